@@ -1,0 +1,76 @@
+#include "app/app.h"
+
+#include "app/front_menu.h"
+#include "screen/toolkit.h"
+
+namespace maildeck {
+
+namespace {
+
+constexpr double kTitleWait = 1.5;
+
+// The screen the program leaves behind.
+void leaveScreen(Context& ctx) {
+  ctx.screen().setColor(colour::kLightGrey, colour::kBlack);
+  ctx.screen().setBorder(0);
+  ctx.screen().clear();
+  ctx.screen().setCursorVisible(false);
+}
+
+void startUp(Context& ctx) {
+  RunState& st = ctx.state;
+  st = RunState{};
+  ctx.console.setUpDownOff(false);
+  drawTitleScreen(ctx);
+  printAt(ctx.screen(), 12, 26, "MAILDECK MAILING LIST MANAGER");
+  st.titleTime = ctx.console.now();
+  st.currentPosition = 1;
+  openFileSet(ctx.fs, ctx.files, st);
+  // Keys typed meanwhile stay queued for the front menu.
+  ctx.console.sleepUntil(st.titleTime + kTitleWait);
+}
+
+Destination dispatch(Context& ctx, const Destination& to) {
+  switch (to.kind) {
+    case Destination::Kind::FrontMenu: return runFrontMenu(ctx, to.item);
+    case Destination::Kind::Quit: return to;
+    // Flows still to come hand straight back to the front menu.
+    default: return Destination::frontMenu(3);
+  }
+}
+
+std::string describe(const IoError& e) {
+  std::string text = ioErrorText(e.number()) + " (error " + std::to_string(e.number()) + ")";
+  if (!e.path().empty()) text += " on file " + e.path();
+  return text;
+}
+
+}  // namespace
+
+Outcome runMaildeck(Devices& devices) {
+  Console console(devices.terminal, devices.clock);
+  FileSet files;
+  RunState state;
+  Context ctx{console, devices.speaker, devices.printer, devices.fs, files, state};
+  Outcome outcome;
+  try {
+    startUp(ctx);
+  } catch (const IoError& e) {
+    leaveScreen(ctx);
+    console.sleep(0);
+    files.close();
+    return Outcome{1, "MAILDECK could not open its label files: " + describe(e)};
+  }
+  try {
+    Destination next = Destination::frontMenu(3);
+    while (next.kind != Destination::Kind::Quit) next = dispatch(ctx, next);
+  } catch (const IoError& e) {
+    outcome = Outcome{1, "MAILDECK stopped on a file error: " + describe(e)};
+  }
+  leaveScreen(ctx);
+  console.sleep(0);
+  files.close();
+  return outcome;
+}
+
+}  // namespace maildeck

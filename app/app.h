@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "platform/devices.h"
+#include "platform/files.h"
+
+namespace maildeck {
+
+struct Devices {
+  Terminal& terminal;
+  Clock& clock;
+  Speaker& speaker;
+  Printer& printer;
+  FileSystem& fs;
+};
+
+// What the program ends with: the exit status, and a message for the user when
+// it ended on an error.
+struct Outcome {
+  int status = 0;
+  std::string message;
+};
+
+// Runs the program from start-up to quitting. The screen is left light grey on
+// black and cleared. Shutdown passes through to the caller.
+Outcome runMaildeck(Devices& devices);
+
+}  // namespace maildeck

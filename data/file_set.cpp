@@ -1,0 +1,179 @@
+#include "data/file_set.h"
+
+#include <charconv>
+
+namespace maildeck {
+
+void FileSet::close() {
+  labels_.reset();
+  index_.reset();
+  settings_.reset();
+}
+
+void FileSet::openLabels(FileSystem& fs, const std::string& base) {
+  labels_.reset();
+  labels_ = fs.openRecordFile(labelFileName(base), kLabelLength);
+}
+
+void FileSet::openIndex(FileSystem& fs, const std::string& base) {
+  index_.reset();
+  index_ = fs.openRecordFile(indexFileName(base), kIndexLength);
+}
+
+void FileSet::openSettings(FileSystem& fs, const std::string& base) {
+  settings_.reset();
+  settings_ = fs.openRecordFile(settingsFileName(base), kSettingsLength);
+}
+
+LabelRecord FileSet::readLabel(int n) {
+  LabelRecord r;
+  labels_->readRecord(n, r.span());
+  return r;
+}
+
+void FileSet::writeLabel(int n, const LabelRecord& record) { labels_->writeRecord(n, record.span()); }
+
+HeaderRecord FileSet::readHeader() {
+  HeaderRecord r;
+  labels_->readRecord(1, r.span());
+  return r;
+}
+
+void FileSet::writeHeader(const HeaderRecord& record) { labels_->writeRecord(1, record.span()); }
+
+IndexRecord FileSet::readIndex(int n) {
+  IndexRecord r;
+  index_->readRecord(n, r.span());
+  return r;
+}
+
+void FileSet::writeIndex(int n, const IndexRecord& record) { index_->writeRecord(n, record.span()); }
+
+SettingsRecord FileSet::readSettings() {
+  SettingsRecord r;
+  settings_->readRecord(1, r.span());
+  return r;
+}
+
+void FileSet::writeSettings(const SettingsRecord& record) {
+  settings_->writeRecord(1, record.span());
+}
+
+namespace {
+int clampCount(int64_t n) { return n > kMaxRecords ? kMaxRecords : static_cast<int>(n); }
+}  // namespace
+
+int FileSet::labelRecordCount() { return clampCount(labels_->recordCount()); }
+int FileSet::indexRecordCount() { return clampCount(index_->recordCount()); }
+
+void FileSet::flush() {
+  labels_->flush();
+  index_->flush();
+}
+
+void normaliseHeader(FileSet& files, RunState& state) {
+  HeaderRecord header;
+  try {
+    header = files.readHeader();
+  } catch (const IoError&) {
+    return;  // an unreadable header is left as it is
+  }
+  for (int k = 1; k <= HeaderRecord::kCategories; ++k) {
+    FieldSpec name = HeaderRecord::categoryName(k);
+    for (int i = 0; i < name.width; ++i) {
+      if (header.bytes[name.offset + i] > 126) {
+        header.set(name, "");
+        break;
+      }
+    }
+  }
+  header.set(LabelRecord::kTitle, "");
+  header.setByte(12, 'D');
+  header.setByte(13, 'D');
+  files.writeHeader(header);
+  state.currentRecord = 1;
+  state.currentPosition = 1;
+
+  IndexRecord entry;
+  try {
+    entry = files.readIndex(1);
+  } catch (const IoError&) {
+    // written from scratch below
+  }
+  entry.set(IndexRecord::kTitle, "");
+  entry.setRecordNumber(1);
+  files.writeIndex(1, entry);
+}
+
+void openFileSet(FileSystem& fs, FileSet& files, RunState& state) {
+  files.openLabels(fs, state.baseName);
+  files.openIndex(fs, state.baseName);
+  files.openSettings(fs, state.baseName);
+  normaliseHeader(files, state);
+  state.labelCount = files.labelRecordCount();
+  state.indexCount = files.indexRecordCount();
+  readNumberFile(fs, state.baseName, state.scheme);
+}
+
+namespace {
+
+// Range each entry must have to be drawn: Background and Text are also used as
+// background colours, Emphasis and Highlight only as foregrounds.
+bool validEntry(int entry, int value) {
+  switch (entry) {
+    case 0: return true;
+    case 1:
+    case 2: return value >= 0 && value <= 15;
+    default: return value >= 0 && value <= 31;
+  }
+}
+
+bool isSeparator(char c) { return c == ',' || c == ' ' || c == '\r' || c == '\n' || c == '\t'; }
+
+}  // namespace
+
+int parseNumberFile(std::string_view text, ColourScheme& scheme) {
+  size_t pos = 0;
+  int entry = 0;
+  while (entry < 5) {
+    while (pos < text.size() && isSeparator(text[pos])) ++pos;
+    if (pos >= text.size()) break;
+    size_t end = pos;
+    while (end < text.size() && !isSeparator(text[end])) ++end;
+    std::string_view token = text.substr(pos, end - pos);
+    if (!token.empty() && token.front() == '+') token.remove_prefix(1);
+    int value = 0;
+    auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
+    if (ec != std::errc() || ptr != token.data() + token.size()) break;  // not a number: stop
+    // An entry that no screen could show keeps the value it had.
+    if (validEntry(entry, value)) scheme.entries[entry] = value;
+    ++entry;
+    pos = end;
+  }
+  return entry;
+}
+
+void readNumberFile(FileSystem& fs, const std::string& base, ColourScheme& scheme) {
+  std::optional<std::string> text;
+  try {
+    text = fs.readText(FileSet::numberFileName(base));
+  } catch (const IoError&) {
+    return;
+  }
+  if (text) parseNumberFile(*text, scheme);
+}
+
+std::string formatNumberFile(const ColourScheme& scheme) {
+  std::string out;
+  for (int value : scheme.entries) {
+    out += std::to_string(value);
+    out += "\r\n";
+  }
+  return out;
+}
+
+void writeNumberFile(FileSystem& fs, const std::string& base, const ColourScheme& scheme) {
+  fs.writeText(FileSet::numberFileName(base), formatNumberFile(scheme));
+}
+
+}  // namespace maildeck

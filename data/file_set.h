@@ -1,0 +1,75 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "data/record.h"
+#include "data/run_state.h"
+#include "platform/files.h"
+
+namespace maildeck {
+
+// The three record files of the open label file set. They stay open from
+// openFileSet until the set is changed or the program ends.
+class FileSet {
+ public:
+  static constexpr int kLabelLength = 320;
+  static constexpr int kIndexLength = 16;
+  static constexpr int kSettingsLength = 310;
+
+  static std::string labelFileName(const std::string& base) { return base + ".PPU"; }
+  static std::string indexFileName(const std::string& base) { return base + ".PND"; }
+  static std::string settingsFileName(const std::string& base) { return base + ".RET"; }
+  static std::string numberFileName(const std::string& base) { return base + ".RNI"; }
+
+  bool isOpen() const { return labels_ != nullptr; }
+  void close();
+
+  // Each opens or creates its file; an existing file is never truncated.
+  void openLabels(FileSystem& fs, const std::string& base);
+  void openIndex(FileSystem& fs, const std::string& base);
+  void openSettings(FileSystem& fs, const std::string& base);
+
+  LabelRecord readLabel(int n);
+  void writeLabel(int n, const LabelRecord& record);
+  HeaderRecord readHeader();
+  void writeHeader(const HeaderRecord& record);
+  IndexRecord readIndex(int n);
+  void writeIndex(int n, const IndexRecord& record);
+  SettingsRecord readSettings();
+  void writeSettings(const SettingsRecord& record);
+
+  int labelRecordCount();
+  int indexRecordCount();
+  // Makes the label and index files durable.
+  void flush();
+
+  RecordFile& labels() { return *labels_; }
+  RecordFile& index() { return *index_; }
+  RecordFile& settings() { return *settings_; }
+
+ private:
+  std::unique_ptr<RecordFile> labels_;
+  std::unique_ptr<RecordFile> index_;
+  std::unique_ptr<RecordFile> settings_;
+};
+
+// Opens (creating when missing) the set named by state.baseName, normalises its
+// header, counts its records and reads its number file. Throws IoError when a
+// file cannot be opened or written.
+void openFileSet(FileSystem& fs, FileSet& files, RunState& state);
+
+// Record 1 of both files made right: the header's fixed bytes, category names
+// with codes above 126 blanked, the index header entry.
+void normaliseHeader(FileSet& files, RunState& state);
+
+// Reads the number file of the set into the scheme, entry by entry; a missing,
+// short or unreadable file changes what it could and is no error.
+void readNumberFile(FileSystem& fs, const std::string& base, ColourScheme& scheme);
+// Parses up to five numbers into the scheme; returns how many were taken.
+int parseNumberFile(std::string_view text, ColourScheme& scheme);
+std::string formatNumberFile(const ColourScheme& scheme);
+// Creates or replaces the number file. Throws IoError.
+void writeNumberFile(FileSystem& fs, const std::string& base, const ColourScheme& scheme);
+
+}  // namespace maildeck

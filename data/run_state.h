@@ -1,0 +1,49 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "data/record.h"
+
+namespace maildeck {
+
+// The five colour-scheme entries: 0 is spare, then Background, Text, Emphasis
+// and Highlight.
+struct ColourScheme {
+  std::array<int, 5> entries{0, 1, 7, 15, 4};
+
+  int background() const { return entries[1]; }
+  int text() const { return entries[2]; }
+  int emphasis() const { return entries[3]; }
+  int highlight() const { return entries[4]; }
+  friend bool operator==(const ColourScheme&, const ColourScheme&) = default;
+};
+
+// Who started a label entry or a print run, and so where it goes back to.
+enum class Origin { None, FrontMenu, MainMenu };
+
+// One for the whole run, shared by every flow.
+struct RunState {
+  std::string baseName = "DECK";
+  int currentStock = 1;
+  std::string leftMargin;
+  int commandBarHighlight = 2;
+  int searchFieldHighlight = 2;
+  int menuRow = 14;
+  double flashTime = 1.0;
+  int flashRow = 21;
+  ColourScheme scheme;
+  int labelCount = 0;
+  int indexCount = 0;
+  int currentRecord = 1;
+  int currentPosition = 1;
+  Origin origin = Origin::None;
+  double titleTime = 0;
+
+  // What F3 "Rept last" repeats; blank at start, kept for the whole run.
+  LabelRecord lastAddressLabel = LabelRecord::blank();
+  LabelRecord lastFiledLabel = LabelRecord::blank();
+  LabelRecord lastFreeStyleLabel = LabelRecord::blank();
+};
+
+}  // namespace maildeck

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "platform/key.h"
+#include "platform/screen.h"
+
+namespace maildeck {
+
+// Presents a Screen to the user and delivers keys in the order they were typed.
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+  virtual void present(const Screen& screen) = 0;
+  // Waits up to timeoutSeconds for a key; a negative timeout waits for ever.
+  // Keys typed while the program was busy are delivered first, in order.
+  virtual std::optional<Key> readKey(double timeoutSeconds) = 0;
+};
+
+// Monotonic seconds.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual double now() = 0;
+  virtual void sleepFor(double seconds) = 0;
+};
+
+class Speaker {
+ public:
+  virtual ~Speaker() = default;
+  // Two short low notes.
+  virtual void errorTone() = 0;
+  // One short low note.
+  virtual void noticeTone() = 0;
+};
+
+class Printer {
+ public:
+  virtual ~Printer() = default;
+  // Writes one line followed by CR LF; false when the printer did not take it.
+  virtual bool writeLine(std::string_view bytes) = 0;
+};
+
+// Thrown out of a Terminal's readKey when the program must end at once (a
+// termination signal, or a test that is done with the program). Flows let it
+// pass, so every file is closed on the way out.
+struct Shutdown {
+  int signal = 0;
+};
+
+}  // namespace maildeck

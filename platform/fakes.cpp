@@ -1,0 +1,165 @@
+#include "platform/fakes.h"
+
+#include <chrono>
+
+namespace maildeck {
+
+void FakeTerminal::present(const Screen& screen) {
+  std::lock_guard lock(mutex_);
+  ++presents_;
+  presented_ = true;
+  last_ = screen;
+}
+
+const Screen* FakeTerminal::lastScreen() {
+  std::lock_guard lock(mutex_);
+  return presented_ ? &last_ : nullptr;
+}
+
+std::optional<Key> FakeTerminal::readKey(double timeoutSeconds) {
+  std::unique_lock lock(mutex_);
+  if (shutdown_) throw Shutdown{};
+  if (timeoutSeconds >= 0 && script_.empty()) return std::nullopt;
+  while (script_.empty()) {
+    waiting_ = true;
+    cv_.notify_all();
+    cv_.wait(lock, [&] { return !script_.empty() || shutdown_; });
+    if (shutdown_) throw Shutdown{};
+  }
+  waiting_ = false;
+  Key key = script_.front();
+  script_.pop_front();
+  return key;
+}
+
+void FakeTerminal::queue(const std::vector<Key>& keys) {
+  std::lock_guard lock(mutex_);
+  script_.insert(script_.end(), keys.begin(), keys.end());
+}
+
+bool FakeTerminal::runUntilIdle(double deadlineSeconds) {
+  std::unique_lock lock(mutex_);
+  if (!script_.empty()) waiting_ = false;
+  cv_.notify_all();
+  auto deadline = std::chrono::steady_clock::now() +
+                  std::chrono::milliseconds(static_cast<int>(deadlineSeconds * 1000));
+  return cv_.wait_until(lock, deadline,
+                        [&] { return ended_ || (waiting_ && script_.empty()); });
+}
+
+void FakeTerminal::programEnded() {
+  std::lock_guard lock(mutex_);
+  ended_ = true;
+  cv_.notify_all();
+}
+
+void FakeTerminal::shutdown() {
+  std::lock_guard lock(mutex_);
+  shutdown_ = true;
+  cv_.notify_all();
+}
+
+bool FakeTerminal::ended() {
+  std::lock_guard lock(mutex_);
+  return ended_;
+}
+
+int FakeTerminal::presents() {
+  std::lock_guard lock(mutex_);
+  return presents_;
+}
+
+size_t FakeTerminal::pending() {
+  std::lock_guard lock(mutex_);
+  return script_.size();
+}
+
+bool CapturingPrinter::writeLine(std::string_view bytes) {
+  if (failures_ > 0) {
+    --failures_;
+    ++failed_;
+    return false;
+  }
+  lines_.emplace_back(bytes);
+  return true;
+}
+
+namespace {
+
+class FaultyRecordFile : public RecordFile {
+ public:
+  FaultyRecordFile(FaultyFileSystem& fs, std::unique_ptr<RecordFile> inner, std::string name)
+      : fs_(fs), inner_(std::move(inner)), name_(std::move(name)) {}
+
+  int recordLength() const override { return inner_->recordLength(); }
+  void readRecord(int n, std::span<uint8_t> out) override {
+    fs_.check(FaultyFileSystem::Op::Read, name_);
+    inner_->readRecord(n, out);
+  }
+  void writeRecord(int n, std::span<const uint8_t> bytes) override {
+    fs_.check(FaultyFileSystem::Op::Write, name_);
+    inner_->writeRecord(n, bytes);
+  }
+  int64_t recordCount() override {
+    fs_.check(FaultyFileSystem::Op::Count, name_);
+    return inner_->recordCount();
+  }
+  void flush() override {
+    fs_.check(FaultyFileSystem::Op::Flush, name_);
+    inner_->flush();
+  }
+
+ private:
+  FaultyFileSystem& fs_;
+  std::unique_ptr<RecordFile> inner_;
+  std::string name_;
+};
+
+}  // namespace
+
+void FaultyFileSystem::fail(Op op, int errorNumber, std::string nameContains, int skip,
+                            int times) {
+  faults_.push_back(Fault{op, errorNumber, std::move(nameContains), skip, times});
+}
+
+void FaultyFileSystem::check(Op op, const std::string& name) {
+  for (Fault& fault : faults_) {
+    if (fault.op != op || fault.times == 0) continue;
+    if (name.find(fault.nameContains) == std::string::npos) continue;
+    if (fault.skip > 0) {
+      --fault.skip;
+      continue;
+    }
+    if (fault.times > 0) --fault.times;
+    throw IoError(fault.number, name, "injected fault on " + name);
+  }
+}
+
+std::unique_ptr<RecordFile> FaultyFileSystem::openRecordFile(const std::string& name,
+                                                             int recordLength) {
+  check(Op::Open, name);
+  return std::make_unique<FaultyRecordFile>(*this, inner_.openRecordFile(name, recordLength),
+                                            name);
+}
+
+std::optional<std::string> FaultyFileSystem::readText(const std::string& name) {
+  check(Op::ReadText, name);
+  return inner_.readText(name);
+}
+
+void FaultyFileSystem::writeText(const std::string& name, std::string_view content) {
+  check(Op::WriteText, name);
+  inner_.writeText(name, content);
+}
+
+void FaultyFileSystem::remove(const std::string& name) {
+  check(Op::Remove, name);
+  inner_.remove(name);
+}
+
+std::vector<std::string> FaultyFileSystem::listBaseNames(std::string_view extension) {
+  check(Op::List, std::string(extension));
+  return inner_.listBaseNames(extension);
+}
+
+}  // namespace maildeck

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/devices.h"
+#include "platform/files.h"
+
+namespace maildeck {
+
+// A terminal for tests. The program runs on its own thread; when it waits for a
+// key and the script is empty it hands control back to the test, which queues
+// more keys and hands control over again. Only one side runs at a time.
+class FakeTerminal : public Terminal {
+ public:
+  void present(const Screen& screen) override;
+  std::optional<Key> readKey(double timeoutSeconds) override;
+
+  // Test side.
+  void queue(const std::vector<Key>& keys);
+  // Lets the program run until it waits on an empty script or ends. False when
+  // it did neither within the deadline (a hang).
+  bool runUntilIdle(double deadlineSeconds = 10.0);
+  // Program side: called once when the program has ended.
+  void programEnded();
+  // Makes the program's next wait throw Shutdown.
+  void shutdown();
+  bool ended();
+  int presents();
+  size_t pending();
+  // A copy of the screen as last presented; null before the first present.
+  const Screen* lastScreen();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<Key> script_;
+  bool waiting_ = false;
+  bool ended_ = false;
+  bool shutdown_ = false;
+  int presents_ = 0;
+  bool presented_ = false;
+  Screen last_;
+};
+
+// A clock that moves only when the program waits for time.
+class FakeClock : public Clock {
+ public:
+  double now() override { return now_; }
+  void sleepFor(double seconds) override {
+    if (seconds > 0) {
+      now_ += seconds;
+      slept_ += seconds;
+    }
+  }
+  void advance(double seconds) { now_ += seconds; }
+  double slept() const { return slept_; }
+
+ private:
+  double now_ = 1000.0;
+  double slept_ = 0;
+};
+
+enum class Tone { Error, Notice };
+
+class RecordingSpeaker : public Speaker {
+ public:
+  void errorTone() override { tones_.push_back(Tone::Error); }
+  void noticeTone() override { tones_.push_back(Tone::Notice); }
+  std::vector<Tone> take() {
+    std::vector<Tone> out;
+    out.swap(tones_);
+    return out;
+  }
+  const std::vector<Tone>& tones() const { return tones_; }
+
+ private:
+  std::vector<Tone> tones_;
+};
+
+class CapturingPrinter : public Printer {
+ public:
+  bool writeLine(std::string_view bytes) override;
+  // The next n writes fail.
+  void failNext(int n) { failures_ = n; }
+  const std::vector<std::string>& lines() const { return lines_; }
+  int failedWrites() const { return failed_; }
+
+ private:
+  std::vector<std::string> lines_;
+  int failures_ = 0;
+  int failed_ = 0;
+};
+
+// Forwards to another file system and makes chosen operations fail with a chosen
+// error number.
+class FaultyFileSystem : public FileSystem {
+ public:
+  enum class Op { Open, Read, Write, Count, Flush, ReadText, WriteText, Remove, List };
+
+  explicit FaultyFileSystem(FileSystem& inner) : inner_(inner) {}
+
+  // The operation fails when its file name contains nameContains, after `skip`
+  // matching calls have gone through, `times` times (negative: for ever).
+  void fail(Op op, int errorNumber, std::string nameContains = "", int skip = 0, int times = 1);
+  void clearFaults() { faults_.clear(); }
+
+  std::unique_ptr<RecordFile> openRecordFile(const std::string& name,
+                                             int recordLength) override;
+  std::optional<std::string> readText(const std::string& name) override;
+  void writeText(const std::string& name, std::string_view content) override;
+  void remove(const std::string& name) override;
+  std::vector<std::string> listBaseNames(std::string_view extension) override;
+
+  // Throws when a fault matches; used by the wrapped record files too.
+  void check(Op op, const std::string& name);
+
+ private:
+  struct Fault {
+    Op op;
+    int number;
+    std::string nameContains;
+    int skip;
+    int times;
+  };
+  FileSystem& inner_;
+  std::vector<Fault> faults_;
+};
+
+}  // namespace maildeck

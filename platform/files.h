@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace maildeck {
+
+// A failed file or device operation, carrying the system's error number:
+// 61 disk full, 52/64 bad file name, 76 path not found, 71 drive not ready.
+class IoError : public std::runtime_error {
+ public:
+  IoError(int number, std::string path, std::string what);
+  int number() const { return number_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  int number_;
+  std::string path_;
+};
+
+namespace ioerr {
+inline constexpr int kDiskFull = 61;
+inline constexpr int kBadFileNameOrNumber = 52;
+inline constexpr int kBadFileName = 64;
+inline constexpr int kPathNotFound = 76;
+inline constexpr int kDriveNotReady = 71;
+inline constexpr int kPermissionDenied = 70;
+inline constexpr int kDeviceIo = 57;
+inline constexpr int kTooManyFiles = 67;
+}  // namespace ioerr
+
+// The error in plain words, for messages.
+std::string ioErrorText(int number);
+
+// A file of fixed-length records, numbered from 1, opened for reading and writing.
+class RecordFile {
+ public:
+  virtual ~RecordFile() = default;
+  virtual int recordLength() const = 0;
+  // Reads record n whole; bytes beyond the end of the file read as zero.
+  virtual void readRecord(int n, std::span<uint8_t> out) = 0;
+  // Writes record n whole, with one write.
+  virtual void writeRecord(int n, std::span<const uint8_t> bytes) = 0;
+  // File length divided by the record length, rounded down.
+  virtual int64_t recordCount() = 0;
+  // Makes what was written durable.
+  virtual void flush() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens or creates; an existing file is never truncated.
+  virtual std::unique_ptr<RecordFile> openRecordFile(const std::string& name,
+                                                     int recordLength) = 0;
+  // The whole text file, or nothing when it does not exist.
+  virtual std::optional<std::string> readText(const std::string& name) = 0;
+  // Creates or replaces.
+  virtual void writeText(const std::string& name, std::string_view content) = 0;
+  virtual void remove(const std::string& name) = 0;
+  // Base names of the files of the current folder with this extension (".PPU"),
+  // in the folder's order.
+  virtual std::vector<std::string> listBaseNames(std::string_view extension) = 0;
+};
+
+}  // namespace maildeck

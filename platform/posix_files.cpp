@@ -1,0 +1,205 @@
+#include "platform/posix_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+namespace maildeck {
+
+IoError::IoError(int number, std::string path, std::string what)
+    : std::runtime_error(std::move(what)), number_(number), path_(std::move(path)) {}
+
+std::string ioErrorText(int number) {
+  switch (number) {
+    case ioerr::kDiskFull: return "Disk is full";
+    case ioerr::kBadFileNameOrNumber: return "Bad file name or number";
+    case ioerr::kBadFileName: return "Bad file name";
+    case ioerr::kPathNotFound: return "Path not found";
+    case ioerr::kDriveNotReady: return "Disk drive not ready";
+    case ioerr::kPermissionDenied: return "Permission denied";
+    case ioerr::kDeviceIo: return "Device I/O error";
+    case ioerr::kTooManyFiles: return "Too many files";
+    default: return "Path/file access error";
+  }
+}
+
+int errorNumberFromErrno(int err) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT: return ioerr::kDiskFull;
+    case ENOENT:
+    case ENOTDIR: return ioerr::kPathNotFound;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EISDIR:
+    case EILSEQ: return ioerr::kBadFileName;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM: return ioerr::kDriveNotReady;
+    case EACCES:
+    case EPERM:
+    case EROFS: return ioerr::kPermissionDenied;
+    case EIO: return ioerr::kDeviceIo;
+    case EMFILE:
+    case ENFILE: return ioerr::kTooManyFiles;
+    default: return 75;  // path/file access error
+  }
+}
+
+namespace {
+
+[[noreturn]] void fail(int err, const std::string& path, const char* op) {
+  int number = errorNumberFromErrno(err);
+  throw IoError(number, path, std::string(op) + " " + path + ": " + std::strerror(err));
+}
+
+class PosixRecordFile : public RecordFile {
+ public:
+  PosixRecordFile(int fd, std::string path, int length)
+      : fd_(fd), path_(std::move(path)), length_(length) {}
+  ~PosixRecordFile() override { ::close(fd_); }
+
+  int recordLength() const override { return length_; }
+
+  void readRecord(int n, std::span<uint8_t> out) override {
+    std::fill(out.begin(), out.end(), 0);
+    off_t offset = static_cast<off_t>(n - 1) * length_;
+    size_t done = 0;
+    while (done < out.size()) {
+      ssize_t got = ::pread(fd_, out.data() + done, out.size() - done, offset + done);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        fail(errno, path_, "reading");
+      }
+      if (got == 0) break;  // the rest lies beyond the end and stays zero
+      done += static_cast<size_t>(got);
+    }
+  }
+
+  void writeRecord(int n, std::span<const uint8_t> bytes) override {
+    off_t offset = static_cast<off_t>(n - 1) * length_;
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t put = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, offset + done);
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        fail(errno, path_, "writing");
+      }
+      done += static_cast<size_t>(put);
+    }
+  }
+
+  int64_t recordCount() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) fail(errno, path_, "measuring");
+    return static_cast<int64_t>(st.st_size) / length_;
+  }
+
+  void flush() override {
+    if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) fail(errno, path_, "flushing");
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+  int length_;
+};
+
+}  // namespace
+
+PosixFileSystem::PosixFileSystem(std::string root) : root_(std::move(root)) {}
+
+std::string PosixFileSystem::pathOf(const std::string& name) const {
+  if (name.empty() || name.front() == '/' || root_ == ".") return name;
+  return root_ + "/" + name;
+}
+
+std::unique_ptr<RecordFile> PosixFileSystem::openRecordFile(const std::string& name,
+                                                            int recordLength) {
+  std::string path = pathOf(name);
+  if (name.empty()) fail(EINVAL, path, "opening");
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) fail(errno, path, "opening");
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    fail(EISDIR, path, "opening");
+  }
+  return std::make_unique<PosixRecordFile>(fd, path, recordLength);
+}
+
+std::optional<std::string> PosixFileSystem::readText(const std::string& name) {
+  std::string path = pathOf(name);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    fail(errno, path, "opening");
+  }
+  std::string content;
+  char buffer[4096];
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      fail(err, path, "reading");
+    }
+    if (got == 0) break;
+    content.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  return content;
+}
+
+void PosixFileSystem::writeText(const std::string& name, std::string_view content) {
+  std::string path = pathOf(name);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) fail(errno, path, "creating");
+  size_t done = 0;
+  while (done < content.size()) {
+    ssize_t put = ::write(fd, content.data() + done, content.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      fail(err, path, "writing");
+    }
+    done += static_cast<size_t>(put);
+  }
+  if (::close(fd) != 0) fail(errno, path, "closing");
+}
+
+void PosixFileSystem::remove(const std::string& name) {
+  std::string path = pathOf(name);
+  if (::unlink(path.c_str()) != 0) fail(errno, path, "deleting");
+}
+
+std::vector<std::string> PosixFileSystem::listBaseNames(std::string_view extension) {
+  std::string dirPath = root_.empty() ? "." : root_;
+  DIR* dir = ::opendir(dirPath.c_str());
+  if (dir == nullptr) fail(errno, dirPath, "listing");
+  std::vector<std::string> names;
+  while (struct dirent* entry = ::readdir(dir)) {
+    std::string_view file = entry->d_name;
+    if (file.size() <= extension.size()) continue;
+    std::string_view tail = file.substr(file.size() - extension.size());
+    bool match = std::equal(tail.begin(), tail.end(), extension.begin(), extension.end(),
+                            [](char a, char b) { return std::toupper(a) == std::toupper(b); });
+    if (match) names.emplace_back(file.substr(0, file.size() - extension.size()));
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace maildeck

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+#include "platform/files.h"
+
+namespace maildeck {
+
+// Files of a folder on the local disk ("." for the current folder). Names that
+// hold a folder of their own (a slash) are taken as they are.
+class PosixFileSystem : public FileSystem {
+ public:
+  explicit PosixFileSystem(std::string root = ".");
+
+  std::unique_ptr<RecordFile> openRecordFile(const std::string& name,
+                                             int recordLength) override;
+  std::optional<std::string> readText(const std::string& name) override;
+  void writeText(const std::string& name, std::string_view content) override;
+  void remove(const std::string& name) override;
+  std::vector<std::string> listBaseNames(std::string_view extension) override;
+
+  std::string pathOf(const std::string& name) const;
+
+ private:
+  std::string root_;
+};
+
+// The system's error number for an errno value.
+int errorNumberFromErrno(int err);
+
+}  // namespace maildeck

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "data/file_set.h"
+#include "data/run_state.h"
+#include "platform/console.h"
+#include "platform/devices.h"
+#include "platform/files.h"
+
+namespace maildeck {
+
+// Everything a flow works with: the devices, the open file set and the run state.
+struct Context {
+  Console& console;
+  Speaker& speaker;
+  Printer& printer;
+  FileSystem& fs;
+  FileSet& files;
+  RunState& state;
+
+  Screen& screen() { return console.screen(); }
+};
+
+// Where control goes when a flow ends. Flows hand this back to the dispatcher and
+// never call the screen they go to.
+struct Destination {
+  enum class Kind {
+    FrontMenu,        // item = the item to highlight
+    Review,           // step = the review screen's entry step, 'A' to 'G'
+    FreeStyleEntry,   // front-menu item 1
+    AddressEntry,     // item 2
+    MailingList,      // item 4
+    CategoryNames,    // item 5
+    ChangeFile,       // item 6
+    Quit,
+  };
+  Kind kind = Kind::FrontMenu;
+  int item = 3;
+  char step = 'A';
+
+  static Destination frontMenu(int item = 3) { return {Kind::FrontMenu, item, 'A'}; }
+  static Destination review(char step) { return {Kind::Review, 3, step}; }
+  static Destination quit() { return {Kind::Quit, 3, 'A'}; }
+  static Destination of(Kind kind) { return {kind, 3, 'A'}; }
+  friend bool operator==(const Destination&, const Destination&) = default;
+};
+
+}  // namespace maildeck

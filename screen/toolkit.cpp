@@ -1,0 +1,105 @@
+#include "screen/toolkit.h"
+
+#include <cctype>
+
+namespace maildeck {
+
+void useText(Context& ctx) { ctx.screen().setColor(ctx.state.scheme.text(), ctx.state.scheme.background()); }
+
+void useEmphasis(Context& ctx) {
+  ctx.screen().setColor(ctx.state.scheme.emphasis(), ctx.state.scheme.background());
+}
+
+void useReverse(Context& ctx) {
+  ctx.screen().setColor(ctx.state.scheme.background(), ctx.state.scheme.text());
+}
+
+void setForegroundText(Context& ctx) { ctx.screen().setForeground(ctx.state.scheme.text()); }
+
+void printAt(Screen& screen, int row, int col, std::string_view text) {
+  screen.locate(row, col);
+  screen.print(text);
+}
+
+void repeatAt(Screen& screen, int row, int col, uint8_t ch, int count) {
+  screen.locate(row, col);
+  screen.repeat(ch, count);
+}
+
+void clearBox(Screen& screen, int top, int bottom, int left, int right) {
+  for (int row = top; row <= bottom; ++row) repeatAt(screen, row, left, ' ', right - left + 1);
+}
+
+namespace {
+
+struct BoxGlyphs {
+  uint8_t topLeft, horizontal, topRight, vertical, bottomLeft, bottomRight;
+};
+
+void drawBox(Screen& screen, int top, int bottom, int left, int right, const BoxGlyphs& g) {
+  int inner = right - left - 1;
+  screen.locate(top, left);
+  screen.put(g.topLeft);
+  screen.repeat(g.horizontal, inner);
+  screen.put(g.topRight);
+  for (int row = top + 1; row <= bottom - 1; ++row) {
+    repeatAt(screen, row, left, g.vertical, 1);
+    repeatAt(screen, row, right, g.vertical, 1);
+  }
+  screen.locate(bottom, left);
+  screen.put(g.bottomLeft);
+  screen.repeat(g.horizontal, inner);
+  screen.put(g.bottomRight);
+}
+
+void showLegend(Context& ctx, int col, std::string_view top, std::string_view bottom) {
+  useReverse(ctx);
+  printAt(ctx.screen(), 24, col, top);
+  printAt(ctx.screen(), 25, col, bottom);
+  useText(ctx);
+}
+
+}  // namespace
+
+void drawDoubleBox(Screen& screen, int top, int bottom, int left, int right) {
+  drawBox(screen, top, bottom, left, right, {201, 205, 187, 186, 200, 188});
+}
+
+void drawSingleBox(Screen& screen, int top, int bottom, int left, int right) {
+  drawBox(screen, top, bottom, left, right, {218, 196, 191, 179, 192, 217});
+}
+
+void showF2Legend(Context& ctx) { showLegend(ctx, 28, "   F2   ", " Colors "); }
+void showF3Legend(Context& ctx) { showLegend(ctx, 28, "    F3     ", " Rept last "); }
+void showF4Legend(Context& ctx) { showLegend(ctx, 40, "    F4    ", "Clr to end"); }
+
+void errorTone(Context& ctx) { ctx.speaker.errorTone(); }
+void noticeTone(Context& ctx) { ctx.speaker.noticeTone(); }
+
+void errorFlash(Context& ctx) {
+  Screen& screen = ctx.screen();
+  errorTone(ctx);
+  screen.setForeground(colour::kYellow);
+  printAt(screen, ctx.state.flashRow, 27, "ERROR");
+  ctx.console.sleep(ctx.state.flashTime);
+  printAt(screen, ctx.state.flashRow, 27, "     ");
+  setForegroundText(ctx);
+  ctx.state.flashRow = 21;
+  ctx.state.flashTime = 1.0;
+}
+
+void errorFlash(Context& ctx, int row, double seconds) {
+  ctx.state.flashRow = row;
+  ctx.state.flashTime = seconds;
+  errorFlash(ctx);
+}
+
+void waitAnyKey(Context& ctx) { ctx.console.waitKey(); }
+
+int upperKey(const Key& key) {
+  if (key.extended) return 0;
+  if (key.code < 128) return std::toupper(key.code);
+  return key.code;
+}
+
+}  // namespace maildeck

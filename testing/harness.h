@@ -1,0 +1,84 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "app/app.h"
+#include "platform/fakes.h"
+#include "platform/posix_files.h"
+
+namespace maildeck::testing {
+
+// A temporary folder that is removed with the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+  std::string bytes(const std::string& name) const;
+  void write(const std::string& name, std::string_view bytes) const;
+  bool exists(const std::string& name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Keys from text: every byte is a character key ("\r" Enter, "\x1b" Esc).
+std::vector<Key> keysOf(std::string_view text);
+
+// The whole program on the fake platform, in a temporary folder, on its own
+// thread. Each call that types hands control to the program and returns when it
+// waits on an empty keyboard or has ended.
+class TestApp {
+ public:
+  TestApp();
+  ~TestApp();
+
+  // Files to lay in the folder before start.
+  TempDir& dir() { return dir_; }
+  FaultyFileSystem& files() { return faulty_; }
+  FakeClock& clock() { return clock_; }
+  CapturingPrinter& printer() { return printer_; }
+
+  // Starts the program; keys given here are typed before it starts (typeahead).
+  void start(std::string_view typeahead = "");
+  void type(std::string_view text);
+  void press(Key key, int times = 1);
+  void press(const std::vector<Key>& keys);
+
+  // Screen cells, as bytes.
+  std::string text(int row, int col, int width);
+  std::string row(int row) { return text(row, 1, 80); }
+  const Screen::Cell& cell(int row, int col);
+  const Screen& screen();
+  // Everything on screen, one line a row, for failure messages.
+  std::string dump();
+
+  // The tones since the last call.
+  std::vector<Tone> tones() { return speaker_.take(); }
+  std::string fileBytes(const std::string& name) const { return dir_.bytes(name); }
+
+  bool ended() { return terminal_.ended(); }
+  const Outcome& outcome() const { return outcome_; }
+  double now() { return clock_.now(); }
+  double slept() const { return clock_.slept(); }
+
+ private:
+  void runUntilIdle();
+
+  TempDir dir_;
+  PosixFileSystem posix_;
+  FaultyFileSystem faulty_;
+  FakeTerminal terminal_;
+  FakeClock clock_;
+  RecordingSpeaker speaker_;
+  CapturingPrinter printer_;
+  Devices devices_;
+  Outcome outcome_;
+  std::thread thread_;
+};
+
+}  // namespace maildeck::testing
