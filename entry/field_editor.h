@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "screen/context.h"
+
+namespace maildeck {
+
+// The stretch of one screen row that editField edits in place.
+struct ActiveField {
+  int row = 1;
+  int col = 1;
+  int width = 1;
+  int lastCol() const { return col + width - 1; }
+};
+
+// What editField gives back for Esc (and Up): the one-character text ESC, which
+// no field can hold since code 27 cannot be typed into one.
+inline const std::string kEscResult = "\x1b";
+inline bool isEsc(const std::string& result) { return result == kEscResult; }
+
+// The single-line editor used for every typed text. The caller has shown the
+// field's current content in its cells. Enter and Down give the field's text
+// read back from the cells with trailing blanks removed; Esc and Up give
+// kEscResult. When a repeat value is given, F3 ("Rept last") writes it into the
+// field until the first key that is not an editing action.
+std::string editField(Context& ctx, const ActiveField& field,
+                      std::optional<std::string_view> repeat = std::nullopt);
+
+}  // namespace maildeck
