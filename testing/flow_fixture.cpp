@@ -1,0 +1,28 @@
+#include "testing/flow_fixture.h"
+
+namespace maildeck::testing {
+
+std::optional<Key> ScriptTerminal::readKey(double timeoutSeconds) {
+  if (script_.empty()) {
+    if (timeoutSeconds >= 0) return std::nullopt;
+    throw ScriptExhausted{};
+  }
+  Key key = script_.front();
+  script_.pop_front();
+  return key;
+}
+
+FlowFixture::FlowFixture()
+    : posix(dir.path().string()),
+      fs(posix),
+      console(terminal, clock),
+      ctx{console, speaker, printer, fs, files, state} {
+  reopen();
+}
+
+void FlowFixture::reopen() {
+  files.close();
+  openFileSet(fs, files, state);
+}
+
+}  // namespace maildeck::testing

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <deque>
+#include <string_view>
+#include <vector>
+
+#include "data/file_set.h"
+#include "platform/console.h"
+#include "platform/fakes.h"
+#include "platform/posix_files.h"
+#include "screen/context.h"
+#include "testing/harness.h"
+
+namespace maildeck::testing {
+
+// Thrown when a flow waits for a key after the script has run out.
+struct ScriptExhausted {};
+
+// A terminal fed with the whole key script up front, for calling one flow
+// directly on the test's own thread.
+class ScriptTerminal : public Terminal {
+ public:
+  void present(const Screen&) override { ++presents_; }
+  std::optional<Key> readKey(double timeoutSeconds) override;
+  void queue(const std::vector<Key>& keys) { script_.insert(script_.end(), keys.begin(), keys.end()); }
+  size_t pending() const { return script_.size(); }
+  int presents() const { return presents_; }
+
+ private:
+  std::deque<Key> script_;
+  int presents_ = 0;
+};
+
+// A Context on the fake platform with the DECK set opened in a temporary folder.
+class FlowFixture {
+ public:
+  FlowFixture();
+
+  void type(std::string_view text) { terminal.queue(keysOf(text)); }
+  void press(Key key, int times = 1) { terminal.queue(std::vector<Key>(times, key)); }
+  Screen& screen() { return console.screen(); }
+  std::string text(int row, int col, int width) { return screen().text(row, col, width); }
+  std::vector<Tone> tones() { return speaker.take(); }
+  // Reopens the set, as a new launch would.
+  void reopen();
+
+  TempDir dir;
+  PosixFileSystem posix;
+  FaultyFileSystem fs;
+  ScriptTerminal terminal;
+  FakeClock clock;
+  RecordingSpeaker speaker;
+  CapturingPrinter printer;
+  Console console;
+  FileSet files;
+  RunState state;
+  Context ctx;
+};
+
+}  // namespace maildeck::testing
