@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include "app/front_menu.h"
+#include "entry/label_entry.h"
 #include "screen/toolkit.h"
 
 namespace maildeck {
@@ -33,6 +34,12 @@ void startUp(Context& ctx) {
 Destination dispatch(Context& ctx, const Destination& to) {
   switch (to.kind) {
     case Destination::Kind::FrontMenu: return runFrontMenu(ctx, to.item);
+    case Destination::Kind::FreeStyleEntry:
+      ctx.screen().clear();
+      return createFreeStyleLabel(ctx, Origin::FrontMenu);
+    case Destination::Kind::AddressEntry:
+      ctx.screen().clear();
+      return createAddressLabel(ctx, Origin::FrontMenu);
     case Destination::Kind::Quit: return to;
     // Flows still to come hand straight back to the front menu.
     default: return Destination::frontMenu(3);

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+
+#include "data/record.h"
+#include "entry/field_editor.h"
+#include "screen/context.h"
+
+namespace maildeck {
+
+enum class EntryMode { CreatingAddress, EditingAddress, CreatingFreeStyle, EditingFreeStyle };
+
+inline bool creating(EntryMode mode) {
+  return mode == EntryMode::CreatingAddress || mode == EntryMode::CreatingFreeStyle;
+}
+
+// Which last-label memory F3 repeats a field from.
+enum class RepeatFrom { LastAddressLabel, LastFiledLabel, LastFreeStyleLabel };
+
+// A label field on an entry screen: where it is stored and where it is typed.
+struct EntryField {
+  FieldSpec stored;
+  int row;
+  int col;
+  int width;
+  RepeatFrom repeatFrom;
+  bool upperCased = false;
+
+  ActiveField active() const { return {row, col, width}; }
+};
+
+// The nine address fields, top to bottom.
+std::span<const EntryField> addressFields();
+// The seven shared fields A to G.
+std::span<const EntryField> sharedFields();
+// The five lines of a free-style label.
+std::span<const EntryField> freeStyleLines();
+
+inline constexpr int kCategoryRow = 19;
+inline constexpr int kCategoryCol = 41;
+
+// The shaded forms, in Text on Background.
+void drawAddressForm(Context& ctx);
+void drawExtraFieldsForm(Context& ctx);
+void drawFreeStyleFrame(Context& ctx);
+
+// Runs editField on one field and stores the result; false on Esc (the label is
+// then unchanged).
+bool fieldStep(Context& ctx, LabelRecord& label, const EntryField& field, bool armRepeat);
+
+// Clears the F3 legend and runs the category entry. Gives the flag string, or
+// nothing when cancelled. A success clears the doubled-category message row.
+std::optional<std::string> categoryStep(Context& ctx);
+
+// The 8 + 3 + 1 title of a new address label.
+std::string newAddressTitle(const LabelRecord& label);
+// The 7 + 3 + 1 + blank title given when a stored address label is filed again.
+std::string refiledAddressTitle(const LabelRecord& label);
+
+// Writes the letters A to H beside the extra fields and asks for a line; gives
+// the upper-cased key (0 for an extended key).
+int lineChoicePrompt(Context& ctx);
+
+// categoryFlags padded to its width, as a label stores a flag string.
+std::string storedFlags(const std::string& flagString);
+
+}  // namespace maildeck

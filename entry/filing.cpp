@@ -1,0 +1,157 @@
+#include "entry/filing.h"
+
+#include "entry/field_editor.h"
+#include "screen/toolkit.h"
+
+namespace maildeck {
+
+namespace {
+
+IndexRecord indexEntryFor(const LabelRecord& label, int recordNumber) {
+  IndexRecord entry;
+  entry.set(IndexRecord::kTitle, label.get(LabelRecord::kTitle));
+  entry.set(IndexRecord::kLabelKind, label.get(LabelRecord::kLabelKind));
+  entry.setRecordNumber(recordNumber);
+  return entry;
+}
+
+}  // namespace
+
+void appendLabel(Context& ctx, const LabelRecord& label) {
+  RunState& st = ctx.state;
+  if (st.labelCount >= kMaxRecords) throw LabelFileFull{};
+  int n = st.labelCount + 1;
+  ctx.files.writeLabel(n, label);
+  ctx.files.writeIndex(n, indexEntryFor(label, n));
+  ctx.files.flush();
+  st.currentRecord = n;
+  st.currentPosition = n;
+  st.labelCount = n;
+  st.indexCount = n;
+}
+
+void rewriteLabel(Context& ctx, const LabelRecord& label) {
+  RunState& st = ctx.state;
+  ctx.files.writeLabel(st.currentRecord, label);
+  IndexRecord entry = ctx.files.readIndex(st.currentPosition);
+  IndexRecord fresh = indexEntryFor(label, st.currentRecord);
+  fresh.setByte(13, entry.byteAt(13));
+  ctx.files.writeIndex(st.currentPosition, fresh);
+  ctx.files.flush();
+  st.labelCount = ctx.files.labelRecordCount();
+  st.indexCount = ctx.files.indexRecordCount();
+}
+
+void savedNotice(Context& ctx) {
+  Screen& s = ctx.screen();
+  s.setForeground(colour::kBlinkingWhite);
+  printAt(s, 20, 34, "LABEL SAVED...");
+  ctx.console.sleep(0.6);
+  setForegroundText(ctx);
+  repeatAt(s, 20, 34, cp437::kShade, 15);
+}
+
+std::string describeFailure(const IoError& e) {
+  std::string file = e.path();
+  size_t slash = file.find_last_of('/');
+  if (slash != std::string::npos) file = file.substr(slash + 1);
+  return ioErrorText(e.number()) + (file.empty() ? "" : " (" + file + ")");
+}
+
+std::string labelFileFullText() { return "Label file is full"; }
+
+void reportFilingFailure(Context& ctx, const std::string& why) {
+  Screen& s = ctx.screen();
+  errorTone(ctx);
+  useText(ctx);
+  clearBox(s, 21, 23, 25, 79);
+  std::string line = "NOT SAVED: " + why;
+  if (line.size() > 52) line.resize(52);
+  printAt(s, 21, 28, line);
+  printAt(s, 23, 28, "Press a key to continue");
+  waitAnyKey(ctx);
+  clearBox(s, 21, 23, 25, 79);
+}
+
+bool titleInUse(Context& ctx, const std::string& title) {
+  std::string wanted = upperCase(title);
+  for (int n = 1; n <= ctx.state.labelCount; ++n) {
+    LabelRecord record = ctx.files.readLabel(n);
+    if (upperCase(rtrim(record.get(LabelRecord::kTitle))) == wanted) return true;
+  }
+  return false;
+}
+
+namespace {
+
+enum class Answer { Yes, No };
+
+Answer abandonQuestion(Context& ctx) {
+  Screen& s = ctx.screen();
+  for (;;) {
+    clearBox(s, 21, 22, 27, 60);
+    printAt(s, 21, 27, "ABANDON THIS LABEL? <y/n>");
+    int key = upperKey(ctx.console.waitKey());
+    if (key == 'Y') return Answer::Yes;
+    if (key == 'N') return Answer::No;
+  }
+}
+
+void clearAfterFiling(Screen& s) {
+  repeatAt(s, 1, 1, ' ', 79);
+  repeatAt(s, 2, 1, ' ', 79);
+  repeatAt(s, 10, 1, ' ', 12);
+  repeatAt(s, 11, 1, ' ', 23);
+  repeatAt(s, 12, 1, ' ', 5);
+  repeatAt(s, 22, 50, ' ', 29);
+}
+
+}  // namespace
+
+TitleOutcome titlePrompt(Context& ctx, LabelRecord& label) {
+  Screen& s = ctx.screen();
+  for (;;) {
+    useText(ctx);
+    printAt(s, 21, 27, "GIVE YOUR LABEL A UNIQUE TITLE");
+    printAt(s, 22, 27, "(MAX 12 CHARACTERS)              <");
+    std::string title = rtrim(editField(ctx, ActiveField{22, 48, 12}));
+    clearBox(s, 21, 24, 25, 79);
+    if (title.empty() || isEsc(title)) {
+      if (abandonQuestion(ctx) == Answer::Yes) return TitleOutcome::Abandoned;
+      continue;
+    }
+    if (titleInUse(ctx, title)) {
+      printAt(s, 23, 28, "NAME ");
+      s.setForeground(colour::kLightCyan);
+      s.print(title);
+      setForegroundText(ctx);
+      s.print(" ALREADY USED, PRESS A KEY");
+      waitAnyKey(ctx);
+      clearBox(s, 21, 22, 25, 79);
+      continue;
+    }
+    label.set(LabelRecord::kTitle, title);
+    label.set(LabelRecord::kLabelKind, "L");
+    label.set(LabelRecord::kDeleteMark, " ");
+    try {
+      appendLabel(ctx, label);
+    } catch (const IoError& e) {
+      reportFilingFailure(ctx, describeFailure(e));
+      return TitleOutcome::Failed;
+    } catch (const LabelFileFull&) {
+      reportFilingFailure(ctx, labelFileFullText());
+      return TitleOutcome::Failed;
+    }
+    try {
+      ctx.state.lastFiledLabel = ctx.files.readLabel(ctx.state.currentRecord);
+    } catch (const IoError&) {
+      ctx.state.lastFiledLabel = label;  // what was just written
+    }
+    ctx.state.lastFreeStyleLabel = label;
+    savedNotice(ctx);
+    clearAfterFiling(s);
+    return TitleOutcome::Filed;
+  }
+}
+
+}  // namespace maildeck

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "data/record.h"
+#include "screen/context.h"
+
+namespace maildeck {
+
+// Raised when a label file already holds as many records as record numbers go.
+struct LabelFileFull {};
+
+// Writes the label as record labelCount + 1 with its index record at the same
+// number, flushes both, and only then moves the counts and the current
+// record and position to it. Throws IoError or LabelFileFull; the counts are
+// then unchanged.
+void appendLabel(Context& ctx, const LabelRecord& label);
+
+// Writes a stored label back at currentRecord and its index entry at
+// currentPosition, flushes both, and takes the counts from the file lengths.
+void rewriteLabel(Context& ctx, const LabelRecord& label);
+
+// "LABEL SAVED..." blinking on row 20 for 0.6 s, then the form's edge again.
+void savedNotice(Context& ctx);
+
+// Says on the message rows why a label could not be filed and waits for a key.
+// The label stays in memory for another try.
+void reportFilingFailure(Context& ctx, const std::string& why);
+std::string describeFailure(const IoError& e);
+std::string labelFileFullText();
+
+// True when any record's title (trailing blanks removed) equals the title,
+// compared in upper case; leading blanks count.
+bool titleInUse(Context& ctx, const std::string& title);
+
+enum class TitleOutcome { Filed, Abandoned, Failed };
+
+// Asks for the unique title of a free-style label and files it as a new label.
+// The label's categoryFlags must already be set.
+TitleOutcome titlePrompt(Context& ctx, LabelRecord& label);
+
+}  // namespace maildeck
