@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "testing/harness.h"
+
+namespace maildeck::testing {
+
+// A text padded with spaces (or cut) to a width, as records store it.
+inline std::string pad(std::string_view text, size_t width) {
+  std::string out(text.substr(0, std::min(text.size(), width)));
+  out.resize(width, ' ');
+  return out;
+}
+
+// Record n (from 1) of a file's bytes.
+inline std::string recordOf(const std::string& fileBytes, size_t length, int n) {
+  size_t at = (static_cast<size_t>(n) - 1) * length;
+  return at >= fileBytes.size() ? "" : fileBytes.substr(at, length);
+}
+
+// The nine address fields and seven shared fields of a label, typed in order.
+struct AddressInput {
+  std::string first = "John", initial = "Q", last = "Doe", company = "Acme Tools";
+  std::string address1 = "12 Main Street", address2 = "", city = "Springfield", state = "il";
+  std::string zip = "62701", phone1 = "555-0100", phone2 = "", date1 = "01/02/26";
+  std::string date2 = "", associate = "Mary", comment1 = "Met at the fair", comment2 = "";
+  std::string categories = "31";
+
+  std::string keys() const {
+    std::string out;
+    for (const std::string* f : {&first, &initial, &last, &company, &address1, &address2, &city,
+                                 &state, &zip, &phone1, &phone2, &date1, &date2, &associate,
+                                 &comment1, &comment2, &categories}) {
+      out += *f + "\r";
+    }
+    return out;
+  }
+};
+
+}  // namespace maildeck::testing
