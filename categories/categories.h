@@ -8,7 +8,8 @@
 
 namespace maildeck {
 
-// The nine category names from label-file record 1, at rows 15-25, columns 1-20.
+// The nine category names from label-file record 1, in a frame at rows 15-25,
+// columns 1-22.
 void drawCategoryBox(Context& ctx);
 
 // The flag string for typed category digits: one "T" or "F" per category up to

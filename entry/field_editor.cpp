@@ -10,9 +10,9 @@ namespace {
 
 // What a key does to the field.
 enum class Edit {
-  Finish,      // end the call with the field's text
-  Cancel,      // end the call with ESC
-  Insert,      // the key's character goes in at the cursor
+  Finish,  // end the call with the field's text
+  Cancel,  // end the call with ESC
+  Insert,  // the key's character goes in at the cursor
   Backspace,
   Left,
   Right,
@@ -20,9 +20,9 @@ enum class Edit {
   End,
   Delete,
   ClearToEnd,
-  Repeat,      // F3: the repeat value fills the field
-  Reject,      // the error tone, nothing else
-  Ignore,      // no sound, nothing else
+  Repeat,  // F3: the repeat value fills the field
+  Reject,  // the error tone, nothing else
+  Ignore,  // no sound, nothing else
 };
 
 // One row of a key table: plain characters or extended keys with codes in
@@ -47,6 +47,7 @@ constexpr KeyRow anyCharacter(Edit edit) { return {false, 0, 255, edit}; }
 // The key actions. They run while the editor waits for a key, so none of them
 // counts as a key of the loop below; that is what keeps F3 usable after them.
 // Keys carry no shift state here, so Del, Home and End always arrive this way.
+// clang-format off
 constexpr KeyRow kKeyActions[] = {
     extended(scan::kF3, Edit::Repeat),       // "Rept last", only while armed
     extended(scan::kF4, Edit::ClearToEnd),   // "Clr to end"
@@ -68,10 +69,12 @@ constexpr KeyRow kKeyLoop[] = {
     anyExtended(Edit::Reject),               // F1, F2, F3 not armed, F5-F10, PgUp, Alt+...
     anyCharacter(Edit::Ignore),              // Tab, "~", control codes, 126-255
 };
+// clang-format on
 
 template <size_t N>
 const KeyRow* find(const KeyRow (&table)[N], const Key& key) {
-  const KeyRow* row = std::find_if(table, table + N, [&](const KeyRow& r) { return r.matches(key); });
+  const KeyRow* row =
+      std::find_if(table, table + N, [&](const KeyRow& r) { return r.matches(key); });
   return row == table + N ? nullptr : row;
 }
 
@@ -122,6 +125,9 @@ class FieldEdit {
   int cursor_;  // field_.col .. last() + 1, the position past the end
 };
 
+// Keys come in the order they were typed, so a key action pressed while a key
+// of the loop is being handled is simply the next key read: it runs once the
+// editor waits again, and nothing is left pending when the call ends.
 std::string FieldEdit::run() {
   screen_.setUnderlineCursor(true);
   screen_.setCursorVisible(true);

@@ -53,7 +53,7 @@ constexpr int kRow = 10;
 constexpr int kCol = 20;
 constexpr int kWidth = 8;
 constexpr ActiveField kField{kRow, kCol, kWidth};
-constexpr int kShownFg = 14, kShownBg = 0;  // how the caller drew the field's content
+constexpr int kShownFg = 14, kShownBg = 0;   // how the caller drew the field's content
 constexpr int kTypingFg = 7, kTypingBg = 1;  // the colours set for typing
 
 // The flow fixture's platform with a terminal that watches the cursor.
@@ -64,7 +64,8 @@ class FieldEditorTest : public ::testing::Test {
     // Something in every cell, so a stray write anywhere shows.
     for (int row = 1; row <= Screen::kRows; ++row) {
       screen().locate(row, 1);
-      for (int col = 1; col <= Screen::kCols; ++col) screen().put(static_cast<uint8_t>('A' + col % 26));
+      for (int col = 1; col <= Screen::kCols; ++col)
+        screen().put(static_cast<uint8_t>('A' + col % 26));
     }
   }
 
