@@ -94,7 +94,9 @@ struct LabelRecord : Record<320> {
   char labelKind() const { return static_cast<char>(bytes[12]); }
   bool deleted() const { return bytes[13] == kDeleted; }
 
-  // A label record filled with blanks, as a new label starts out.
+  // Every byte a blank: what the last-label memories hold before any label is
+  // typed. A new label starts from LabelRecord{} instead, so the bytes no field
+  // covers are written as zero bytes.
   static LabelRecord blank();
 };
 

@@ -9,6 +9,20 @@ void FakeTerminal::present(const Screen& screen) {
   ++presents_;
   presented_ = true;
   last_ = screen;
+  if (frameClock_ != nullptr && (frames_.empty() || screen.version() != frameVersion_)) {
+    frames_.push_back(Frame{screen, frameClock_->now()});
+    frameVersion_ = screen.version();
+  }
+}
+
+void FakeTerminal::keepFrames(Clock& clock) {
+  std::lock_guard lock(mutex_);
+  frameClock_ = &clock;
+}
+
+std::vector<FakeTerminal::Frame> FakeTerminal::frames() {
+  std::lock_guard lock(mutex_);
+  return frames_;
 }
 
 const Screen* FakeTerminal::lastScreen() {

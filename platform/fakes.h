@@ -35,6 +35,17 @@ class FakeTerminal : public Terminal {
   // A copy of the screen as last presented; null before the first present.
   const Screen* lastScreen();
 
+  // A screen as it was presented, with the clock's time at that moment.
+  struct Frame {
+    Screen screen;
+    double time = 0;
+  };
+  // From now on keeps every presented screen that differs from the one kept
+  // before, timed by the clock, so a test can look at screens the program has
+  // already drawn over (the title screen, an error flash).
+  void keepFrames(Clock& clock);
+  std::vector<Frame> frames();
+
  private:
   std::mutex mutex_;
   std::condition_variable cv_;
@@ -45,6 +56,9 @@ class FakeTerminal : public Terminal {
   int presents_ = 0;
   bool presented_ = false;
   Screen last_;
+  Clock* frameClock_ = nullptr;
+  uint64_t frameVersion_ = 0;
+  std::vector<Frame> frames_;
 };
 
 // A clock that moves only when the program waits for time.

@@ -12,6 +12,11 @@
 
 namespace maildeck {
 
+namespace {
+// What every errno without a closer match becomes.
+constexpr int kAccessError = 75;
+}  // namespace
+
 IoError::IoError(int number, std::string path, std::string what)
     : std::runtime_error(std::move(what)), number_(number), path_(std::move(path)) {}
 
@@ -25,7 +30,10 @@ std::string ioErrorText(int number) {
     case ioerr::kPermissionDenied: return "Permission denied";
     case ioerr::kDeviceIo: return "Device I/O error";
     case ioerr::kTooManyFiles: return "Too many files";
-    default: return "Path/file access error";
+    case kAccessError: return "Path/file access error";
+    // Numbers that no mapping gives still get an honest text; the caller shows
+    // the number beside it.
+    default: return "File error";
   }
 }
 
@@ -48,7 +56,7 @@ int errorNumberFromErrno(int err) {
     case EIO: return ioerr::kDeviceIo;
     case EMFILE:
     case ENFILE: return ioerr::kTooManyFiles;
-    default: return 75;  // path/file access error
+    default: return kAccessError;
   }
 }
 
@@ -139,10 +147,23 @@ std::unique_ptr<RecordFile> PosixFileSystem::openRecordFile(const std::string& n
 
 std::optional<std::string> PosixFileSystem::readText(const std::string& name) {
   std::string path = pathOf(name);
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: a named pipe under this name would otherwise hold the program
+  // until some other program wrote to it.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return std::nullopt;
     fail(errno, path, "opening");
+  }
+  struct stat st;
+  int err = 0;
+  if (::fstat(fd, &st) != 0) {
+    err = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  }
+  if (err != 0) {
+    ::close(fd);
+    fail(err, path, "opening");
   }
   std::string content;
   char buffer[4096];

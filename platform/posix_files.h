@@ -6,8 +6,9 @@
 
 namespace maildeck {
 
-// Files of a folder on the local disk ("." for the current folder). Names that
-// hold a folder of their own (a slash) are taken as they are.
+// Files of a folder on the local disk ("." for the current folder). Absolute
+// names are taken as they are; every other name, a relative folder included,
+// lies inside the folder.
 class PosixFileSystem : public FileSystem {
  public:
   explicit PosixFileSystem(std::string root = ".");

@@ -57,8 +57,10 @@ TestApp::~TestApp() {
   }
 }
 
-void TestApp::start(std::string_view typeahead) {
-  terminal_.queue(keysOf(typeahead));
+void TestApp::start(std::string_view typeahead) { start(keysOf(typeahead)); }
+
+void TestApp::start(const std::vector<Key>& typeahead) {
+  terminal_.queue(typeahead);
   thread_ = std::thread([this] {
     try {
       outcome_ = runMaildeck(devices_);

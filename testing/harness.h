@@ -45,6 +45,7 @@ class TestApp {
 
   // Starts the program; keys given here are typed before it starts (typeahead).
   void start(std::string_view typeahead = "");
+  void start(const std::vector<Key>& typeahead);
   void type(std::string_view text);
   void press(Key key, int times = 1);
   void press(const std::vector<Key>& keys);
@@ -56,6 +57,10 @@ class TestApp {
   const Screen& screen();
   // Everything on screen, one line a row, for failure messages.
   std::string dump();
+  // Call before start to keep every screen the program presents, with the fake
+  // clock's time when it was presented.
+  void keepFrames() { terminal_.keepFrames(clock_); }
+  std::vector<FakeTerminal::Frame> frames() { return terminal_.frames(); }
 
   // The tones since the last call.
   std::vector<Tone> tones() { return speaker_.take(); }

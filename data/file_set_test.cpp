@@ -1,0 +1,297 @@
+#include "data/file_set.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/fakes.h"
+#include "platform/posix_files.h"
+#include "testing/harness.h"
+
+namespace maildeck {
+namespace {
+
+using testing::TempDir;
+
+std::string run(char c, int n) { return std::string(static_cast<size_t>(n), c); }
+
+// The file set of a temporary folder, opened the way start-up opens it.
+class FileSetTest : public ::testing::Test {
+ protected:
+  FileSetTest() : posix_(dir_.path().string()), fs_(posix_) {}
+
+  void open() {
+    files_.close();
+    openFileSet(fs_, files_, state_);
+  }
+  std::string bytes(const std::string& name) { return dir_.bytes(name); }
+
+  TempDir dir_;
+  PosixFileSystem posix_;
+  FaultyFileSystem fs_;
+  FileSet files_;
+  RunState state_;
+};
+
+TEST_F(FileSetTest, OpeningAMissingSetCreatesItsFilesWithTheirHeaderRecords) {
+  state_.currentRecord = 9;
+  state_.currentPosition = 9;
+  open();
+  EXPECT_EQ(bytes("DECK.PPU"), run(' ', 12) + "DD" + run('\0', 306));
+  EXPECT_EQ(bytes("DECK.PND"), run(' ', 12) + std::string("\0\0\x01\0", 4));
+  EXPECT_TRUE(dir_.exists("DECK.RET"));
+  EXPECT_EQ(bytes("DECK.RET"), "");
+  EXPECT_FALSE(dir_.exists("DECK.RNI"));
+  EXPECT_EQ(state_.labelCount, 1);
+  EXPECT_EQ(state_.indexCount, 1);
+  EXPECT_EQ(state_.currentRecord, 1);
+  EXPECT_EQ(state_.currentPosition, 1);
+  EXPECT_EQ(state_.scheme, ColourScheme{});
+  // Reading the empty settings file gives zero bytes.
+  EXPECT_EQ(files_.readSettings().bytes, SettingsRecord{}.bytes);
+}
+
+TEST_F(FileSetTest, ReopeningAnExistingSetNeverTruncatesIt) {
+  std::string label2 = run('L', 320);
+  dir_.write("DECK.PPU", run(' ', 12) + "DD" + run('\0', 306) + label2);
+  dir_.write("DECK.PND", run(' ', 12) + std::string("\0\0\x01\0", 4) + "LLLLLLLLLLLL" +
+                             std::string("A\0\x02\0", 4));
+  dir_.write("DECK.RET", run('r', 310));
+  open();
+  EXPECT_EQ(bytes("DECK.PPU").substr(320), label2);
+  EXPECT_EQ(bytes("DECK.PND").size(), 32u);
+  EXPECT_EQ(bytes("DECK.RET"), run('r', 310));
+  EXPECT_EQ(state_.labelCount, 2);
+  EXPECT_EQ(state_.indexCount, 2);
+}
+
+TEST_F(FileSetTest, OddLengthsAreCountedByWholeRecordsAndThePartialOneIsOverwritten) {
+  std::string header = run(' ', 12) + "DD" + run('\0', 306);
+  dir_.write("DECK.PPU", header + run('A', 320) + run('x', 100));
+  dir_.write("DECK.PND", run('i', 16 * 2 + 7));
+  open();
+  EXPECT_EQ(state_.labelCount, 2);
+  EXPECT_EQ(state_.indexCount, 2);
+
+  LabelRecord next;
+  next.bytes.fill('N');
+  files_.writeLabel(state_.labelCount + 1, next);
+  IndexRecord entry;
+  entry.bytes.fill('n');
+  files_.writeIndex(state_.indexCount + 1, entry);
+  std::string ppu = bytes("DECK.PPU");
+  ASSERT_EQ(ppu.size(), 960u);
+  EXPECT_EQ(ppu.substr(640), run('N', 320));
+  std::string pnd = bytes("DECK.PND");
+  ASSERT_EQ(pnd.size(), 48u);
+  EXPECT_EQ(pnd.substr(32), run('n', 16));
+  EXPECT_EQ(files_.labelRecordCount(), 3);
+  EXPECT_EQ(files_.indexRecordCount(), 3);
+}
+
+TEST_F(FileSetTest, AShortHeaderIsReadWithZerosAndWrittenWhole) {
+  dir_.write("DECK.PPU", "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  open();
+  EXPECT_EQ(bytes("DECK.PPU"), run(' ', 12) + "DD" + "OPQRSTUVWXYZ" + run('\0', 294));
+  EXPECT_EQ(state_.labelCount, 1);
+}
+
+TEST_F(FileSetTest, CategoryNamesWithCodesAboveOneTwentySixAreBlanked) {
+  // Name 1 zero bytes (as created), 2 a stray code 200, 3 ends in 127, 4 holds
+  // "~" (126) and control codes, 5 holds 255 in its first byte, 6-9 plain text.
+  std::string names[9] = {
+      run('\0', 14),         "FRIENDS" + std::string("\xC8") + run(' ', 6),
+      "CLIENTS      \x7F",   "A~B\x01\x1f" + run(' ', 9),
+      "\xFF" + run('Z', 13), "SIX           ",
+      "SEVEN         ",      "EIGHT         ",
+      "NINE          ",
+  };
+  std::string tail = run('\x81', 180);  // bytes 140-319, whatever they hold, are kept
+  std::string header = "OLDTITLE    " + std::string("AX");
+  for (const std::string& n : names) header += n;
+  header += tail;
+  ASSERT_EQ(header.size(), 320u);
+  dir_.write("DECK.PPU", header);
+  open();
+
+  std::string expected = run(' ', 12) + "DD";
+  expected += names[0];
+  expected += run(' ', 14);
+  expected += run(' ', 14);
+  expected += names[3];
+  expected += run(' ', 14);
+  for (int k = 5; k < 9; ++k) expected += names[k];
+  expected += tail;
+  EXPECT_EQ(bytes("DECK.PPU"), expected);
+  EXPECT_EQ(files_.readHeader().get(HeaderRecord::categoryName(1)), run('\0', 14));
+}
+
+TEST_F(FileSetTest, TheIndexHeaderEntryKeepsItsKindAndReservedByte) {
+  std::string entry1 = "JUNKJUNKJUNK" + std::string("Q\x55\x63\x00", 4);  // record 99
+  std::string entry2 = "SMITHJOHJ   A" + std::string("\0\x02\0", 3);
+  dir_.write("DECK.PND", entry1 + entry2);
+  open();
+  EXPECT_EQ(bytes("DECK.PND"), run(' ', 12) + std::string("Q\x55\x01\x00", 4) + entry2);
+}
+
+TEST_F(FileSetTest, AFailedHeaderReadLeavesBothFilesAlone) {
+  std::string header = "OLDTITLE    AX" + run('\xC8', 306);
+  std::string index = "JUNKJUNKJUNKQQ\x05\x05";
+  dir_.write("DECK.PPU", header);
+  dir_.write("DECK.PND", index);
+  state_.currentPosition = 5;
+  fs_.fail(FaultyFileSystem::Op::Read, 57, "DECK.PPU");
+  open();
+  EXPECT_EQ(bytes("DECK.PPU"), header);
+  EXPECT_EQ(bytes("DECK.PND"), index);
+  EXPECT_EQ(state_.currentPosition, 5);
+  EXPECT_EQ(state_.labelCount, 1);
+  EXPECT_EQ(state_.indexCount, 1);
+}
+
+TEST_F(FileSetTest, AFailedIndexReadStillWritesTheHeaderEntry) {
+  dir_.write("DECK.PND", "JUNKJUNKJUNKQQ\x05\x05");
+  fs_.fail(FaultyFileSystem::Op::Read, 57, "DECK.PND");
+  open();
+  EXPECT_EQ(bytes("DECK.PND"), run(' ', 12) + std::string("\0\0\x01\0", 4));
+  EXPECT_EQ(bytes("DECK.PPU"), run(' ', 12) + "DD" + run('\0', 306));
+}
+
+struct OpenFault {
+  FaultyFileSystem::Op op;
+  const char* file;
+  int number;
+};
+
+TEST_F(FileSetTest, OpenAndWriteFailuresReachTheCallerWithTheirNumberAndFile) {
+  const OpenFault faults[] = {
+      {FaultyFileSystem::Op::Open, "DECK.PPU", 61},  {FaultyFileSystem::Op::Open, "DECK.PND", 71},
+      {FaultyFileSystem::Op::Open, "DECK.RET", 76},  {FaultyFileSystem::Op::Write, "DECK.PPU", 61},
+      {FaultyFileSystem::Op::Write, "DECK.PND", 70},
+  };
+  for (const OpenFault& f : faults) {
+    fs_.clearFaults();
+    fs_.fail(f.op, f.number, f.file);
+    try {
+      open();
+      ADD_FAILURE() << "no error for " << f.file;
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.number(), f.number) << f.file;
+      EXPECT_NE(e.path().find(f.file), std::string::npos) << e.path();
+    }
+  }
+}
+
+TEST_F(FileSetTest, ANumberFileReplacesTheColourScheme) {
+  dir_.write("DECK.RNI", "3\r\n2\r\n14\r\n11\r\n12\r\n");
+  open();
+  EXPECT_EQ(state_.scheme.entries, (std::array<int, 5>{3, 2, 14, 11, 12}));
+}
+
+TEST_F(FileSetTest, ANumberFileWithThreeNumbersChangesOnlyThoseAndCanBeRewritten) {
+  state_.scheme.entries = {9, 9, 9, 9, 9};
+  dir_.write("DECK.RNI", "5\r\n3\r\n6\r\n");
+  open();
+  EXPECT_EQ(state_.scheme.entries, (std::array<int, 5>{5, 3, 6, 9, 9}));
+  writeNumberFile(fs_, state_.baseName, state_.scheme);
+  EXPECT_EQ(bytes("DECK.RNI"), "5\r\n3\r\n6\r\n9\r\n9\r\n");
+}
+
+TEST_F(FileSetTest, AnUnreadableNumberFileIsNoError) {
+  dir_.write("DECK.RNI", "0\r\n2\r\n6\r\n9\r\n9\r\n");
+  fs_.fail(FaultyFileSystem::Op::ReadText, 57, "DECK.RNI");
+  open();
+  EXPECT_EQ(state_.scheme, ColourScheme{});
+  EXPECT_EQ(state_.labelCount, 1);
+}
+
+TEST_F(FileSetTest, ANumberFileThatIsAFolderIsNoError) {
+  std::filesystem::create_directory(dir_.path() / "DECK.RNI");
+  open();
+  EXPECT_EQ(state_.scheme, ColourScheme{});
+  EXPECT_EQ(state_.labelCount, 1);
+}
+
+TEST_F(FileSetTest, TheNumberFileBelongsToTheSet) {
+  dir_.write("OTHER.RNI", "0\r\n3\r\n7\r\n15\r\n4\r\n");
+  state_.baseName = "OTHER";
+  open();
+  EXPECT_EQ(state_.scheme.background(), 3);
+  EXPECT_TRUE(dir_.exists("OTHER.PPU"));
+  EXPECT_FALSE(dir_.exists("DECK.PPU"));
+  state_.baseName = "NEW";
+  open();  // no number file: the colours stay
+  EXPECT_EQ(state_.scheme.background(), 3);
+}
+
+struct ParseCase {
+  const char* name;
+  std::string text;
+  int taken;
+  std::array<int, 5> entries;
+};
+
+TEST(NumberFile, ParsesEveryFormAndStopsAtTheFirstNonNumber) {
+  // The scheme starts from 9, 9, 9, 9, 9 in every case, so kept values show.
+  const ParseCase cases[] = {
+      {"five CR LF lines", "0\r\n1\r\n7\r\n15\r\n4\r\n", 5, {0, 1, 7, 15, 4}},
+      {"no final line end", "1\r\n2\r\n3\r\n10\r\n11", 5, {1, 2, 3, 10, 11}},
+      {"commas, blanks and line ends mixed", " 2,3 ,\n 4\r\n,,12   13", 5, {2, 3, 4, 12, 13}},
+      {"LF only", "0\n5\n6\n13\n14\n", 5, {0, 5, 6, 13, 14}},
+      {"three numbers", "4\r\n5\r\n6\r\n", 3, {4, 5, 6, 9, 9}},
+      {"empty file", "", 0, {9, 9, 9, 9, 9}},
+      {"garbage", "\x01\xFFgarbage", 0, {9, 9, 9, 9, 9}},
+      {"garbage after two", "1,2,x,4,5", 2, {1, 2, 9, 9, 9}},
+      {"number glued to letters", "1\r\n2x\r\n3\r\n", 1, {1, 9, 9, 9, 9}},
+      {"more than five", "1,2,3,10,11,12,13", 5, {1, 2, 3, 10, 11}},
+      {"plus sign", "+1,+2,+3,+10,+11", 5, {1, 2, 3, 10, 11}},
+      {"huge number", "99999999999999999999", 0, {9, 9, 9, 9, 9}},
+  };
+  for (const ParseCase& c : cases) {
+    ColourScheme scheme;
+    scheme.entries = {9, 9, 9, 9, 9};
+    EXPECT_EQ(parseNumberFile(c.text, scheme), c.taken) << c.name;
+    EXPECT_EQ(scheme.entries, c.entries) << c.name;
+  }
+}
+
+TEST(NumberFile, ColoursNoScreenCanShowKeepTheirOldValue) {
+  // Background and Text are also drawn as backgrounds (0-15); Emphasis and
+  // Highlight only as foregrounds (0-31). Entry 0 is never drawn.
+  const ParseCase cases[] = {
+      {"negative", "0,-1,-7,-15,-4", 5, {0, 9, 9, 9, 9}},
+      {"too high", "0,16,16,32,40", 5, {0, 9, 9, 9, 9}},
+      {"edges", "0,15,0,31,0", 5, {0, 15, 0, 31, 0}},
+      {"blinking foregrounds", "0,1,7,20,27", 5, {0, 1, 7, 20, 27}},
+      {"spare entry takes anything", "-12345,1,7,15,4", 5, {-12345, 1, 7, 15, 4}},
+  };
+  for (const ParseCase& c : cases) {
+    ColourScheme scheme;
+    scheme.entries = {9, 9, 9, 9, 9};
+    EXPECT_EQ(parseNumberFile(c.text, scheme), c.taken) << c.name;
+    EXPECT_EQ(scheme.entries, c.entries) << c.name;
+  }
+}
+
+TEST(NumberFile, WritesFiveCrLfLines) {
+  EXPECT_EQ(formatNumberFile(ColourScheme{}), "0\r\n1\r\n7\r\n15\r\n4\r\n");
+  ColourScheme scheme;
+  scheme.entries = {-3, 8, 0, 9, 13};
+  EXPECT_EQ(formatNumberFile(scheme), "-3\r\n8\r\n0\r\n9\r\n13\r\n");
+}
+
+TEST(NumberFile, TheSpareEntryRoundTrips) {
+  TempDir dir;
+  PosixFileSystem fs(dir.path().string());
+  for (int spare : {0, 1, 77, -5, 32767}) {
+    ColourScheme written;
+    written.entries = {spare, 2, 6, 12, 14};
+    writeNumberFile(fs, "DECK", written);
+    ColourScheme read;
+    readNumberFile(fs, "DECK", read);
+    EXPECT_EQ(read, written) << spare;
+  }
+}
+
+}  // namespace
+}  // namespace maildeck

@@ -1,0 +1,182 @@
+#include "platform/posix_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testing/harness.h"
+
+namespace maildeck {
+namespace {
+
+using testing::TempDir;
+
+std::string run(char c, int n) { return std::string(static_cast<size_t>(n), c); }
+
+std::vector<uint8_t> bytesOf(std::string_view s) {
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+struct ErrnoCase {
+  int err;
+  int number;
+};
+
+TEST(ErrorNumbers, ErrnoValuesMapToTheSystemsNumbers) {
+  const ErrnoCase cases[] = {
+      {ENOSPC, 61}, {EDQUOT, 61}, {ENOENT, 76},    {ENOTDIR, 76}, {ENAMETOOLONG, 64}, {EINVAL, 64},
+      {ENXIO, 71},  {ENODEV, 71}, {ENOMEDIUM, 71}, {EACCES, 70},  {EPERM, 70},        {EROFS, 70},
+      {EIO, 57},    {EMFILE, 67}, {ENFILE, 67},    {ELOOP, 75},   {EBUSY, 75},
+  };
+  for (const ErrnoCase& c : cases) {
+    EXPECT_EQ(errorNumberFromErrno(c.err), c.number) << std::strerror(c.err);
+  }
+}
+
+TEST(ErrorNumbers, EveryNumberHasItsOwnText) {
+  EXPECT_EQ(ioErrorText(61), "Disk is full");
+  EXPECT_EQ(ioErrorText(71), "Disk drive not ready");
+  EXPECT_EQ(ioErrorText(76), "Path not found");
+  EXPECT_EQ(ioErrorText(75), "Path/file access error");
+  // A number with no text of its own is not described as some other error.
+  EXPECT_EQ(ioErrorText(99).find("access"), std::string::npos) << ioErrorText(99);
+}
+
+class PosixFilesTest : public ::testing::Test {
+ protected:
+  PosixFilesTest() : fs_(dir_.path().string()) {}
+
+  // Opening a record file under this name fails with this error number, and the
+  // error names the file.
+  void expectOpenFails(const std::string& name, int number) {
+    try {
+      fs_.openRecordFile(name, 16);
+      ADD_FAILURE() << "opening " << name << " did not fail";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.number(), number) << name << ": " << e.what();
+      if (!name.empty()) {
+        EXPECT_NE(e.path().find(name), std::string::npos) << e.path();
+      }
+    }
+  }
+
+  TempDir dir_;
+  PosixFileSystem fs_;
+};
+
+TEST_F(PosixFilesTest, OpeningCreatesAMissingFileAndNeverTruncates) {
+  { auto f = fs_.openRecordFile("NEW.PND", 16); }
+  EXPECT_TRUE(dir_.exists("NEW.PND"));
+  EXPECT_EQ(dir_.bytes("NEW.PND"), "");
+
+  dir_.write("OLD.PND", run('x', 40));
+  auto f = fs_.openRecordFile("OLD.PND", 16);
+  EXPECT_EQ(f->recordLength(), 16);
+  EXPECT_EQ(f->recordCount(), 2);
+  EXPECT_EQ(dir_.bytes("OLD.PND"), run('x', 40));
+}
+
+TEST_F(PosixFilesTest, ReadsPastTheEndGiveZeroBytesAndLeaveTheFileAlone) {
+  dir_.write("R.PND", "0123456789ABCDEF" + std::string("ghij"));  // one record and 4 bytes
+  auto f = fs_.openRecordFile("R.PND", 16);
+  std::vector<uint8_t> out(16, 0xEE);
+  f->readRecord(2, out);
+  EXPECT_EQ(out, bytesOf("ghij" + run('\0', 12)));
+  std::fill(out.begin(), out.end(), 0xEE);
+  f->readRecord(7, out);
+  EXPECT_EQ(out, bytesOf(run('\0', 16)));
+  f->readRecord(1, out);
+  EXPECT_EQ(out, bytesOf("0123456789ABCDEF"));
+  EXPECT_EQ(dir_.bytes("R.PND").size(), 20u);
+  EXPECT_EQ(f->recordCount(), 1);
+}
+
+TEST_F(PosixFilesTest, WritingOverAPartialRecordReplacesItWhole) {
+  dir_.write("P.PND", run('a', 16) + "tail");
+  auto f = fs_.openRecordFile("P.PND", 16);
+  EXPECT_EQ(f->recordCount(), 1);
+  f->writeRecord(f->recordCount() + 1, bytesOf(run('b', 16)));
+  EXPECT_EQ(dir_.bytes("P.PND"), run('a', 16) + run('b', 16));
+  EXPECT_EQ(f->recordCount(), 2);
+}
+
+TEST_F(PosixFilesTest, WritingBeyondTheEndLeavesZeroBytesBetween) {
+  auto f = fs_.openRecordFile("G.PND", 4);
+  f->writeRecord(3, bytesOf("WXYZ"));
+  EXPECT_EQ(dir_.bytes("G.PND"), run('\0', 8) + "WXYZ");
+  f->writeRecord(1, bytesOf("abcd"));
+  f->flush();
+  EXPECT_EQ(dir_.bytes("G.PND"), "abcd" + run('\0', 4) + "WXYZ");
+}
+
+TEST_F(PosixFilesTest, BadNamesAndPathsFailWithTheirNumbers) {
+  dir_.write("PLAIN", "x");
+  std::filesystem::create_directory(dir_.path() / "FOLDER.PPU");
+  expectOpenFails("NOSUCHDIR/DECK.PPU", 76);
+  expectOpenFails("PLAIN/DECK.PPU", 76);  // a file used as a folder
+  expectOpenFails(run('N', 300) + ".PPU", 64);
+  expectOpenFails("", 64);
+  // A folder cannot hold records; the number says the name is no file's name.
+  expectOpenFails("FOLDER.PPU", 64);
+}
+
+TEST_F(PosixFilesTest, AReadOnlyFileFailsWithPermissionDenied) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  dir_.write("RO.PPU", "x");
+  std::filesystem::permissions(dir_.path() / "RO.PPU", std::filesystem::perms::owner_read);
+  expectOpenFails("RO.PPU", 70);
+}
+
+TEST_F(PosixFilesTest, TextFilesAreReadWholeAndReplaced) {
+  EXPECT_EQ(fs_.readText("NONE.RNI"), std::nullopt);
+  fs_.writeText("T.RNI", "0\r\n1\r\n7\r\n15\r\n4\r\n");
+  EXPECT_EQ(fs_.readText("T.RNI"), "0\r\n1\r\n7\r\n15\r\n4\r\n");
+  fs_.writeText("T.RNI", "short");
+  EXPECT_EQ(dir_.bytes("T.RNI"), "short");
+  std::string big = run('z', 10000) + std::string("\0\xFF", 2);
+  fs_.writeText("BIG", big);
+  EXPECT_EQ(fs_.readText("BIG"), big);
+}
+
+TEST_F(PosixFilesTest, ReadingAFolderAsTextIsAnError) {
+  std::filesystem::create_directory(dir_.path() / "D.RNI");
+  EXPECT_THROW(fs_.readText("D.RNI"), IoError);
+}
+
+TEST_F(PosixFilesTest, ReadingAPipeAsTextDoesNotWaitForAWriter) {
+  std::string path = (dir_.path() / "PIPE.RNI").string();
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  // Without care the open would block until some other program wrote to it.
+  EXPECT_THROW(fs_.readText("PIPE.RNI"), IoError);
+}
+
+TEST_F(PosixFilesTest, RemovingAMissingFileIsPathNotFound) {
+  dir_.write("GONE", "x");
+  fs_.remove("GONE");
+  EXPECT_FALSE(dir_.exists("GONE"));
+  try {
+    fs_.remove("GONE");
+    ADD_FAILURE() << "no error";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.number(), 76);
+  }
+}
+
+TEST_F(PosixFilesTest, ListsBaseNamesOfOneExtensionInAnyCase) {
+  for (const char* name : {"DECK.PPU", "clients.ppu", "DECK.PND", "NOTES.PPUX", ".PPU", "X.PP"}) {
+    dir_.write(name, "");
+  }
+  std::vector<std::string> names = fs_.listBaseNames(".PPU");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"DECK", "clients"}));
+}
+
+}  // namespace
+}  // namespace maildeck

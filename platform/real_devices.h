@@ -1,0 +1,56 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/devices.h"
+
+namespace maildeck {
+
+// The machine's monotonic clock.
+class SteadyClock : public Clock {
+ public:
+  double now() override;
+  // Sleeps (does not spin) for the given time; nothing for zero or less.
+  void sleepFor(double seconds) override;
+};
+
+// The printer: the path LPT1 in the current folder. A plain file by default
+// (every line appended), or a symbolic link to a printer device, or a named pipe
+// read by a spooler. The file stays open between lines, so a spooler sees one
+// stream; after a failure the next line opens it afresh.
+class LptPrinter : public Printer {
+ public:
+  explicit LptPrinter(std::string path = "LPT1");
+  ~LptPrinter() override;
+  LptPrinter(const LptPrinter&) = delete;
+  LptPrinter& operator=(const LptPrinter&) = delete;
+
+  // Writes bytes and CR LF. False when the path cannot be opened (a pipe with
+  // no reader, a missing device) or the whole line could not be written.
+  bool writeLine(std::string_view bytes) override;
+
+  // How long a printer that has stopped taking data may keep a line waiting
+  // before the write counts as failed.
+  static constexpr int kStallMilliseconds = 10000;
+
+ private:
+  bool open();
+  void close();
+  bool writeAll(std::string_view bytes);
+
+  std::string path_;
+  int fd_ = -1;
+};
+
+// Signals. The termination signals (SIGTERM, SIGHUP, SIGINT, SIGQUIT) only
+// note their number, and the terminal ends its next wait with Shutdown, so the
+// program unwinds and closes its files. The crash signals (SIGSEGV, SIGBUS,
+// SIGFPE, SIGABRT) call emergency (which should give the terminal back, as far
+// as that can be done from a handler) and then die by the default action.
+void installSignalHandlers(void (*emergency)());
+
+// The termination signal that arrived, or 0.
+int pendingTerminationSignal();
+
+}  // namespace maildeck
