@@ -1,5 +1,6 @@
 #include "app/front_menu.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -102,6 +103,7 @@ void drawTitleScreen(Context& ctx) {
 
 void drawMenuItems(Context& ctx, int item) {
   Screen& s = ctx.screen();
+  item = std::clamp(item, 1, kItems);
   const ColourScheme& scheme = ctx.state.scheme;
   for (int n = 1; n <= kItems; ++n) {
     int row = kFirstRow + n - 1;

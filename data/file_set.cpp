@@ -31,6 +31,12 @@ LabelRecord FileSet::readLabel(int n) {
   return r;
 }
 
+std::vector<uint8_t> FileSet::readLabels(int first, int count) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(count) * kLabelLength);
+  labels_->readRecord(first, bytes);
+  return bytes;
+}
+
 void FileSet::writeLabel(int n, const LabelRecord& record) { labels_->writeRecord(n, record.span()); }
 
 HeaderRecord FileSet::readHeader() {

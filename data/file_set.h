@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "data/record.h"
 #include "data/run_state.h"
@@ -31,6 +32,8 @@ class FileSet {
   void openSettings(FileSystem& fs, const std::string& base);
 
   LabelRecord readLabel(int n);
+  // Label records first .. first + count - 1 in one read, back to back.
+  std::vector<uint8_t> readLabels(int first, int count);
   void writeLabel(int n, const LabelRecord& record);
   HeaderRecord readHeader();
   void writeHeader(const HeaderRecord& record);

@@ -1,5 +1,8 @@
 #include "entry/filing.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "entry/field_editor.h"
 #include "screen/toolkit.h"
 
@@ -74,10 +77,17 @@ void reportFilingFailure(Context& ctx, const std::string& why) {
 }
 
 bool titleInUse(Context& ctx, const std::string& title) {
+  // Read in blocks: a full label file is ten megabytes of records.
+  constexpr int kBlock = 1024;
   std::string wanted = upperCase(title);
-  for (int n = 1; n <= ctx.state.labelCount; ++n) {
-    LabelRecord record = ctx.files.readLabel(n);
-    if (upperCase(rtrim(record.get(LabelRecord::kTitle))) == wanted) return true;
+  FieldSpec f = LabelRecord::kTitle;
+  for (int first = 1; first <= ctx.state.labelCount; first += kBlock) {
+    int count = std::min(kBlock, ctx.state.labelCount - first + 1);
+    std::vector<uint8_t> block = ctx.files.readLabels(first, count);
+    for (int i = 0; i < count; ++i) {
+      const char* stored = reinterpret_cast<const char*>(block.data()) + i * FileSet::kLabelLength;
+      if (upperCase(rtrim(std::string_view(stored + f.offset, f.width))) == wanted) return true;
+    }
   }
   return false;
 }

@@ -43,7 +43,8 @@ class RecordFile {
  public:
   virtual ~RecordFile() = default;
   virtual int recordLength() const = 0;
-  // Reads record n whole; bytes beyond the end of the file read as zero.
+  // Reads record n whole, or as many records from n on as `out` holds; bytes
+  // beyond the end of the file read as zero.
   virtual void readRecord(int n, std::span<uint8_t> out) = 0;
   // Writes record n whole, with one write.
   virtual void writeRecord(int n, std::span<const uint8_t> bytes) = 0;
@@ -65,7 +66,7 @@ class FileSystem {
   virtual void writeText(const std::string& name, std::string_view content) = 0;
   virtual void remove(const std::string& name) = 0;
   // Base names of the files of the current folder with this extension (".PPU"),
-  // in the folder's order.
+  // sorted by name.
   virtual std::vector<std::string> listBaseNames(std::string_view extension) = 0;
 };
 
