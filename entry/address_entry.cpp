@@ -38,17 +38,8 @@ Destination AddressEntry::leaveEntry() const {
 }
 
 void AddressEntry::showActionBar() {
-  Screen& s = ctx_.screen();
-  s.locate(22, 28);
-  for (std::string_view piece : {"S", "ave ", "E", "dit ", "R", "edo ", "A", "bandon "}) {
-    if (piece.size() == 1) {
-      useEmphasis(ctx_);
-    } else {
-      useText(ctx_);
-    }
-    s.print(piece);
-  }
-  s.endLine();
+  printHotPieces(ctx_, 22, 28, {"S", "ave ", "E", "dit ", "R", "edo ", "A", "bandon "});
+  ctx_.screen().endLine();
 }
 
 Destination AddressEntry::createNew() {

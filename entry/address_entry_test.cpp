@@ -10,16 +10,6 @@ namespace {
 
 constexpr std::string_view kEsc = "\x1b";
 
-// The front menu shows its "CURRENT FILE" line only when it is on screen.
-bool onFrontMenu(TestApp& app) { return app.text(20, 30, 14) == "CURRENT FILE: "; }
-
-int highlightedItem(TestApp& app) {
-  for (int item = 1; item <= 7; ++item) {
-    if (app.cell(11 + item, 27).bg == 7) return item;
-  }
-  return 0;
-}
-
 class AddressEntryTest : public ::testing::Test {
  protected:
   void SetUp() override {

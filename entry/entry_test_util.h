@@ -7,6 +7,17 @@
 
 namespace maildeck::testing {
 
+// The front menu shows its "CURRENT FILE" line only when it is on screen.
+inline bool onFrontMenu(TestApp& app) { return app.text(20, 30, 14) == "CURRENT FILE: "; }
+
+// The front-menu item drawn as the highlight bar (on a light grey background).
+inline int highlightedItem(TestApp& app) {
+  for (int item = 1; item <= 7; ++item) {
+    if (app.cell(11 + item, 27).bg == 7) return item;
+  }
+  return 0;
+}
+
 // A text padded with spaces (or cut) to a width, as records store it.
 inline std::string pad(std::string_view text, size_t width) {
   std::string out(text.substr(0, std::min(text.size(), width)));

@@ -37,17 +37,7 @@ Destination FreeStyleEntry::leaveAfterBar() {
 }
 
 void FreeStyleEntry::showActionBar() {
-  Screen& s = ctx_.screen();
-  s.locate(22, 28);
-  for (std::string_view piece : {"S", "ave ", "E", "dit ", "A", "bandon "}) {
-    if (piece.size() == 1) {
-      useEmphasis(ctx_);
-    } else {
-      useText(ctx_);
-    }
-    s.print(piece);
-  }
-  useText(ctx_);
+  printHotPieces(ctx_, 22, 28, {"S", "ave ", "E", "dit ", "A", "bandon "});
 }
 
 Destination FreeStyleEntry::createNew() {

@@ -8,15 +8,6 @@ namespace {
 
 constexpr std::string_view kEsc = "\x1b";
 
-bool onFrontMenu(TestApp& app) { return app.text(20, 30, 14) == "CURRENT FILE: "; }
-
-int highlightedItem(TestApp& app) {
-  for (int item = 1; item <= 7; ++item) {
-    if (app.cell(11 + item, 27).bg == 7) return item;
-  }
-  return 0;
-}
-
 // Five lines, seven shared fields, the categories.
 std::string freeStyleKeys(std::string_view first = "Happy Birthday", std::string_view cats = "2") {
   return std::string(first) + "\rto you\r\r\rFrom all of us\r" + "555-0123\r\r\r\r\r\r\r" +

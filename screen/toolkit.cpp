@@ -16,6 +16,20 @@ void useReverse(Context& ctx) {
 
 void setForegroundText(Context& ctx) { ctx.screen().setForeground(ctx.state.scheme.text()); }
 
+void printHotPieces(Context& ctx, int row, int col,
+                    std::initializer_list<std::string_view> pieces) {
+  ctx.screen().locate(row, col);
+  for (std::string_view piece : pieces) {
+    if (piece.size() == 1) {
+      useEmphasis(ctx);
+    } else {
+      useText(ctx);
+    }
+    ctx.screen().print(piece);
+  }
+  useText(ctx);
+}
+
 void printAt(Screen& screen, int row, int col, std::string_view text) {
   screen.locate(row, col);
   screen.print(text);

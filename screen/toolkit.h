@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string_view>
 
 #include "screen/context.h"
@@ -31,6 +32,10 @@ void useText(Context& ctx);        // Text on Background
 void useEmphasis(Context& ctx);    // Emphasis on Background
 void useReverse(Context& ctx);     // Background on Text
 void setForegroundText(Context& ctx);
+
+// Writes pieces one after another from (row, col): the one-letter pieces (hot
+// letters) in Emphasis, the others in Text, all on Background.
+void printHotPieces(Context& ctx, int row, int col, std::initializer_list<std::string_view> pieces);
 
 // Writes text at (row, col) in the current colours.
 void printAt(Screen& screen, int row, int col, std::string_view text);
