@@ -33,16 +33,19 @@ void startUp(Context& ctx) {
 
 Destination dispatch(Context& ctx, const Destination& to) {
   switch (to.kind) {
-    case Destination::Kind::FrontMenu: return runFrontMenu(ctx, to.item);
+    case Destination::Kind::FrontMenu:
+      return runFrontMenu(ctx, to.item);
     case Destination::Kind::FreeStyleEntry:
       ctx.screen().clear();
       return createFreeStyleLabel(ctx, Origin::FrontMenu);
     case Destination::Kind::AddressEntry:
       ctx.screen().clear();
       return createAddressLabel(ctx, Origin::FrontMenu);
-    case Destination::Kind::Quit: return to;
+    case Destination::Kind::Quit:
+      return to;
     // Flows still to come hand straight back to the front menu.
-    default: return Destination::frontMenu(3);
+    default:
+      return Destination::frontMenu(3);
   }
 }
 

@@ -141,13 +141,23 @@ Destination runFrontMenu(Context& ctx, int item) {
       continue;
     }
     switch (key.code) {
-      case scan::kHome: drawMenuItems(ctx, 1); break;
+      case scan::kHome:
+        drawMenuItems(ctx, 1);
+        break;
       case scan::kUp:
-      case scan::kLeft: drawMenuItems(ctx, current == 1 ? kItems : current - 1); break;
-      case scan::kEnd: drawMenuItems(ctx, kItems); break;
+      case scan::kLeft:
+        drawMenuItems(ctx, current == 1 ? kItems : current - 1);
+        break;
+      case scan::kEnd:
+        drawMenuItems(ctx, kItems);
+        break;
       case scan::kRight:
-      case scan::kDown: drawMenuItems(ctx, current == kItems ? 1 : current + 1); break;
-      default: errorFlash(ctx, ctx.state.flashRow, 0.2); break;
+      case scan::kDown:
+        drawMenuItems(ctx, current == kItems ? 1 : current + 1);
+        break;
+      default:
+        errorFlash(ctx, ctx.state.flashRow, 0.2);
+        break;
     }
   }
 }

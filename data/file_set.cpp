@@ -37,7 +37,9 @@ std::vector<uint8_t> FileSet::readLabels(int first, int count) {
   return bytes;
 }
 
-void FileSet::writeLabel(int n, const LabelRecord& record) { labels_->writeRecord(n, record.span()); }
+void FileSet::writeLabel(int n, const LabelRecord& record) {
+  labels_->writeRecord(n, record.span());
+}
 
 HeaderRecord FileSet::readHeader() {
   HeaderRecord r;
@@ -53,7 +55,9 @@ IndexRecord FileSet::readIndex(int n) {
   return r;
 }
 
-void FileSet::writeIndex(int n, const IndexRecord& record) { index_->writeRecord(n, record.span()); }
+void FileSet::writeIndex(int n, const IndexRecord& record) {
+  index_->writeRecord(n, record.span());
+}
 
 SettingsRecord FileSet::readSettings() {
   SettingsRecord r;
@@ -127,10 +131,13 @@ namespace {
 // background colours, Emphasis and Highlight only as foregrounds.
 bool validEntry(int entry, int value) {
   switch (entry) {
-    case 0: return true;
+    case 0:
+      return true;
     case 1:
-    case 2: return value >= 0 && value <= 15;
-    default: return value >= 0 && value <= 31;
+    case 2:
+      return value >= 0 && value <= 15;
+    default:
+      return value >= 0 && value <= 31;
   }
 }
 

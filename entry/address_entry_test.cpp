@@ -151,7 +151,9 @@ TEST_F(AddressEntryTest, EditModeEditsChosenLinesAndReturnsToTheBar) {
   app.type("A");
   EXPECT_EQ(app.screen().row(), 12);
   app.press(kEnd);
-  app.type("\x08\x08""99\r");
+  app.type(
+      "\x08\x08"
+      "99\r");
   app.tones();
   app.type("K");  // not a line: the prompt again, silently
   EXPECT_TRUE(app.tones().empty());

@@ -82,9 +82,12 @@ void drawShadeRow(Screen& s, int row) { repeatAt(s, row, kFormLeft, cp437::kShad
 
 const LabelRecord& memory(const RunState& st, RepeatFrom from) {
   switch (from) {
-    case RepeatFrom::LastAddressLabel: return st.lastAddressLabel;
-    case RepeatFrom::LastFiledLabel: return st.lastFiledLabel;
-    default: return st.lastFreeStyleLabel;
+    case RepeatFrom::LastAddressLabel:
+      return st.lastAddressLabel;
+    case RepeatFrom::LastFiledLabel:
+      return st.lastFiledLabel;
+    default:
+      return st.lastFreeStyleLabel;
   }
 }
 

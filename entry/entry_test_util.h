@@ -41,9 +41,9 @@ struct AddressInput {
 
   std::string keys() const {
     std::string out;
-    for (const std::string* f : {&first, &initial, &last, &company, &address1, &address2, &city,
-                                 &state, &zip, &phone1, &phone2, &date1, &date2, &associate,
-                                 &comment1, &comment2, &categories}) {
+    for (const std::string* f :
+         {&first, &initial, &last, &company, &address1, &address2, &city, &state, &zip, &phone1,
+          &phone2, &date1, &date2, &associate, &comment1, &comment2, &categories}) {
       out += *f + "\r";
     }
     return out;

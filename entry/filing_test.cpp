@@ -20,8 +20,8 @@ TEST(TitleInUse, FindsTitlesInEveryBlockOfAFileAndComparesInUpperCase) {
     const char* title;
     bool used;
   } cases[] = {
-      {"T2", true},    {"t1024", true}, {"T1025", true}, {"T2100", true},
-      {"T2101", false}, {" T5", false}, {"T5 x", false},
+      {"T2", true},     {"t1024", true}, {"T1025", true}, {"T2100", true},
+      {"T2101", false}, {" T5", false},  {"T5 x", false},
   };
   for (const Case& c : cases) EXPECT_EQ(titleInUse(f.ctx, c.title), c.used) << c.title;
 }

@@ -92,7 +92,7 @@ TEST_F(FreeStyleEntryTest, TitlesMustBeUniqueInAnyCase) {
   app.type(" ");
   EXPECT_EQ(app.text(21, 27, 30), "GIVE YOUR LABEL A UNIQUE TITLE");
   EXPECT_EQ(app.text(23, 28, 5), "NAME ");  // stays until the title is entered
-  app.type(" party\r");  // a leading blank makes it another title
+  app.type(" party\r");                     // a leading blank makes it another title
   ASSERT_TRUE(onFrontMenu(app)) << app.dump();
   EXPECT_EQ(recordOf(labelFile(), 320, 3).substr(0, 12), pad(" party", 12));
 }

@@ -57,8 +57,7 @@ bool FakeTerminal::runUntilIdle(double deadlineSeconds) {
   cv_.notify_all();
   auto deadline = std::chrono::steady_clock::now() +
                   std::chrono::milliseconds(static_cast<int>(deadlineSeconds * 1000));
-  return cv_.wait_until(lock, deadline,
-                        [&] { return ended_ || (waiting_ && script_.empty()); });
+  return cv_.wait_until(lock, deadline, [&] { return ended_ || (waiting_ && script_.empty()); });
 }
 
 void FakeTerminal::programEnded() {
@@ -131,8 +130,7 @@ class FaultyRecordFile : public RecordFile {
 
 }  // namespace
 
-void FaultyFileSystem::fail(Op op, int errorNumber, std::string nameContains, int skip,
-                            int times) {
+void FaultyFileSystem::fail(Op op, int errorNumber, std::string nameContains, int skip, int times) {
   faults_.push_back(Fault{op, errorNumber, std::move(nameContains), skip, times});
 }
 
@@ -152,8 +150,7 @@ void FaultyFileSystem::check(Op op, const std::string& name) {
 std::unique_ptr<RecordFile> FaultyFileSystem::openRecordFile(const std::string& name,
                                                              int recordLength) {
   check(Op::Open, name);
-  return std::make_unique<FaultyRecordFile>(*this, inner_.openRecordFile(name, recordLength),
-                                            name);
+  return std::make_unique<FaultyRecordFile>(*this, inner_.openRecordFile(name, recordLength), name);
 }
 
 std::optional<std::string> FaultyFileSystem::readText(const std::string& name) {

@@ -123,8 +123,7 @@ class FaultyFileSystem : public FileSystem {
   void fail(Op op, int errorNumber, std::string nameContains = "", int skip = 0, int times = 1);
   void clearFaults() { faults_.clear(); }
 
-  std::unique_ptr<RecordFile> openRecordFile(const std::string& name,
-                                             int recordLength) override;
+  std::unique_ptr<RecordFile> openRecordFile(const std::string& name, int recordLength) override;
   std::optional<std::string> readText(const std::string& name) override;
   void writeText(const std::string& name, std::string_view content) override;
   void remove(const std::string& name) override;

@@ -58,8 +58,7 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
   // Opens or creates; an existing file is never truncated.
-  virtual std::unique_ptr<RecordFile> openRecordFile(const std::string& name,
-                                                     int recordLength) = 0;
+  virtual std::unique_ptr<RecordFile> openRecordFile(const std::string& name, int recordLength) = 0;
   // The whole text file, or nothing when it does not exist.
   virtual std::optional<std::string> readText(const std::string& name) = 0;
   // Creates or replaces.

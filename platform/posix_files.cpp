@@ -22,41 +22,59 @@ IoError::IoError(int number, std::string path, std::string what)
 
 std::string ioErrorText(int number) {
   switch (number) {
-    case ioerr::kDiskFull: return "Disk is full";
-    case ioerr::kBadFileNameOrNumber: return "Bad file name or number";
-    case ioerr::kBadFileName: return "Bad file name";
-    case ioerr::kPathNotFound: return "Path not found";
-    case ioerr::kDriveNotReady: return "Disk drive not ready";
-    case ioerr::kPermissionDenied: return "Permission denied";
-    case ioerr::kDeviceIo: return "Device I/O error";
-    case ioerr::kTooManyFiles: return "Too many files";
-    case kAccessError: return "Path/file access error";
+    case ioerr::kDiskFull:
+      return "Disk is full";
+    case ioerr::kBadFileNameOrNumber:
+      return "Bad file name or number";
+    case ioerr::kBadFileName:
+      return "Bad file name";
+    case ioerr::kPathNotFound:
+      return "Path not found";
+    case ioerr::kDriveNotReady:
+      return "Disk drive not ready";
+    case ioerr::kPermissionDenied:
+      return "Permission denied";
+    case ioerr::kDeviceIo:
+      return "Device I/O error";
+    case ioerr::kTooManyFiles:
+      return "Too many files";
+    case kAccessError:
+      return "Path/file access error";
     // Numbers that no mapping gives still get an honest text; the caller shows
     // the number beside it.
-    default: return "File error";
+    default:
+      return "File error";
   }
 }
 
 int errorNumberFromErrno(int err) {
   switch (err) {
     case ENOSPC:
-    case EDQUOT: return ioerr::kDiskFull;
+    case EDQUOT:
+      return ioerr::kDiskFull;
     case ENOENT:
-    case ENOTDIR: return ioerr::kPathNotFound;
+    case ENOTDIR:
+      return ioerr::kPathNotFound;
     case ENAMETOOLONG:
     case EINVAL:
     case EISDIR:
-    case EILSEQ: return ioerr::kBadFileName;
+    case EILSEQ:
+      return ioerr::kBadFileName;
     case ENXIO:
     case ENODEV:
-    case ENOMEDIUM: return ioerr::kDriveNotReady;
+    case ENOMEDIUM:
+      return ioerr::kDriveNotReady;
     case EACCES:
     case EPERM:
-    case EROFS: return ioerr::kPermissionDenied;
-    case EIO: return ioerr::kDeviceIo;
+    case EROFS:
+      return ioerr::kPermissionDenied;
+    case EIO:
+      return ioerr::kDeviceIo;
     case EMFILE:
-    case ENFILE: return ioerr::kTooManyFiles;
-    default: return kAccessError;
+    case ENFILE:
+      return ioerr::kTooManyFiles;
+    default:
+      return kAccessError;
   }
 }
 

@@ -13,8 +13,7 @@ class PosixFileSystem : public FileSystem {
  public:
   explicit PosixFileSystem(std::string root = ".");
 
-  std::unique_ptr<RecordFile> openRecordFile(const std::string& name,
-                                             int recordLength) override;
+  std::unique_ptr<RecordFile> openRecordFile(const std::string& name, int recordLength) override;
   std::optional<std::string> readText(const std::string& name) override;
   void writeText(const std::string& name, std::string_view content) override;
   void remove(const std::string& name) override;

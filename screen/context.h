@@ -24,13 +24,13 @@ struct Context {
 // never call the screen they go to.
 struct Destination {
   enum class Kind {
-    FrontMenu,        // item = the item to highlight
-    Review,           // step = the review screen's entry step, 'A' to 'G'
-    FreeStyleEntry,   // front-menu item 1
-    AddressEntry,     // item 2
-    MailingList,      // item 4
-    CategoryNames,    // item 5
-    ChangeFile,       // item 6
+    FrontMenu,       // item = the item to highlight
+    Review,          // step = the review screen's entry step, 'A' to 'G'
+    FreeStyleEntry,  // front-menu item 1
+    AddressEntry,    // item 2
+    MailingList,     // item 4
+    CategoryNames,   // item 5
+    ChangeFile,      // item 6
     Quit,
   };
   Kind kind = Kind::FrontMenu;

@@ -4,7 +4,9 @@
 
 namespace maildeck {
 
-void useText(Context& ctx) { ctx.screen().setColor(ctx.state.scheme.text(), ctx.state.scheme.background()); }
+void useText(Context& ctx) {
+  ctx.screen().setColor(ctx.state.scheme.text(), ctx.state.scheme.background());
+}
 
 void useEmphasis(Context& ctx) {
   ctx.screen().setColor(ctx.state.scheme.emphasis(), ctx.state.scheme.background());

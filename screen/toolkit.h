@@ -9,11 +9,11 @@ namespace maildeck {
 
 // Code page 437 characters the screens draw with.
 namespace cp437 {
-inline constexpr uint8_t kShade = 177;       // ▒
-inline constexpr uint8_t kFullBlock = 219;   // █
-inline constexpr uint8_t kUpperHalf = 223;   // ▀
-inline constexpr uint8_t kLowerHalf = 220;   // ▄
-inline constexpr uint8_t kCheck = 251;       // √
+inline constexpr uint8_t kShade = 177;      // ▒
+inline constexpr uint8_t kFullBlock = 219;  // █
+inline constexpr uint8_t kUpperHalf = 223;  // ▀
+inline constexpr uint8_t kLowerHalf = 220;  // ▄
+inline constexpr uint8_t kCheck = 251;      // √
 }  // namespace cp437
 
 // Fixed colours that do not come from the scheme.
@@ -28,9 +28,9 @@ inline constexpr int kBlinkingWhite = 31;
 }  // namespace colour
 
 // Colour roles of the scheme.
-void useText(Context& ctx);        // Text on Background
-void useEmphasis(Context& ctx);    // Emphasis on Background
-void useReverse(Context& ctx);     // Background on Text
+void useText(Context& ctx);      // Text on Background
+void useEmphasis(Context& ctx);  // Emphasis on Background
+void useReverse(Context& ctx);   // Background on Text
 void setForegroundText(Context& ctx);
 
 // Writes pieces one after another from (row, col): the one-letter pieces (hot

@@ -13,10 +13,9 @@ std::optional<Key> ScriptTerminal::readKey(double timeoutSeconds) {
 }
 
 FlowFixture::FlowFixture()
-    : posix(dir.path().string()),
-      fs(posix),
-      console(terminal, clock),
-      ctx{console, speaker, printer, fs, files, state} {
+    : posix(dir.path().string()), fs(posix), console(terminal, clock), ctx{console, speaker,
+                                                                           printer, fs,
+                                                                           files,   state} {
   reopen();
 }
 

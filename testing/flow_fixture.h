@@ -22,7 +22,9 @@ class ScriptTerminal : public Terminal {
  public:
   void present(const Screen&) override { ++presents_; }
   std::optional<Key> readKey(double timeoutSeconds) override;
-  void queue(const std::vector<Key>& keys) { script_.insert(script_.end(), keys.begin(), keys.end()); }
+  void queue(const std::vector<Key>& keys) {
+    script_.insert(script_.end(), keys.begin(), keys.end());
+  }
   size_t pending() const { return script_.size(); }
   int presents() const { return presents_; }
 

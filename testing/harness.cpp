@@ -93,9 +93,7 @@ const Screen& TestApp::screen() {
   return s != nullptr ? *s : kBlank;
 }
 
-std::string TestApp::text(int row, int col, int width) {
-  return screen().text(row, col, width);
-}
+std::string TestApp::text(int row, int col, int width) { return screen().text(row, col, width); }
 
 const Screen::Cell& TestApp::cell(int row, int col) { return screen().cell(row, col); }
 
