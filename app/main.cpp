@@ -55,9 +55,9 @@ int main() {
     // The terminal is given back when run() returns or unwinds.
     outcome = run();
   } catch (const std::exception& e) {
-    outcome = Outcome{1, std::string("MAILDECK stopped: ") + e.what()};
+    outcome = Outcome{1, std::string("MAILDECK: ") + e.what()};
   } catch (...) {
-    outcome = Outcome{1, "MAILDECK stopped on an unexpected error."};
+    outcome = Outcome{1, "MAILDECK: stopped on an unexpected error"};
   }
   if (!outcome.message.empty()) std::cerr << outcome.message << '\n';
   return outcome.status;

@@ -115,18 +115,24 @@ CursesLook cursesLook(int fg, int bg, ColourDepth depth) {
 
 int colourPair(const CursesLook& look, ColourDepth depth) {
   switch (depth) {
-    case ColourDepth::Sixteen: return look.bg * 16 + look.fg;
-    case ColourDepth::Eight: return look.bg * 8 + look.fg;
-    case ColourDepth::None: return 0;
+    case ColourDepth::Sixteen:
+      return look.bg * 16 + look.fg;
+    case ColourDepth::Eight:
+      return look.bg * 8 + look.fg;
+    case ColourDepth::None:
+      return 0;
   }
   return 0;
 }
 
 int pairsNeeded(ColourDepth depth) {
   switch (depth) {
-    case ColourDepth::Sixteen: return 8 * 16;
-    case ColourDepth::Eight: return 8 * 8;
-    case ColourDepth::None: return 1;
+    case ColourDepth::Sixteen:
+      return 8 * 16;
+    case ColourDepth::Eight:
+      return 8 * 8;
+    case ColourDepth::None:
+      return 1;
   }
   return 1;
 }
@@ -139,18 +145,32 @@ std::map<int, int> KeyDecoder::standardCodes() {
   codes[KEY_F(11)] = 133;
   codes[KEY_F(12)] = 134;
   const std::pair<int, int> keys[] = {
-      {KEY_HOME, scan::kHome},    {KEY_UP, scan::kUp},       {KEY_PPAGE, scan::kPgUp},
-      {KEY_LEFT, scan::kLeft},    {KEY_RIGHT, scan::kRight}, {KEY_END, scan::kEnd},
-      {KEY_DOWN, scan::kDown},    {KEY_NPAGE, scan::kPgDn},  {KEY_IC, scan::kIns},
+      {KEY_HOME, scan::kHome},
+      {KEY_UP, scan::kUp},
+      {KEY_PPAGE, scan::kPgUp},
+      {KEY_LEFT, scan::kLeft},
+      {KEY_RIGHT, scan::kRight},
+      {KEY_END, scan::kEnd},
+      {KEY_DOWN, scan::kDown},
+      {KEY_NPAGE, scan::kPgDn},
+      {KEY_IC, scan::kIns},
       {KEY_DC, scan::kDel},
       // The keypad's corners, where a terminal names them apart. Its middle
       // key (KEY_B2) has no scan code of its own and is left out.
-      {KEY_A1, scan::kHome},      {KEY_A3, scan::kPgUp},     {KEY_C1, scan::kEnd},
+      {KEY_A1, scan::kHome},
+      {KEY_A3, scan::kPgUp},
+      {KEY_C1, scan::kEnd},
       {KEY_C3, scan::kPgDn},
       // Shift leaves the PC's grey keys as they are.
-      {KEY_SLEFT, scan::kLeft},   {KEY_SRIGHT, scan::kRight}, {KEY_SR, scan::kUp},
-      {KEY_SF, scan::kDown},      {KEY_SHOME, scan::kHome},  {KEY_SEND, scan::kEnd},
-      {KEY_SPREVIOUS, scan::kPgUp}, {KEY_SNEXT, scan::kPgDn}, {KEY_SIC, scan::kIns},
+      {KEY_SLEFT, scan::kLeft},
+      {KEY_SRIGHT, scan::kRight},
+      {KEY_SR, scan::kUp},
+      {KEY_SF, scan::kDown},
+      {KEY_SHOME, scan::kHome},
+      {KEY_SEND, scan::kEnd},
+      {KEY_SPREVIOUS, scan::kPgUp},
+      {KEY_SNEXT, scan::kPgDn},
+      {KEY_SIC, scan::kIns},
       {KEY_SDC, scan::kDel},
       // Shift+Tab.
       {KEY_BTAB, 15},
@@ -162,7 +182,8 @@ std::map<int, int> KeyDecoder::standardCodes() {
 void KeyDecoder::decode(TerminalInput first, const std::function<TerminalInput()>& next,
                         std::deque<Key>& out) const {
   switch (first.kind) {
-    case TerminalInput::Kind::None: return;
+    case TerminalInput::Kind::None:
+      return;
     case TerminalInput::Kind::Char:
       if (first.value == 27) {
         decodeEscape(next, out);
@@ -185,12 +206,19 @@ void KeyDecoder::decode(TerminalInput first, const std::function<TerminalInput()
 
 void KeyDecoder::decodeChar(int ch, std::deque<Key>& out) const {
   switch (ch) {
-    case 0: out.push_back(Key::scan(3)); return;  // Ctrl+@, as the PC gives it
+    case 0:
+      out.push_back(Key::scan(3));
+      return;  // Ctrl+@, as the PC gives it
     case 10:
-    case 13: out.push_back(kEnter); return;
+    case 13:
+      out.push_back(kEnter);
+      return;
     case 8:
-    case 127: out.push_back(kBackspace); return;
-    default: break;
+    case 127:
+      out.push_back(kBackspace);
+      return;
+    default:
+      break;
   }
   if (ch < 127) {
     out.push_back(Key::character(ch));
@@ -283,7 +311,9 @@ void writeOut(std::string_view bytes) {
   }
 }
 
-void pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+void sleepMs(int milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
 
 }  // namespace
 
@@ -308,11 +338,11 @@ NcursesTerminal::NcursesTerminal(std::function<int()> pendingSignal)
     : pendingSignal_(std::move(pendingSignal)), st_(std::make_unique<State>()) {
   State& t = *st_;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    throw std::runtime_error("MAILDECK must be started in a terminal.");
+    throw std::runtime_error("not started in a terminal");
   }
   std::setlocale(LC_ALL, "");
-  // The glyphs are written as Unicode: without a UTF-8 character set the wide
-  // calls draw blanks, so a bare shell still gets one.
+  // The glyphs go out as Unicode, and without a UTF-8 character set the wide
+  // calls draw blanks: a bare shell (LANG unset, or C) still gets one.
   if (!isUtf8Locale()) std::setlocale(LC_CTYPE, "C.UTF-8");
   for (int b = 0; b < 256; ++b) {
     auto g = static_cast<wchar_t>(cp437Glyph(static_cast<uint8_t>(b)));
@@ -320,7 +350,7 @@ NcursesTerminal::NcursesTerminal(std::function<int()> pendingSignal)
   }
 
   t.term = newterm(nullptr, stdout, stdin);
-  if (t.term == nullptr) throw std::runtime_error("MAILDECK cannot use this type of terminal.");
+  if (t.term == nullptr) throw std::runtime_error("this type of terminal (TERM) is unknown");
   set_term(t.term);
   t.active = true;
   raw();  // Ctrl+C, Ctrl+S, Ctrl+Z arrive as characters
@@ -350,8 +380,9 @@ NcursesTerminal::NcursesTerminal(std::function<int()> pendingSignal)
         look.fg = fg;
         look.bg = bg;
         int pair = colourPair(look, t.depth);
-        if (pair != 0) init_pair(static_cast<short>(pair), static_cast<short>(fg),
-                                 static_cast<short>(bg));
+        if (pair != 0) {
+          init_pair(static_cast<short>(pair), static_cast<short>(fg), static_cast<short>(bg));
+        }
       }
     }
   }
@@ -389,11 +420,16 @@ void NcursesTerminal::findTerminalKeys() {
     const char* sequence;
   };
   static const CtrlKey kKeys[] = {
-      {"kLFT5", scan::kCtrlLeft, "\033[1;5D"}, {"kRIT5", scan::kCtrlRight, "\033[1;5C"},
-      {"kEND5", scan::kCtrlEnd, "\033[1;5F"},  {"kHOM5", scan::kCtrlHome, "\033[1;5H"},
-      {"kNXT5", 118, "\033[6;5~"},             {"kPRV5", 132, "\033[5;5~"},
-      {"kUP5", 141, "\033[1;5A"},              {"kDN5", 145, "\033[1;5B"},
-      {"kIC5", 146, "\033[2;5~"},              {"kDC5", 147, "\033[3;5~"},
+      {"kLFT5", scan::kCtrlLeft, "\033[1;5D"},
+      {"kRIT5", scan::kCtrlRight, "\033[1;5C"},
+      {"kEND5", scan::kCtrlEnd, "\033[1;5F"},
+      {"kHOM5", scan::kCtrlHome, "\033[1;5H"},
+      {"kNXT5", 118, "\033[6;5~"},
+      {"kPRV5", 132, "\033[5;5~"},
+      {"kUP5", 141, "\033[1;5A"},
+      {"kDN5", 145, "\033[1;5B"},
+      {"kIC5", 146, "\033[2;5~"},
+      {"kDC5", 147, "\033[3;5~"},
   };
   int privateCode = kFirstPrivateCode;
   for (const CtrlKey& k : kKeys) {
@@ -403,6 +439,27 @@ void NcursesTerminal::findTerminalKeys() {
       if (define_key(k.sequence, code) != OK) code = 0;
     }
     if (code > 0) decoder_.addCode(code, k.scanCode);
+  }
+  // A terminal type that does not quite match the terminal (a common sight
+  // over ssh) still gets its cursor keys: the other usual spellings of them.
+  struct Spelling {
+    const char* sequence;
+    int code;
+  };
+  static const Spelling kSpellings[] = {
+      {"\033[A", KEY_UP},     {"\033OA", KEY_UP},     {"\033[B", KEY_DOWN},
+      {"\033OB", KEY_DOWN},   {"\033[C", KEY_RIGHT},  {"\033OC", KEY_RIGHT},
+      {"\033[D", KEY_LEFT},   {"\033OD", KEY_LEFT},   {"\033[H", KEY_HOME},
+      {"\033OH", KEY_HOME},   {"\033[1~", KEY_HOME},  {"\033[7~", KEY_HOME},
+      {"\033[F", KEY_END},    {"\033OF", KEY_END},    {"\033[4~", KEY_END},
+      {"\033[8~", KEY_END},   {"\033[2~", KEY_IC},    {"\033[3~", KEY_DC},
+      {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE}, {"\033OP", KEY_F(1)},
+      {"\033OQ", KEY_F(2)},   {"\033OR", KEY_F(3)},   {"\033OS", KEY_F(4)},
+      {"\033[11~", KEY_F(1)}, {"\033[12~", KEY_F(2)}, {"\033[13~", KEY_F(3)},
+      {"\033[14~", KEY_F(4)},
+  };
+  for (const Spelling& s : kSpellings) {
+    if (key_defined(s.sequence) == 0) define_key(s.sequence, s.code);
   }
 }
 
@@ -494,10 +551,13 @@ void NcursesTerminal::placeCursor() {
   wmove(stdscr, std::clamp(s.row(), 1, Screen::kRows) - 1,
         std::clamp(s.col(), 1, Screen::kCols) - 1);
   if (s.cursorVisible()) {
-    setCursorShape(s.underlineCursor());
     curs_set(1);
+    setCursorShape(s.underlineCursor());
   } else {
     curs_set(0);
+    // Some terminals reset the shape when the cursor is shown again: send it
+    // afresh next time.
+    st_->shape = -1;
   }
 }
 
@@ -519,8 +579,9 @@ void NcursesTerminal::showTooSmall() {
   const int cols = std::max(1, getmaxx(stdscr));
   char size[64];
   std::snprintf(size, sizeof size, "%d columns by %d rows", getmaxx(stdscr), rows);
-  const std::string text = std::string("MAILDECK needs a window of at least 80 columns by 25 rows. ") +
-                           "This one is " + size + ". Please make it larger.";
+  const std::string text =
+      std::string("MAILDECK needs a window of at least 80 columns by 25 rows. ") + "This one is " +
+      size + ". Please make it larger.";
   werase(stdscr);
   CursesLook grey = cursesLook(7, 0, t.depth);
   wattr_set(stdscr, A_NORMAL, static_cast<short>(colourPair(grey, t.depth)), nullptr);
@@ -600,9 +661,9 @@ std::optional<Key> NcursesTerminal::readKey(double timeoutSeconds) {
 // --- Tones ------------------------------------------------------------------
 
 namespace {
-constexpr int kNoteMs = 55;       // 7/8 of a thirty-second note at tempo 120
-constexpr int kNoteStepMs = 63;   // the whole thirty-second note
-constexpr int kBellGapMs = 150;   // long enough for two bells to count as two
+constexpr int kNoteMs = 55;      // 7/8 of a thirty-second note at tempo 120
+constexpr int kNoteStepMs = 63;  // the whole thirty-second note
+constexpr int kBellGapMs = 150;  // long enough for two bells to count as two
 }  // namespace
 
 void NcursesTerminal::errorTone() {
@@ -628,7 +689,7 @@ void NcursesTerminal::playNotes(std::initializer_list<int> hertz) {
   wrefresh(stdscr);
   bool first = true;
   for (int hz : hertz) {
-    if (!first) pause(kNoteStepMs);
+    if (!first) sleepMs(kNoteStepMs);
     first = false;
     char note[48];
     std::snprintf(note, sizeof note, "\033[10;%d]\033[11;%d]\a", hz, kNoteMs);
@@ -640,7 +701,7 @@ void NcursesTerminal::playNotes(std::initializer_list<int> hertz) {
 void NcursesTerminal::bells(int count) {
   if (!st_->active) return;
   for (int i = 0; i < count; ++i) {
-    if (i > 0) pause(kBellGapMs);
+    if (i > 0) sleepMs(kBellGapMs);
     beep();
   }
 }

@@ -50,12 +50,21 @@ class Screen {
   // The characters of width cells from (row, col), as bytes.
   std::string text(int row, int col, int width) const;
 
-  void setCursorVisible(bool visible) { cursorVisible_ = visible; }
+  void setCursorVisible(bool visible) {
+    cursorVisible_ = visible;
+    ++version_;
+  }
   bool cursorVisible() const { return cursorVisible_; }
-  void setUnderlineCursor(bool underline) { underlineCursor_ = underline; }
+  void setUnderlineCursor(bool underline) {
+    underlineCursor_ = underline;
+    ++version_;
+  }
   bool underlineCursor() const { return underlineCursor_; }
 
-  void setBorder(int colour) { border_ = colour & 15; }
+  void setBorder(int colour) {
+    border_ = colour & 15;
+    ++version_;
+  }
   int border() const { return border_; }
 
   // Counts every change, so a terminal can skip presenting an unchanged screen.

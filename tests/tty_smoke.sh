@@ -1,2 +1,268 @@
 #!/usr/bin/env bash
-exit 0
+# Smoke tests of the real program in an 80x25 tmux pane.
+#   bash tests/tty_smoke.sh build/maildeck
+# Each case starts the program on a private tmux server in a fresh folder,
+# polls the pane for what should appear (with deadlines, never fixed waits) and
+# prints one line. Exits non-zero when any case fails.
+set -u
+
+if [ $# -ne 1 ] || [ ! -x "$1" ]; then
+  echo "usage: $0 path/to/maildeck" >&2
+  exit 2
+fi
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "tmux is not installed: terminal smoke tests skipped"
+  exit 0
+fi
+
+# The whole run is bounded, whatever hangs.
+if [ -z "${MAILDECK_SMOKE_BOUNDED:-}" ]; then
+  MAILDECK_SMOKE_BOUNDED=1 exec timeout -k 5 60 bash "$0" "$@"
+fi
+
+bin=$(realpath "$1")
+work=$(mktemp -d "${TMPDIR:-/tmp}/maildeck-smoke.XXXXXX")
+server="maildeck-smoke-$$"
+conf="$work/tmux.conf"
+bells="$work/bells"
+cat >"$conf" <<EOF
+set -g default-terminal tmux-256color
+set -g remain-on-exit on
+set -g escape-time 0
+set -g exit-empty off
+set -g monitor-bell on
+set -g bell-action any
+set-hook -g alert-bell 'run-shell "echo bell >> $bells"'
+EOF
+
+tm() { timeout 5 tmux -L "$server" -f "$conf" "$@"; }
+cleanup() {
+  local socket
+  socket=$(timeout 5 tmux -L "$server" display -p '#{socket_path}' 2>/dev/null)
+  timeout 5 tmux -L "$server" kill-server >/dev/null 2>&1
+  # tmux can leave its socket file behind.
+  [ -n "$socket" ] && rm -f "$socket"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 124' TERM INT
+
+passed=0
+failed=0
+current=""
+why=""
+fail() { why="$*"; return 1; }
+
+# start NAME DIR: the program in DIR, in a detached 80x25 session NAME. A shell
+# around it notes its exit status: tmux's own pane_dead_status is not reliable
+# (it can miss the child's exit for seconds).
+start() {
+  current=$1
+  mkdir -p "$2"
+  : >"$bells"
+  rm -f "$work/$1.status"
+  # shellcheck disable=SC2016  # expanded by the inner shell
+  tm new-session -d -s "$1" -x 80 -y 25 -e LANG=C.UTF-8 -c "$2" \
+    sh -c '"$0"; echo $? >"$1"' "$bin" "$work/$1.status"
+}
+screen() { tm capture-pane -p -t "$1"; }
+pane() { tm display -p -t "$1" "$2"; }
+
+# wait_for NAME TEXT [SECONDS]: until the pane shows TEXT.
+wait_for() {
+  local end=$((SECONDS + ${3:-5}))
+  while [ $SECONDS -le $end ]; do
+    screen "$1" | grep -qF -- "$2" && return 0
+    sleep 0.05
+  done
+  fail "did not see \"$2\""
+}
+
+# wait_gone NAME TEXT [SECONDS]: until the pane no longer shows TEXT.
+wait_gone() {
+  local end=$((SECONDS + ${3:-5}))
+  while [ $SECONDS -le $end ]; do
+    screen "$1" | grep -qF -- "$2" || return 0
+    sleep 0.05
+  done
+  fail "\"$2\" stayed on screen"
+}
+
+# wait_dead NAME [SECONDS]: until the program has ended.
+wait_dead() {
+  local end=$((SECONDS + ${2:-3}))
+  while [ $SECONDS -le $end ]; do
+    [ -s "$work/$1.status" ] && [ "$(pane "$1" '#{pane_dead}')" = 1 ] && return 0
+    sleep 0.02
+  done
+  fail "the program did not end"
+}
+exit_status() { cat "$work/$1.status"; }
+
+# The program's process id (a child of the shell that runs it).
+program_pid() {
+  local sh_pid
+  sh_pid=$(pane "$1" '#{pane_pid}')
+  pgrep -P "$sh_pid" 2>/dev/null || cat "/proc/$sh_pid/task/$sh_pid/children" 2>/dev/null
+}
+
+# The front menu item drawn as the highlight bar (grey background, SGR 47).
+highlighted() { tm capture-pane -p -e -t "$1" | grep -o $'47m [1-7]' | head -1 | cut -c5; }
+
+# press NAME KEY EXPECTED: KEY moves the highlight bar to item EXPECTED.
+press() {
+  tm send-keys -t "$1" "$2"
+  local end=$((SECONDS + 3))
+  while [ $SECONDS -le $end ]; do
+    [ "$(highlighted "$1")" = "$3" ] && return 0
+    sleep 0.02
+  done
+  fail "after $2 the highlight is on item $(highlighted "$1"), not $3"
+}
+
+# wait_bells COUNT: until the program has rung COUNT bells.
+wait_bells() {
+  local end=$((SECONDS + 3)) n=0
+  while [ $SECONDS -le $end ]; do
+    n=$(wc -l <"$bells")
+    [ "$n" -ge "$1" ] && break
+    sleep 0.05
+  done
+  [ "$n" -eq "$1" ] || fail "$n bells rang, not $1"
+}
+
+# ended_well NAME STATUS: ended with STATUS and gave the terminal back: the
+# alternate screen left and the keypad mode reset (both stay set when a
+# program dies without restoring), nothing left on the screen.
+ended_well() {
+  wait_dead "$1" || return 1
+  local status alt keypad
+  status=$(exit_status "$1")
+  alt=$(pane "$1" '#{alternate_on}')
+  keypad=$(pane "$1" '#{keypad_flag}')
+  [ "$status" = "$2" ] || fail "exit status $status, not $2" || return 1
+  [ "$alt" = 0 ] || fail "the terminal was left on the alternate screen" || return 1
+  [ "$keypad" = 0 ] || fail "the terminal was left in keypad mode" || return 1
+  # Only tmux's own notice of the dead pane may remain.
+  if screen "$1" | grep -v '^Pane is dead' | grep -q '[^[:space:]]'; then
+    fail "the screen was not left clear: $(screen "$1" | grep -v '^Pane is dead' | grep -m1 .)"
+    return 1
+  fi
+}
+
+front_menu() {
+  wait_for "$1" "CURRENT FILE: DECK" || return 1
+  wait_for "$1" " 3  REVIEW, EDIT OR PRINT" || return 1
+  [ "$(highlighted "$1")" = 3 ] || fail "the front menu came up without item 3 highlighted"
+}
+
+size_of() { stat -c %s "$1" 2>/dev/null || echo missing; }
+
+case_first_start() {
+  local s=first dir="$work/deck"
+  start $s "$dir" || return 1
+  wait_for $s "MAILDECK MAILING LIST MANAGER" || return 1
+  screen $s | grep -qF "╔╦╦╦╦" || fail "the title lattice is not drawn in box glyphs" || return 1
+  front_menu $s || return 1
+  [ "$(size_of "$dir/DECK.PPU")" = 320 ] || fail "DECK.PPU is $(size_of "$dir/DECK.PPU") bytes" || return 1
+  [ "$(size_of "$dir/DECK.PND")" = 16 ] || fail "DECK.PND is $(size_of "$dir/DECK.PND") bytes" || return 1
+  [ "$(size_of "$dir/DECK.RET")" = 0 ] || fail "DECK.RET is $(size_of "$dir/DECK.RET") bytes" || return 1
+  press $s Down 4 && press $s Up 3 && press $s Up 2 && press $s Up 1 && press $s Up 7 &&
+    press $s Down 1 && press $s End 7 && press $s Home 1 || return 1
+  tm send-keys -t $s -l 7
+  ended_well $s 0
+}
+
+case_second_start() {
+  local s=second dir="$work/deck"
+  [ -f "$dir/DECK.PPU" ] || fail "no file set left by the first start" || return 1
+  cp "$dir/DECK.PPU" "$dir/DECK.PND" "$work/"
+  start $s "$dir" || return 1
+  front_menu $s || return 1
+  press $s End 7 || return 1
+  tm send-keys -t $s Enter
+  ended_well $s 0 || return 1
+  cmp -s "$dir/DECK.PPU" "$work/DECK.PPU" || fail "the label file changed" || return 1
+  cmp -s "$dir/DECK.PND" "$work/DECK.PND" || fail "the index file changed"
+}
+
+case_keys() {
+  local s=keys
+  start $s "$work/keys" || return 1
+  front_menu $s || return 1
+  # Ctrl+C is an ordinary key: the menu flashes ERROR with the two-bell error
+  # tone, and the program goes on.
+  tm send-keys -t $s C-c
+  wait_for $s "ERROR" || return 1
+  wait_gone $s "ERROR" || return 1
+  wait_bells 2 || return 1
+  [ "$(pane $s '#{pane_dead}')" = 0 ] || fail "Ctrl+C ended the program" || return 1
+  # A lone Esc quits at once.
+  tm send-keys -t $s Escape
+  wait_dead $s 1 || return 1
+  ended_well $s 0
+}
+
+case_sigterm() {
+  local s=term dir="$work/term"
+  start $s "$dir" || return 1
+  front_menu $s || return 1
+  local pid
+  pid=$(program_pid $s)
+  [ -n "$pid" ] || fail "no program process found" || return 1
+  kill -TERM "$pid"
+  wait_dead $s 2 || return 1
+  local status alt keypad
+  status=$(exit_status $s)
+  alt=$(pane $s '#{alternate_on}')
+  keypad=$(pane $s '#{keypad_flag}')
+  [ "$status" = 143 ] || fail "exit status $status, not 143" || return 1
+  [ "$alt" = 0 ] || fail "the terminal was left on the alternate screen" || return 1
+  [ "$keypad" = 0 ] || fail "the terminal was left in keypad mode" || return 1
+  [ "$(size_of "$dir/DECK.PPU")" = 320 ] || fail "DECK.PPU is $(size_of "$dir/DECK.PPU") bytes"
+}
+
+case_small_window() {
+  local s=small
+  start $s "$work/small" || return 1
+  front_menu $s || return 1
+  tm resize-window -t $s -x 60 -y 20
+  wait_for $s "at least 80 columns by 25 rows" || return 1
+  if screen $s | grep -qF "CURRENT FILE"; then
+    fail "the menu is still drawn in a 60x20 window"
+    return 1
+  fi
+  # A key typed meanwhile waits for the window to be large enough.
+  tm send-keys -t $s Down
+  tm resize-window -t $s -x 80 -y 25
+  wait_for $s "CURRENT FILE: DECK" || return 1
+  wait_gone $s "at least 80 columns" || return 1
+  local end=$((SECONDS + 3))
+  while [ $SECONDS -le $end ] && [ "$(highlighted $s)" != 4 ]; do sleep 0.02; done
+  [ "$(highlighted $s)" = 4 ] || fail "the Down typed in the small window was lost" || return 1
+  tm send-keys -t $s -l 7
+  ended_well $s 0
+}
+
+run_case() {
+  local name=$1 label=$2
+  why=""
+  if "$name"; then
+    passed=$((passed + 1))
+    echo "PASS  $label"
+  else
+    failed=$((failed + 1))
+    echo "FAIL  $label: ${why:-failed}"
+  fi
+  [ -n "$current" ] && tm kill-session -t "$current" >/dev/null 2>&1
+  current=
+}
+
+run_case case_first_start "first start in an empty folder: title, menu, files, highlight keys, 7 quits"
+run_case case_second_start "second start on the same files: menu, files kept, Enter on item 7 quits"
+run_case case_keys "Ctrl+C is a key (error flash, two bells), Esc quits at once"
+run_case case_sigterm "SIGTERM ends with status 143 and the terminal restored"
+run_case case_small_window "a 60x20 window shows the size message; back at 80x25 the menu returns"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,130 @@
+#include "platform/real_devices.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "testing/harness.h"
+
+namespace maildeck {
+namespace {
+
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+TEST(LptPrinter, AppendsEachLineWithCrLf) {
+  TempDir dir;
+  dir.write("LPT1", "earlier run\r\n");
+  LptPrinter printer((dir.path() / "LPT1").string());
+  EXPECT_TRUE(printer.writeLine("JOHN Q DOE"));
+  EXPECT_TRUE(printer.writeLine(""));
+  EXPECT_TRUE(printer.writeLine(std::string("\xC9\xCD\xBB", 3)));  // bytes go out as they are
+  EXPECT_EQ(dir.bytes("LPT1"), "earlier run\r\nJOHN Q DOE\r\n\r\n\xC9\xCD\xBB\r\n");
+}
+
+TEST(LptPrinter, CreatesTheFileWhenMissing) {
+  TempDir dir;
+  LptPrinter printer((dir.path() / "LPT1").string());
+  EXPECT_TRUE(printer.writeLine("X"));
+  EXPECT_EQ(dir.bytes("LPT1"), "X\r\n");
+}
+
+TEST(LptPrinter, AFailedOpenIsTriedAgainOnTheNextLine) {
+  TempDir dir;
+  LptPrinter printer((dir.path() / "spool" / "LPT1").string());
+  EXPECT_FALSE(printer.writeLine("first"));
+  fs::create_directory(dir.path() / "spool");
+  EXPECT_TRUE(printer.writeLine("second"));
+  EXPECT_EQ(dir.bytes("spool/LPT1"), "second\r\n");
+}
+
+TEST(LptPrinter, AFailedWriteIsReportedAndTheNextLineReopens) {
+  TempDir dir;
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  const fs::path lpt = dir.path() / "LPT1";
+  // A device that takes nothing: every write fails with "no space".
+  fs::create_symlink("/dev/full", lpt);
+  LptPrinter printer(lpt.string());
+  EXPECT_FALSE(printer.writeLine("lost"));
+  EXPECT_FALSE(printer.writeLine("lost again"));
+  // The user points LPT1 somewhere that works; the printer must not keep
+  // writing to the old device.
+  fs::remove(lpt);
+  EXPECT_TRUE(printer.writeLine("kept"));
+  EXPECT_EQ(dir.bytes("LPT1"), "kept\r\n");
+}
+
+class FifoPrinter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = (dir_.path() / "LPT1").string();
+    ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0) << std::strerror(errno);
+  }
+  void TearDown() override { closeReader(); }
+
+  void openReader() {
+    reader_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader_, 0);
+  }
+  void closeReader() {
+    if (reader_ >= 0) ::close(reader_);
+    reader_ = -1;
+  }
+  // What the spooler can read now; "<EOF>" when no writer holds the pipe open.
+  std::string drain() {
+    std::string got;
+    char buf[256];
+    for (;;) {
+      ssize_t n = ::read(reader_, buf, sizeof buf);
+      if (n > 0) {
+        got.append(buf, static_cast<size_t>(n));
+        continue;
+      }
+      if (n == 0) got += "<EOF>";
+      return got;
+    }
+  }
+
+  TempDir dir_;
+  std::string path_;
+  int reader_ = -1;
+};
+
+TEST_F(FifoPrinter, APipeWithoutAReaderFailsInsteadOfHanging) {
+  LptPrinter printer(path_);
+  EXPECT_FALSE(printer.writeLine("nobody listens"));
+  openReader();
+  EXPECT_TRUE(printer.writeLine("now someone does"));
+  EXPECT_EQ(drain(), "now someone does\r\n");
+}
+
+TEST_F(FifoPrinter, TheSpoolerSeesOneStreamAcrossLines) {
+  openReader();
+  LptPrinter printer(path_);
+  ASSERT_TRUE(printer.writeLine("line 1"));
+  // Were the pipe closed after each line, the spooler would read end-of-file
+  // here and stop.
+  EXPECT_EQ(drain(), "line 1\r\n");
+  ASSERT_TRUE(printer.writeLine("line 2"));
+  EXPECT_EQ(drain(), "line 2\r\n");
+}
+
+TEST_F(FifoPrinter, ASpoolerThatGoesAwayGivesAFaultNotACrash) {
+  openReader();
+  LptPrinter printer(path_);
+  ASSERT_TRUE(printer.writeLine("line 1"));
+  closeReader();
+  EXPECT_FALSE(printer.writeLine("line 2"));  // a broken pipe, reported
+  openReader();
+  EXPECT_TRUE(printer.writeLine("line 2"));
+  EXPECT_EQ(drain(), "line 2\r\n");
+}
+
+}  // namespace
+}  // namespace maildeck
