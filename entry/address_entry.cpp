@@ -82,7 +82,7 @@ Destination AddressEntry::createNew() {
         redoPass = true;
       } else if (key == kEsc) {
         clearBox(ctx_.screen(), 21, 22, 20, 50);
-        std::optional<std::string> choice = categoryStep(ctx_);
+        std::optional<std::string> choice = categoryStep(ctx_, currentFlags());
         if (choice) {
           choice_ = *choice;
         } else if (creating(mode_)) {

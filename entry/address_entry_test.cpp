@@ -166,6 +166,17 @@ TEST_F(AddressEntryTest, EditModeEditsChosenLinesAndReturnsToTheBar) {
   EXPECT_EQ(rec.substr(184, 13), pad("555-0199", 13));
 }
 
+TEST_F(AddressEntryTest, ACommentShownAgainInTheEditModeLeavesTheFormEdge) {
+  AddressInput in;
+  app.type(in.keys() + "E\rE");  // a second visit: Esc keeps the value
+  const std::string edge(4, '\xB1');
+  app.type("Fx\r");
+  EXPECT_EQ(app.text(17, 41, 33), pad("xMet at the fair", 29) + edge);
+  app.type("Gy\x1b");
+  EXPECT_EQ(app.text(18, 41, 33), pad("", 29) + edge);
+  EXPECT_EQ(app.text(22, 28, 21), "Choose a line to edit");
+}
+
 TEST_F(AddressEntryTest, F3IsNotArmedForAddressFieldsInEditMode) {
   AddressInput in;
   app.type(in.keys() + "E3");
@@ -209,6 +220,49 @@ TEST_F(AddressEntryTest, EscAtTheBarWithANewChoiceKeepsIt) {
   app.press(kF4);  // the typed digits are still there; clear them
   app.type("2\rS");
   EXPECT_EQ(recordOf(labelFile(), 320, 2).substr(311, 9), "FT       ");
+}
+
+// However the category entry is reached, cancelling it shows the categories the
+// label still holds, and those are the ones filed.
+TEST(AddressEntryCategories, ACancelShowsTheCategoriesHeldAndKeepsThem) {
+  const AddressInput in;  // categories 31
+  struct Case {
+    const char* name;
+    std::string reach;  // keys that bring up the category entry
+    std::string shown;  // row 19 from column 41 after typing 5 and Esc
+    int cursorRow;      // 0: the cursor is hidden
+    std::string row22;  // from column 28
+    std::string finish;
+    std::string flags;
+  } cases[] = {
+      {"FirstPass", in.fieldKeys(), "         ", 18, std::string(22, ' '), "\r\rS", "         "},
+      {"EscAtTheBarWhileCreating", in.keys() + "\x1b", "13       ", 18, std::string(22, ' '),
+       "\r\rS", "TFT      "},
+      {"EscAtTheBarAfterTheEditMode", in.keys() + "E\r\x1b", "13       ", 0,
+       "Save Edit Redo Abandon", "S", "TFT      "},
+      {"EditModeWhileCreating", in.keys() + "EH", "13       ", 18, std::string(22, ' '), "\r\rS",
+       "TFT      "},
+      {"EditModeAfterLeavingIt", in.keys() + "E\rEH", "13       ", 0, "Choose a line to edit ",
+       "\rS", "TFT      "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestApp app;
+    app.start("2");
+    app.type(c.reach);
+    ASSERT_EQ(app.screen().row(), 19) << app.dump();
+    app.type("5\x1b");
+    EXPECT_EQ(app.text(19, 41, 9), c.shown);
+    for (int k = 1; k <= 9; ++k) {
+      bool held = c.shown.find(static_cast<char>('0' + k)) != std::string::npos;
+      EXPECT_EQ(app.text(15 + k, 21, 1), held ? "\xFB" : " ") << "category " << k;
+    }
+    EXPECT_EQ(app.screen().cursorVisible() ? app.screen().row() : 0, c.cursorRow);
+    EXPECT_EQ(app.text(22, 28, 22), c.row22);
+    app.type(c.finish);
+    ASSERT_TRUE(onFrontMenu(app)) << app.dump();
+    EXPECT_EQ(recordOf(app.fileBytes("DECK.PPU"), 320, 2).substr(311, 9), c.flags);
+  }
 }
 
 TEST_F(AddressEntryTest, AnUnknownKeyAtTheBarSoundsTheErrorTone) {

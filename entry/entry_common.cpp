@@ -132,10 +132,14 @@ bool fieldStep(Context& ctx, LabelRecord& label, const EntryField& field, bool a
   return true;
 }
 
-std::optional<std::string> categoryStep(Context& ctx) {
+std::optional<std::string> categoryStep(Context& ctx, std::string_view heldFlags) {
   clearBox(ctx.screen(), 24, 25, 28, 38);
   std::optional<std::string> choice = categoryEntry(ctx);
-  if (choice) repeatAt(ctx.screen(), 21, 28, ' ', 50);
+  if (choice) {
+    repeatAt(ctx.screen(), 21, 28, ' ', 50);
+  } else {
+    showLabelCategories(ctx, heldFlags);
+  }
   return choice;
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "data/record.h"
 #include "entry/field_editor.h"
@@ -51,8 +52,10 @@ void drawFreeStyleFrame(Context& ctx);
 bool fieldStep(Context& ctx, LabelRecord& label, const EntryField& field, bool armRepeat);
 
 // Clears the F3 legend and runs the category entry. Gives the flag string, or
-// nothing when cancelled. A success clears the doubled-category message row.
-std::optional<std::string> categoryStep(Context& ctx);
+// nothing when cancelled. A success clears the doubled-category message row; a
+// cancel shows the categories the label holds (9 flag characters) again, since
+// they are what it keeps.
+std::optional<std::string> categoryStep(Context& ctx, std::string_view heldFlags);
 
 // The 8 + 3 + 1 title of a new address label.
 std::string newAddressTitle(const LabelRecord& label);

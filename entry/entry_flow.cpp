@@ -8,14 +8,14 @@ namespace maildeck {
 
 EntryFlow::EntryFlow(Context& ctx, Origin origin, EntryMode mode, std::span<const EntryField> own,
                      const LabelRecord& label)
-    : ctx_(ctx), origin_(origin), mode_(mode), own_(own), label_(label) {}
+    : ctx_(ctx), origin_(origin), mode_(mode), stored_(!creating(mode)), own_(own), label_(label) {}
 
 EntryFlow::Pass EntryFlow::sequence(int from) {
   int p = from;
   while (p <= categoryPosition()) {
     bool ok;
     if (p == categoryPosition()) {
-      std::optional<std::string> choice = categoryStep(ctx_);
+      std::optional<std::string> choice = categoryStep(ctx_, currentFlags());
       if (!choice) {
         p = comment2Position();
         continue;
@@ -43,22 +43,20 @@ bool EntryFlow::editSharedField(int j) {
   const EntryField& field = sharedFields()[j];
   bool ok = fieldStep(ctx_, label_, field, true);
   if (!ok && creating(mode_)) return false;
+  // Only the field's own cells: a comment's 30th character, never typed, would
+  // land on the form's edge.
   useText(ctx_);
-  printAt(ctx_.screen(), field.row, field.col, label_.get(field.stored));
+  printAt(ctx_.screen(), field.row, field.col, label_.get(field.stored).substr(0, field.width));
   return true;
 }
 
 std::string EntryFlow::currentFlags() const {
-  return creating(mode_) ? storedFlags(choice_) : label_.get(LabelRecord::kCategoryFlags);
+  return stored_ ? label_.get(LabelRecord::kCategoryFlags) : storedFlags(choice_);
 }
 
 bool EntryFlow::editCategories() {
-  std::string before = currentFlags();
-  std::optional<std::string> choice = categoryStep(ctx_);
-  if (!choice) {
-    if (!creating(mode_)) showLabelCategories(ctx_, before);
-    return false;
-  }
+  std::optional<std::string> choice = categoryStep(ctx_, currentFlags());
+  if (!choice) return false;
   choice_ = *choice;
   label_.set(LabelRecord::kCategoryFlags, storedFlags(choice_));
   showLabelCategories(ctx_, storedFlags(choice_));

@@ -44,7 +44,8 @@ class EntryFlow {
   // The H line of the edit mode: false when cancelled. On success the label's
   // categories are the new choice.
   bool editCategories();
-  // The categories the label holds now, as 9 flag characters.
+  // The categories the label holds now, as 9 flag characters: a new label holds
+  // its category choice until it is filed, a stored one its categoryFlags.
   std::string currentFlags() const;
 
   // Sets categoryFlags from the choice and files the new label; false (after
@@ -54,6 +55,9 @@ class EntryFlow {
   Context& ctx_;
   Origin origin_;
   EntryMode mode_;
+  // A label read from the file, as opposed to one being typed; a new label
+  // stays new when its mode turns to editing.
+  bool stored_;
   std::span<const EntryField> own_;
   LabelRecord label_;
   std::string choice_;

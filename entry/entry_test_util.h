@@ -39,11 +39,13 @@ struct AddressInput {
   std::string date2 = "", associate = "Mary", comment1 = "Met at the fair", comment2 = "";
   std::string categories = "31";
 
-  std::string keys() const {
+  std::string keys() const { return fieldKeys() + categories + "\r"; }
+  // Up to the category entry, which then waits.
+  std::string fieldKeys() const {
     std::string out;
     for (const std::string* f :
          {&first, &initial, &last, &company, &address1, &address2, &city, &state, &zip, &phone1,
-          &phone2, &date1, &date2, &associate, &comment1, &comment2, &categories}) {
+          &phone2, &date1, &date2, &associate, &comment1, &comment2}) {
       out += *f + "\r";
     }
     return out;

@@ -188,6 +188,17 @@ TEST_F(FreeStyleEntryTest, CategoriesInEditMode) {
   EXPECT_EQ(recordOf(labelFile(), 320, 2).substr(311, 9), "FFFFTFFFT");
 }
 
+TEST_F(FreeStyleEntryTest, ACancelledCategoryEntryShowsTheChoiceHeld) {
+  app.type(freeStyleKeys() + "EH");  // category 2
+  app.type("5\x1b");
+  EXPECT_EQ(app.screen().row(), 18);  // back in comment 2
+  EXPECT_EQ(app.text(19, 41, 9), "2        ");
+  EXPECT_EQ(app.text(17, 21, 1), "\xFB");
+  app.type("\r\rSx\r");
+  ASSERT_TRUE(onFrontMenu(app)) << app.dump();
+  EXPECT_EQ(recordOf(labelFile(), 320, 2).substr(311, 9), "FT       ");
+}
+
 TEST_F(FreeStyleEntryTest, AFailedWriteReturnsToTheBar) {
   app.type(freeStyleKeys() + "S");
   app.files().fail(FaultyFileSystem::Op::Write, 61, "DECK.PPU");
