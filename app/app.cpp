@@ -24,6 +24,8 @@ void startUp(Context& ctx) {
   ctx.console.setUpDownOff(false);
   drawTitleScreen(ctx);
   printAt(ctx.screen(), 12, 26, "MAILDECK MAILING LIST MANAGER");
+  // Up before the files are opened, which on a slow disk can take a while.
+  ctx.console.present();
   st.titleTime = ctx.console.now();
   st.currentPosition = 1;
   openFileSet(ctx.fs, ctx.files, st);
@@ -67,7 +69,7 @@ Outcome runMaildeck(Devices& devices) {
     startUp(ctx);
   } catch (const IoError& e) {
     leaveScreen(ctx);
-    console.sleep(0);
+    console.present();
     files.close();
     return Outcome{1, "MAILDECK could not open its label files: " + describe(e)};
   }
@@ -78,7 +80,7 @@ Outcome runMaildeck(Devices& devices) {
     outcome = Outcome{1, "MAILDECK stopped on a file error: " + describe(e)};
   }
   leaveScreen(ctx);
-  console.sleep(0);
+  console.present();
   files.close();
   return outcome;
 }

@@ -188,6 +188,21 @@ TEST(StartUp, AnOpeningThatFailsEndsTheProgramNamingTheErrorAndTheFile) {
   }
 }
 
+TEST(StartUp, TheTitleIsOnScreenWhileTheSetIsOpened) {
+  // A set that cannot be opened ends the program, but only after the title
+  // has been shown: the files are opened with the title already up.
+  TestApp app;
+  app.keepFrames();
+  app.files().fail(FaultyFileSystem::Op::Open, 70, "DECK.PPU", 0, -1);
+  app.start();
+  ASSERT_TRUE(app.ended());
+  std::vector<Frame> frames = app.frames();
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0].screen.text(12, 26, 29), "MAILDECK MAILING LIST MANAGER");
+  EXPECT_EQ(frames[0].screen.border(), 1);
+  expectAllCells(frames[1].screen, Cell{' ', 7, 0});
+}
+
 TEST(StartUp, FilesOfAnyLengthAndContentNeverStopTheStart) {
   std::mt19937 rng(20240611);
   const int lengths[] = {0, 1, 13, 14, 15, 16, 17, 140, 319, 320, 321, 333, 640, 641, 2000};

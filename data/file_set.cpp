@@ -141,6 +141,11 @@ bool validEntry(int entry, int value) {
   }
 }
 
+// No number file the program writes comes near this; a longer one (a sparse
+// file of gigabytes, say) is read only this far, so it can neither hold up the
+// start nor exhaust memory. What lies beyond counts as not there.
+constexpr size_t kNumberFileLimit = 64 * 1024;
+
 bool isSeparator(char c) { return c == ',' || c == ' ' || c == '\r' || c == '\n' || c == '\t'; }
 
 }  // namespace
@@ -169,7 +174,7 @@ int parseNumberFile(std::string_view text, ColourScheme& scheme) {
 void readNumberFile(FileSystem& fs, const std::string& base, ColourScheme& scheme) {
   std::optional<std::string> text;
   try {
-    text = fs.readText(FileSet::numberFileName(base));
+    text = fs.readText(FileSet::numberFileName(base), kNumberFileLimit);
   } catch (const IoError&) {
     return;
   }

@@ -212,6 +212,25 @@ TEST_F(FileSetTest, ANumberFileThatIsAFolderIsNoError) {
   EXPECT_EQ(state_.labelCount, 1);
 }
 
+// Only the first 64 KiB of a number file are read: a huge one (a sparse file of
+// gigabytes, say) must not hold up the start or exhaust memory.
+TEST_F(FileSetTest, ANumberFileIsReadOnlyAsFarAsItsFirstSixtyFourKilobytes) {
+  const std::string numbers = "0 2 14 12 11";
+  dir_.write("DECK.RNI", run(' ', 65536 - static_cast<int>(numbers.size())) + numbers);
+  open();
+  EXPECT_EQ(state_.scheme.entries, (std::array<int, 5>{0, 2, 14, 12, 11}));
+
+  state_.scheme = ColourScheme{};
+  dir_.write("DECK.RNI", "0\r\n3\r\n" + run(' ', 65536) + "6\r\n13\r\n12\r\n");
+  open();
+  EXPECT_EQ(state_.scheme.entries, (std::array<int, 5>{0, 3, 7, 15, 4}));
+
+  std::filesystem::resize_file(dir_.path() / "DECK.RNI", int64_t{1} << 30);  // sparse
+  open();
+  EXPECT_EQ(state_.scheme.entries, (std::array<int, 5>{0, 3, 7, 15, 4}));
+  EXPECT_EQ(state_.labelCount, 1);
+}
+
 TEST_F(FileSetTest, TheNumberFileBelongsToTheSet) {
   dir_.write("OTHER.RNI", "0\r\n3\r\n7\r\n15\r\n4\r\n");
   state_.baseName = "OTHER";

@@ -16,6 +16,8 @@ class Console {
   Screen& screen() { return screen_; }
   const Screen& screen() const { return screen_; }
 
+  // Brings the terminal up to date without waiting.
+  void present() { terminal_.present(screen_); }
   Key waitKey();
   std::optional<Key> pollKey();
   void sleep(double seconds);

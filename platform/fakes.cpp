@@ -153,9 +153,9 @@ std::unique_ptr<RecordFile> FaultyFileSystem::openRecordFile(const std::string& 
   return std::make_unique<FaultyRecordFile>(*this, inner_.openRecordFile(name, recordLength), name);
 }
 
-std::optional<std::string> FaultyFileSystem::readText(const std::string& name) {
+std::optional<std::string> FaultyFileSystem::readText(const std::string& name, size_t maxBytes) {
   check(Op::ReadText, name);
-  return inner_.readText(name);
+  return inner_.readText(name, maxBytes);
 }
 
 void FaultyFileSystem::writeText(const std::string& name, std::string_view content) {

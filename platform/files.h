@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -59,8 +60,10 @@ class FileSystem {
   virtual ~FileSystem() = default;
   // Opens or creates; an existing file is never truncated.
   virtual std::unique_ptr<RecordFile> openRecordFile(const std::string& name, int recordLength) = 0;
-  // The whole text file, or nothing when it does not exist.
-  virtual std::optional<std::string> readText(const std::string& name) = 0;
+  // The text file, or nothing when it does not exist; no more than its first
+  // maxBytes bytes.
+  virtual std::optional<std::string> readText(const std::string& name,
+                                              size_t maxBytes = SIZE_MAX) = 0;
   // Creates or replaces.
   virtual void writeText(const std::string& name, std::string_view content) = 0;
   virtual void remove(const std::string& name) = 0;

@@ -144,6 +144,17 @@ std::map<int, int> KeyDecoder::standardCodes() {
   for (int n = 1; n <= 10; ++n) codes[KEY_F(n)] = scan::kF1 + n - 1;
   codes[KEY_F(11)] = 133;
   codes[KEY_F(12)] = 134;
+  // Curses numbers the shifted function keys on: Shift+F1 is F13, Ctrl+F1 F25,
+  // Alt+F1 F49. The PC gives F1-F10 of each shift state a run of scan codes
+  // and F11, F12 a pair of their own.
+  struct ShiftedKeys {
+    int firstCurses, firstScan, f11Scan;
+  };
+  for (const ShiftedKeys& k : {ShiftedKeys{13, 84, 135}, {25, 94, 137}, {49, 104, 139}}) {
+    for (int n = 0; n < 10; ++n) codes[KEY_F(k.firstCurses + n)] = k.firstScan + n;
+    codes[KEY_F(k.firstCurses + 10)] = k.f11Scan;
+    codes[KEY_F(k.firstCurses + 11)] = k.f11Scan + 1;
+  }
   const std::pair<int, int> keys[] = {
       {KEY_HOME, scan::kHome},
       {KEY_UP, scan::kUp},
@@ -409,17 +420,17 @@ void NcursesTerminal::restore() {
   endwin();
 }
 
-// Ctrl with the cursor keys: the codes curses gives them depend on the
+// Ctrl and Alt with the cursor keys: the codes curses gives them depend on the
 // terminal type, so they are looked up by capability name. Where the terminal
 // description lacks them, the sequences most terminals send are taught to
 // curses under private codes.
 void NcursesTerminal::findTerminalKeys() {
-  struct CtrlKey {
+  struct ModifiedKey {
     const char* cap;
     int scanCode;
     const char* sequence;
   };
-  static const CtrlKey kKeys[] = {
+  static const ModifiedKey kKeys[] = {
       {"kLFT5", scan::kCtrlLeft, "\033[1;5D"},
       {"kRIT5", scan::kCtrlRight, "\033[1;5C"},
       {"kEND5", scan::kCtrlEnd, "\033[1;5F"},
@@ -430,9 +441,19 @@ void NcursesTerminal::findTerminalKeys() {
       {"kDN5", 145, "\033[1;5B"},
       {"kIC5", 146, "\033[2;5~"},
       {"kDC5", 147, "\033[3;5~"},
+      {"kHOM3", 151, "\033[1;3H"},
+      {"kUP3", 152, "\033[1;3A"},
+      {"kPRV3", 153, "\033[5;3~"},
+      {"kLFT3", 155, "\033[1;3D"},
+      {"kRIT3", 157, "\033[1;3C"},
+      {"kEND3", 159, "\033[1;3F"},
+      {"kDN3", 160, "\033[1;3B"},
+      {"kNXT3", 161, "\033[6;3~"},
+      {"kIC3", 162, "\033[2;3~"},
+      {"kDC3", 163, "\033[3;3~"},
   };
   int privateCode = kFirstPrivateCode;
-  for (const CtrlKey& k : kKeys) {
+  for (const ModifiedKey& k : kKeys) {
     int code = codeOfCapability(k.cap);
     if (code <= 0 && key_defined(k.sequence) == 0) {
       code = privateCode++;
@@ -471,8 +492,8 @@ void NcursesTerminal::present(const Screen& screen) {
   State& t = *st_;
   if (!t.active) return;
   // The program presents at every wait; an unchanged screen costs nothing.
-  // Cursor visibility, shape and the border do not count as changes of the
-  // screen's version, so they are compared on their own.
+  // Every change of a cell, the cursor or the border moves the screen's
+  // version; the cursor and the border are compared besides, at no cost.
   if (t.haveShown && !t.dirty && screen.version() == t.shown.version() &&
       screen.cursorVisible() == t.shown.cursorVisible() &&
       screen.underlineCursor() == t.shown.underlineCursor() &&

@@ -176,6 +176,18 @@ TEST(KeyDecoder, MapsTerminalInputToPcKeys) {
       {"F1", {In::code(KEY_F(1))}, {kF1}},
       {"F10", {In::code(KEY_F(10))}, {sc(68)}},
       {"F11, F12", {In::code(KEY_F(11)), In::code(KEY_F(12))}, {sc(133), sc(134)}},
+      // Curses counts Shift+F1 as F13, Ctrl+F1 as F25 and Alt+F1 as F49; the
+      // PC gives each shift state its own scan codes.
+      {"Shift+F1, Shift+F10, Shift+F11, Shift+F12",
+       {In::code(KEY_F(13)), In::code(KEY_F(22)), In::code(KEY_F(23)), In::code(KEY_F(24))},
+       {sc(84), sc(93), sc(135), sc(136)}},
+      {"Ctrl+F1, Ctrl+F10, Ctrl+F11, Ctrl+F12",
+       {In::code(KEY_F(25)), In::code(KEY_F(34)), In::code(KEY_F(35)), In::code(KEY_F(36))},
+       {sc(94), sc(103), sc(137), sc(138)}},
+      {"Alt+F1, Alt+F10, Alt+F11, Alt+F12",
+       {In::code(KEY_F(49)), In::code(KEY_F(58)), In::code(KEY_F(59)), In::code(KEY_F(60))},
+       {sc(104), sc(113), sc(139), sc(140)}},
+      {"Shift+F3 is not F3", {In::code(KEY_F(15))}, {sc(86)}},
       {"cursor keys",
        {In::code(KEY_HOME), In::code(KEY_UP), In::code(KEY_PPAGE), In::code(KEY_LEFT),
         In::code(KEY_RIGHT), In::code(KEY_END), In::code(KEY_DOWN), In::code(KEY_NPAGE),

@@ -163,7 +163,7 @@ std::unique_ptr<RecordFile> PosixFileSystem::openRecordFile(const std::string& n
   return std::make_unique<PosixRecordFile>(fd, path, recordLength);
 }
 
-std::optional<std::string> PosixFileSystem::readText(const std::string& name) {
+std::optional<std::string> PosixFileSystem::readText(const std::string& name, size_t maxBytes) {
   std::string path = pathOf(name);
   // Not blocking: a named pipe under this name would otherwise hold the program
   // until some other program wrote to it.
@@ -185,8 +185,8 @@ std::optional<std::string> PosixFileSystem::readText(const std::string& name) {
   }
   std::string content;
   char buffer[4096];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
+  while (content.size() < maxBytes) {
+    ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, maxBytes - content.size()));
     if (got < 0) {
       if (errno == EINTR) continue;
       int err = errno;
@@ -202,7 +202,13 @@ std::optional<std::string> PosixFileSystem::readText(const std::string& name) {
 
 void PosixFileSystem::writeText(const std::string& name, std::string_view content) {
   std::string path = pathOf(name);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Only a plain file is replaced. Opening a named pipe for writing would wait
+  // for a reader that may never come; a device would swallow the text.
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, path, "creating");
+  }
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) fail(errno, path, "creating");
   size_t done = 0;
   while (done < content.size()) {

@@ -1,14 +1,19 @@
 #include "platform/posix_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/harness.h"
@@ -145,6 +150,20 @@ TEST_F(PosixFilesTest, TextFilesAreReadWholeAndReplaced) {
   EXPECT_EQ(fs_.readText("BIG"), big);
 }
 
+TEST_F(PosixFilesTest, ATextFileIsReadNoFurtherThanAskedFor) {
+  dir_.write("T.RNI", "0123456789");
+  EXPECT_EQ(fs_.readText("T.RNI", 4), "0123");
+  EXPECT_EQ(fs_.readText("T.RNI", 10), "0123456789");
+  EXPECT_EQ(fs_.readText("T.RNI", 11), "0123456789");
+  EXPECT_EQ(fs_.readText("T.RNI", 0), "");
+  EXPECT_EQ(fs_.readText("NONE.RNI", 4), std::nullopt);
+  // Past the size of the read buffer, and from a sparse file of 64 MiB.
+  std::filesystem::resize_file(dir_.path() / "T.RNI", int64_t{64} << 20);
+  std::optional<std::string> head = fs_.readText("T.RNI", 5000);
+  ASSERT_TRUE(head.has_value());
+  EXPECT_EQ(*head, "0123456789" + run('\0', 4990));
+}
+
 TEST_F(PosixFilesTest, ReadingAFolderAsTextIsAnError) {
   std::filesystem::create_directory(dir_.path() / "D.RNI");
   EXPECT_THROW(fs_.readText("D.RNI"), IoError);
@@ -155,6 +174,43 @@ TEST_F(PosixFilesTest, ReadingAPipeAsTextDoesNotWaitForAWriter) {
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
   // Without care the open would block until some other program wrote to it.
   EXPECT_THROW(fs_.readText("PIPE.RNI"), IoError);
+}
+
+TEST_F(PosixFilesTest, WritingTextOverAPipeOrAFolderFailsInsteadOfHanging) {
+  std::string pipe = (dir_.path() / "PIPE.RNI").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::filesystem::create_directory(dir_.path() / "DIR.RNI");
+  // Should the write wait for a reader, one turns up after two seconds, so the
+  // test fails instead of hanging.
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool done = false;
+  std::thread rescue([&] {
+    std::unique_lock lock(mutex);
+    if (!cv.wait_for(lock, std::chrono::seconds(2), [&] { return done; })) {
+      int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+      lock.unlock();
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      if (reader >= 0) ::close(reader);
+    }
+  });
+  for (const char* name : {"PIPE.RNI", "DIR.RNI"}) {
+    try {
+      fs_.writeText(name, "0\r\n1\r\n7\r\n15\r\n4\r\n");
+      ADD_FAILURE() << "writing " << name << " did not fail";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.number(), 64) << name << ": " << e.what();
+      EXPECT_NE(e.path().find(name), std::string::npos) << e.path();
+    }
+  }
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  cv.notify_all();
+  rescue.join();
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.path() / "DIR.RNI"));
 }
 
 TEST_F(PosixFilesTest, RemovingAMissingFileIsPathNotFound) {

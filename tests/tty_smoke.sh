@@ -53,16 +53,17 @@ current=""
 why=""
 fail() { why="$*"; return 1; }
 
-# start NAME DIR: the program in DIR, in a detached 80x25 session NAME. A shell
-# around it notes its exit status: tmux's own pane_dead_status is not reliable
-# (it can miss the child's exit for seconds).
+# start NAME DIR [COLS ROWS]: the program in DIR, in a detached session NAME
+# (80x25 unless told otherwise). A shell around it notes its exit status:
+# tmux's own pane_dead_status is not reliable (it can miss the child's exit for
+# seconds).
 start() {
   current=$1
   mkdir -p "$2"
   : >"$bells"
   rm -f "$work/$1.status"
   # shellcheck disable=SC2016  # expanded by the inner shell
-  tm new-session -d -s "$1" -x 80 -y 25 -e LANG=C.UTF-8 -c "$2" \
+  tm new-session -d -s "$1" -x "${3:-80}" -y "${4:-25}" -e LANG=C.UTF-8 -c "$2" \
     sh -c '"$0"; echo $? >"$1"' "$bin" "$work/$1.status"
 }
 screen() { tm capture-pane -p -t "$1"; }
@@ -197,6 +198,17 @@ case_keys() {
   wait_gone $s "ERROR" || return 1
   wait_bells 2 || return 1
   [ "$(pane $s '#{pane_dead}')" = 0 ] || fail "Ctrl+C ended the program" || return 1
+  # Shift+F3 and Alt+Left are extended keys of their own, not F3 or Left, and
+  # not nothing: each flashes.
+  local n=2 key
+  for key in S-F3 M-Left; do
+    tm send-keys -t $s $key
+    wait_for $s "ERROR" || return 1
+    wait_gone $s "ERROR" || return 1
+    n=$((n + 2))
+    wait_bells $n || return 1
+  done
+  [ "$(highlighted $s)" = 3 ] || fail "a key with Alt moved the highlight" || return 1
   # A lone Esc quits at once.
   tm send-keys -t $s Escape
   wait_dead $s 1 || return 1
@@ -244,6 +256,20 @@ case_small_window() {
   ended_well $s 0
 }
 
+# A window too small from the start, grown while the program is not reading
+# keys (during the title wait): the menu still comes up without a key typed.
+case_grown_during_title() {
+  local s=grown
+  start $s "$work/grown" 60 20 || return 1
+  wait_for $s "at least 80 columns by 25 rows" || return 1
+  tm resize-window -t $s -x 80 -y 25
+  wait_for $s "CURRENT FILE: DECK" || return 1
+  wait_gone $s "at least 80 columns" || return 1
+  [ "$(highlighted $s)" = 3 ] || fail "the front menu came up without item 3 highlighted" || return 1
+  tm send-keys -t $s -l 7
+  ended_well $s 0
+}
+
 run_case() {
   local name=$1 label=$2
   why=""
@@ -260,9 +286,10 @@ run_case() {
 
 run_case case_first_start "first start in an empty folder: title, menu, files, highlight keys, 7 quits"
 run_case case_second_start "second start on the same files: menu, files kept, Enter on item 7 quits"
-run_case case_keys "Ctrl+C is a key (error flash, two bells), Esc quits at once"
+run_case case_keys "Ctrl+C, Shift+F3, Alt+Left are keys (error flash, two bells), Esc quits at once"
 run_case case_sigterm "SIGTERM ends with status 143 and the terminal restored"
 run_case case_small_window "a 60x20 window shows the size message; back at 80x25 the menu returns"
+run_case case_grown_during_title "started in a 60x20 window grown to 80x25 during the title: the menu shows"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
