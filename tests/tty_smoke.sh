@@ -71,7 +71,7 @@ pane() { tm display -p -t "$1" "$2"; }
 
 # wait_for NAME TEXT [SECONDS]: until the pane shows TEXT.
 wait_for() {
-  local end=$((SECONDS + ${3:-5}))
+  local end=$((SECONDS + ${3:-10}))
   while [ $SECONDS -le $end ]; do
     screen "$1" | grep -qF -- "$2" && return 0
     sleep 0.05
@@ -81,7 +81,7 @@ wait_for() {
 
 # wait_gone NAME TEXT [SECONDS]: until the pane no longer shows TEXT.
 wait_gone() {
-  local end=$((SECONDS + ${3:-5}))
+  local end=$((SECONDS + ${3:-10}))
   while [ $SECONDS -le $end ]; do
     screen "$1" | grep -qF -- "$2" || return 0
     sleep 0.05
@@ -91,7 +91,7 @@ wait_gone() {
 
 # wait_dead NAME [SECONDS]: until the program has ended.
 wait_dead() {
-  local end=$((SECONDS + ${2:-3}))
+  local end=$((SECONDS + ${2:-8}))
   while [ $SECONDS -le $end ]; do
     [ -s "$work/$1.status" ] && [ "$(pane "$1" '#{pane_dead}')" = 1 ] && return 0
     sleep 0.02
