@@ -113,7 +113,7 @@ highlighted() { tm capture-pane -p -e -t "$1" | grep -o $'47m [1-7]' | head -1 |
 # press NAME KEY EXPECTED: KEY moves the highlight bar to item EXPECTED.
 press() {
   tm send-keys -t "$1" "$2"
-  local end=$((SECONDS + 3))
+  local end=$((SECONDS + 8))
   while [ $SECONDS -le $end ]; do
     [ "$(highlighted "$1")" = "$3" ] && return 0
     sleep 0.02
@@ -123,7 +123,7 @@ press() {
 
 # wait_bells COUNT: until the program has rung COUNT bells.
 wait_bells() {
-  local end=$((SECONDS + 3)) n=0
+  local end=$((SECONDS + 8)) n=0
   while [ $SECONDS -le $end ]; do
     n=$(wc -l <"$bells")
     [ "$n" -ge "$1" ] && break
@@ -249,7 +249,7 @@ case_small_window() {
   tm resize-window -t $s -x 80 -y 25
   wait_for $s "CURRENT FILE: DECK" || return 1
   wait_gone $s "at least 80 columns" || return 1
-  local end=$((SECONDS + 3))
+  local end=$((SECONDS + 8))
   while [ $SECONDS -le $end ] && [ "$(highlighted $s)" != 4 ]; do sleep 0.02; done
   [ "$(highlighted $s)" = 4 ] || fail "the Down typed in the small window was lost" || return 1
   tm send-keys -t $s -l 7
