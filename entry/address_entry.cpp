@@ -154,12 +154,7 @@ StoredEdit AddressEntry::editStored() {
     clearBox(s, 21, 23, 28, 55);
     if (key.isChar('1') || key == kEnter) {
       label_.set(LabelRecord::kTitle, refiledAddressTitle(label_));
-      try {
-        rewriteLabel(ctx_, label_);
-      } catch (const IoError& e) {
-        reportFilingFailure(ctx_, describeFailure(e));
-        continue;
-      }
+      if (!writeOrReport(ctx_, [&] { rewriteLabel(ctx_, label_); })) continue;
       savedNotice(ctx_);
       clearAfterFilingMenu();
       return StoredEdit::Filed;

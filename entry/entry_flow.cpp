@@ -66,16 +66,7 @@ bool EntryFlow::editCategories() {
 bool EntryFlow::fileNew() {
   label_.set(LabelRecord::kDeleteMark, " ");
   label_.set(LabelRecord::kCategoryFlags, storedFlags(choice_));
-  try {
-    appendLabel(ctx_, label_);
-  } catch (const IoError& e) {
-    reportFilingFailure(ctx_, describeFailure(e));
-    return false;
-  } catch (const LabelFileFull&) {
-    reportFilingFailure(ctx_, labelFileFullText());
-    return false;
-  }
-  return true;
+  return writeOrReport(ctx_, [&] { appendLabel(ctx_, label_); });
 }
 
 }  // namespace maildeck

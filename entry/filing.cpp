@@ -54,14 +54,14 @@ void savedNotice(Context& ctx) {
   repeatAt(s, 20, 34, cp437::kShade, 15);
 }
 
+namespace {
+
 std::string describeFailure(const IoError& e) {
   std::string file = e.path();
   size_t slash = file.find_last_of('/');
   if (slash != std::string::npos) file = file.substr(slash + 1);
   return ioErrorText(e.number()) + (file.empty() ? "" : " (" + file + ")");
 }
-
-std::string labelFileFullText() { return "Label file is full"; }
 
 void reportFilingFailure(Context& ctx, const std::string& why) {
   Screen& s = ctx.screen();
@@ -74,6 +74,20 @@ void reportFilingFailure(Context& ctx, const std::string& why) {
   printAt(s, 23, 28, "Press a key to continue");
   waitAnyKey(ctx);
   clearBox(s, 21, 23, 25, 79);
+}
+
+}  // namespace
+
+bool writeOrReport(Context& ctx, const std::function<void()>& write) {
+  try {
+    write();
+    return true;
+  } catch (const IoError& e) {
+    reportFilingFailure(ctx, describeFailure(e));
+  } catch (const LabelFileFull&) {
+    reportFilingFailure(ctx, "Label file is full");
+  }
+  return false;
 }
 
 bool titleInUse(Context& ctx, const std::string& title) {
@@ -143,15 +157,7 @@ TitleOutcome titlePrompt(Context& ctx, LabelRecord& label) {
     label.set(LabelRecord::kTitle, title);
     label.set(LabelRecord::kLabelKind, "L");
     label.set(LabelRecord::kDeleteMark, " ");
-    try {
-      appendLabel(ctx, label);
-    } catch (const IoError& e) {
-      reportFilingFailure(ctx, describeFailure(e));
-      return TitleOutcome::Failed;
-    } catch (const LabelFileFull&) {
-      reportFilingFailure(ctx, labelFileFullText());
-      return TitleOutcome::Failed;
-    }
+    if (!writeOrReport(ctx, [&] { appendLabel(ctx, label); })) return TitleOutcome::Failed;
     try {
       ctx.state.lastFiledLabel = ctx.files.readLabel(ctx.state.currentRecord);
     } catch (const IoError&) {

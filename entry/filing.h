@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,11 +25,10 @@ void rewriteLabel(Context& ctx, const LabelRecord& label);
 // "LABEL SAVED..." blinking on row 20 for 0.6 s, then the form's edge again.
 void savedNotice(Context& ctx);
 
-// Says on the message rows why a label could not be filed and waits for a key.
-// The label stays in memory for another try.
-void reportFilingFailure(Context& ctx, const std::string& why);
-std::string describeFailure(const IoError& e);
-std::string labelFileFullText();
+// Runs a filing write. When it fails (a file error, or a full label file) it
+// says why on the message rows, waits for a key and gives false: the label
+// stays in memory for another try.
+bool writeOrReport(Context& ctx, const std::function<void()>& write);
 
 // True when any record's title (trailing blanks removed) equals the title,
 // compared in upper case; leading blanks count.

@@ -116,12 +116,7 @@ StoredEdit FreeStyleEntry::editStored() {
     clearBox(s, 21, 24, 28, 55);
     if (key.isChar('1') || key == kEnter) {
       ctx_.state.commandBarHighlight = 2;
-      try {
-        rewriteLabel(ctx_, label_);
-      } catch (const IoError& e) {
-        reportFilingFailure(ctx_, describeFailure(e));
-        continue;
-      }
+      if (!writeOrReport(ctx_, [&] { rewriteLabel(ctx_, label_); })) continue;
       savedNotice(ctx_);
       return StoredEdit::Filed;
     }
