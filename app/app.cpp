@@ -38,10 +38,8 @@ Destination dispatch(Context& ctx, const Destination& to) {
     case Destination::Kind::FrontMenu:
       return runFrontMenu(ctx, to.item);
     case Destination::Kind::FreeStyleEntry:
-      ctx.screen().clear();
       return createFreeStyleLabel(ctx, Origin::FrontMenu);
     case Destination::Kind::AddressEntry:
-      ctx.screen().clear();
       return createAddressLabel(ctx, Origin::FrontMenu);
     case Destination::Kind::Quit:
       return to;

@@ -130,14 +130,13 @@ Destination runFrontMenu(Context& ctx, int item) {
   s.endLine();
   for (;;) {
     Key key = ctx.console.waitKey();
-    ctx.state.origin = Origin::FrontMenu;
     int current = ctx.state.menuRow - kFirstRow + 1;
     if (!key.extended) {
       if (key.code >= '1' && key.code <= '7') return chosen(key.code - '0');
       if (key.code == kEsc.code) return Destination::quit();
       if (key.code == '.') continue;
       if (key.code == kEnter.code) return chosen(current);
-      errorFlash(ctx, ctx.state.flashRow, 0.2);
+      errorFlash(ctx, 21, 0.2);
       continue;
     }
     switch (key.code) {
@@ -156,7 +155,7 @@ Destination runFrontMenu(Context& ctx, int item) {
         drawMenuItems(ctx, current == kItems ? 1 : current + 1);
         break;
       default:
-        errorFlash(ctx, ctx.state.flashRow, 0.2);
+        errorFlash(ctx, 21, 0.2);
         break;
     }
   }

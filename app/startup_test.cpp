@@ -7,15 +7,16 @@
 
 #include "platform/posix_files.h"
 #include "testing/harness.h"
+#include "testing/test_context.h"
 
 namespace maildeck {
 namespace {
 
+using testing::charRun;
+
 using testing::TestApp;
 using Cell = Screen::Cell;
 using Frame = FakeTerminal::Frame;
-
-std::string run(char c, int n) { return std::string(static_cast<size_t>(n), c); }
 
 constexpr double kLaunch = 1000.0;  // the fake clock's time at launch
 
@@ -31,8 +32,8 @@ TEST(StartUp, FirstLaunchCreatesTheSetShowsTheTitleAndThenTheMenu) {
   app.start();
   ASSERT_FALSE(app.ended()) << app.outcome().message;
 
-  EXPECT_EQ(app.fileBytes("DECK.PPU"), run(' ', 12) + "DD" + run('\0', 306));
-  EXPECT_EQ(app.fileBytes("DECK.PND"), run(' ', 12) + std::string("\0\0\x01\0", 4));
+  EXPECT_EQ(app.fileBytes("DECK.PPU"), charRun(' ', 12) + "DD" + charRun('\0', 306));
+  EXPECT_EQ(app.fileBytes("DECK.PND"), charRun(' ', 12) + std::string("\0\0\x01\0", 4));
   EXPECT_TRUE(app.dir().exists("DECK.RET"));
   EXPECT_EQ(app.fileBytes("DECK.RET"), "");
   EXPECT_FALSE(app.dir().exists("DECK.RNI"));
@@ -43,11 +44,14 @@ TEST(StartUp, FirstLaunchCreatesTheSetShowsTheTitleAndThenTheMenu) {
   EXPECT_DOUBLE_EQ(frames[0].time, kLaunch);
   EXPECT_EQ(title.border(), 1);
   // The lattice over rows 4 to 21 with the title in its window.
-  EXPECT_EQ(title.text(4, 1, 80), run(' ', 8) + "\xC9" + run('\xCB', 61) + "\xBB" + run(' ', 9));
-  EXPECT_EQ(title.text(12, 1, 80), run(' ', 8) + "\xCC" + run('\xCE', 10) + "\xB9" + run(' ', 5) +
-                                       "MAILDECK MAILING LIST MANAGER" + run(' ', 5) + "\xCC" +
-                                       run('\xCE', 10) + "\xB9" + run(' ', 9));
-  EXPECT_EQ(title.text(21, 1, 80), run(' ', 8) + "\xC8" + run('\xCA', 61) + "\xBC" + run(' ', 9));
+  EXPECT_EQ(title.text(4, 1, 80),
+            charRun(' ', 8) + "\xC9" + charRun('\xCB', 61) + "\xBB" + charRun(' ', 9));
+  EXPECT_EQ(title.text(12, 1, 80), charRun(' ', 8) + "\xCC" + charRun('\xCE', 10) + "\xB9" +
+                                       charRun(' ', 5) + "MAILDECK MAILING LIST MANAGER" +
+                                       charRun(' ', 5) + "\xCC" + charRun('\xCE', 10) + "\xB9" +
+                                       charRun(' ', 9));
+  EXPECT_EQ(title.text(21, 1, 80),
+            charRun(' ', 8) + "\xC8" + charRun('\xCA', 61) + "\xBC" + charRun(' ', 9));
 
   // The front menu once 1.5 seconds have passed, item 3 highlighted.
   EXPECT_DOUBLE_EQ(frames[1].time, kLaunch + 1.5);
@@ -237,13 +241,13 @@ TEST(StartUp, FilesOfAnyLengthAndContentNeverStopTheStart) {
 
     std::string ppuAfter = app.fileBytes("DECK.PPU");
     ASSERT_EQ(ppuAfter.size(), static_cast<size_t>(std::max(ppu, 320)));
-    EXPECT_EQ(ppuAfter.substr(0, 14), run(' ', 12) + "DD");
+    EXPECT_EQ(ppuAfter.substr(0, 14), charRun(' ', 12) + "DD");
     if (ppu > 320) {
       EXPECT_EQ(ppuAfter.substr(320), label.substr(320));
     }
     std::string pndAfter = app.fileBytes("DECK.PND");
     ASSERT_EQ(pndAfter.size(), static_cast<size_t>(std::max(pnd, 16)));
-    EXPECT_EQ(pndAfter.substr(0, 12), run(' ', 12));
+    EXPECT_EQ(pndAfter.substr(0, 12), charRun(' ', 12));
     EXPECT_EQ(pndAfter.substr(14, 2), std::string("\x01\0", 2));
     if (pnd > 16) {
       EXPECT_EQ(pndAfter.substr(16), index.substr(16));

@@ -7,9 +7,8 @@
 
 #include "data/file_set.h"
 #include "entry/filing.h"
-#include "platform/console.h"
-#include "platform/fakes.h"
 #include "platform/posix_files.h"
+#include "testing/test_context.h"
 
 namespace maildeck {
 namespace {
@@ -20,8 +19,7 @@ class FullLabelFile {
       : dir_(std::filesystem::temp_directory_path() /
              ("maildeck-bench-" + std::to_string(std::random_device{}()))),
         fs_((std::filesystem::create_directories(dir_), dir_.string())),
-        console_(terminal_, clock_),
-        ctx_{console_, speaker_, printer_, fs_, files_, state_} {
+        t_(terminal_, fs_) {
     openFileSet(fs_, files_, state_);
     LabelRecord label = LabelRecord::blank();
     label.set(LabelRecord::kLabelKind, "L");
@@ -35,19 +33,15 @@ class FullLabelFile {
     files_.close();
     std::filesystem::remove_all(dir_);
   }
-  Context& ctx() { return ctx_; }
+  Context& ctx() { return t_.ctx; }
 
  private:
   std::filesystem::path dir_;
   PosixFileSystem fs_;
   FakeTerminal terminal_;
-  FakeClock clock_;
-  RecordingSpeaker speaker_;
-  CapturingPrinter printer_;
-  Console console_;
-  FileSet files_;
-  RunState state_;
-  Context ctx_;
+  testing::TestContext t_;
+  FileSet& files_ = t_.files;
+  RunState& state_ = t_.state;
 };
 
 void BM_TitleCheckOverFullFile(benchmark::State& state) {

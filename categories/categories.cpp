@@ -4,7 +4,7 @@
 #include <array>
 
 #include "data/record.h"
-#include "entry/field_editor.h"
+#include "screen/field_editor.h"
 #include "screen/toolkit.h"
 
 namespace maildeck {

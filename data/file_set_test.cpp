@@ -7,13 +7,14 @@
 #include "platform/fakes.h"
 #include "platform/posix_files.h"
 #include "testing/harness.h"
+#include "testing/test_context.h"
 
 namespace maildeck {
 namespace {
 
-using testing::TempDir;
+using testing::charRun;
 
-std::string run(char c, int n) { return std::string(static_cast<size_t>(n), c); }
+using testing::TempDir;
 
 // The file set of a temporary folder, opened the way start-up opens it.
 class FileSetTest : public ::testing::Test {
@@ -37,8 +38,8 @@ TEST_F(FileSetTest, OpeningAMissingSetCreatesItsFilesWithTheirHeaderRecords) {
   state_.currentRecord = 9;
   state_.currentPosition = 9;
   open();
-  EXPECT_EQ(bytes("DECK.PPU"), run(' ', 12) + "DD" + run('\0', 306));
-  EXPECT_EQ(bytes("DECK.PND"), run(' ', 12) + std::string("\0\0\x01\0", 4));
+  EXPECT_EQ(bytes("DECK.PPU"), charRun(' ', 12) + "DD" + charRun('\0', 306));
+  EXPECT_EQ(bytes("DECK.PND"), charRun(' ', 12) + std::string("\0\0\x01\0", 4));
   EXPECT_TRUE(dir_.exists("DECK.RET"));
   EXPECT_EQ(bytes("DECK.RET"), "");
   EXPECT_FALSE(dir_.exists("DECK.RNI"));
@@ -52,23 +53,23 @@ TEST_F(FileSetTest, OpeningAMissingSetCreatesItsFilesWithTheirHeaderRecords) {
 }
 
 TEST_F(FileSetTest, ReopeningAnExistingSetNeverTruncatesIt) {
-  std::string label2 = run('L', 320);
-  dir_.write("DECK.PPU", run(' ', 12) + "DD" + run('\0', 306) + label2);
-  dir_.write("DECK.PND", run(' ', 12) + std::string("\0\0\x01\0", 4) + "LLLLLLLLLLLL" +
+  std::string label2 = charRun('L', 320);
+  dir_.write("DECK.PPU", charRun(' ', 12) + "DD" + charRun('\0', 306) + label2);
+  dir_.write("DECK.PND", charRun(' ', 12) + std::string("\0\0\x01\0", 4) + "LLLLLLLLLLLL" +
                              std::string("A\0\x02\0", 4));
-  dir_.write("DECK.RET", run('r', 310));
+  dir_.write("DECK.RET", charRun('r', 310));
   open();
   EXPECT_EQ(bytes("DECK.PPU").substr(320), label2);
   EXPECT_EQ(bytes("DECK.PND").size(), 32u);
-  EXPECT_EQ(bytes("DECK.RET"), run('r', 310));
+  EXPECT_EQ(bytes("DECK.RET"), charRun('r', 310));
   EXPECT_EQ(state_.labelCount, 2);
   EXPECT_EQ(state_.indexCount, 2);
 }
 
 TEST_F(FileSetTest, OddLengthsAreCountedByWholeRecordsAndThePartialOneIsOverwritten) {
-  std::string header = run(' ', 12) + "DD" + run('\0', 306);
-  dir_.write("DECK.PPU", header + run('A', 320) + run('x', 100));
-  dir_.write("DECK.PND", run('i', 16 * 2 + 7));
+  std::string header = charRun(' ', 12) + "DD" + charRun('\0', 306);
+  dir_.write("DECK.PPU", header + charRun('A', 320) + charRun('x', 100));
+  dir_.write("DECK.PND", charRun('i', 16 * 2 + 7));
   open();
   EXPECT_EQ(state_.labelCount, 2);
   EXPECT_EQ(state_.indexCount, 2);
@@ -81,10 +82,10 @@ TEST_F(FileSetTest, OddLengthsAreCountedByWholeRecordsAndThePartialOneIsOverwrit
   files_.writeIndex(state_.indexCount + 1, entry);
   std::string ppu = bytes("DECK.PPU");
   ASSERT_EQ(ppu.size(), 960u);
-  EXPECT_EQ(ppu.substr(640), run('N', 320));
+  EXPECT_EQ(ppu.substr(640), charRun('N', 320));
   std::string pnd = bytes("DECK.PND");
   ASSERT_EQ(pnd.size(), 48u);
-  EXPECT_EQ(pnd.substr(32), run('n', 16));
+  EXPECT_EQ(pnd.substr(32), charRun('n', 16));
   EXPECT_EQ(files_.labelRecordCount(), 3);
   EXPECT_EQ(files_.indexRecordCount(), 3);
 }
@@ -92,7 +93,7 @@ TEST_F(FileSetTest, OddLengthsAreCountedByWholeRecordsAndThePartialOneIsOverwrit
 TEST_F(FileSetTest, AShortHeaderIsReadWithZerosAndWrittenWhole) {
   dir_.write("DECK.PPU", "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
   open();
-  EXPECT_EQ(bytes("DECK.PPU"), run(' ', 12) + "DD" + "OPQRSTUVWXYZ" + run('\0', 294));
+  EXPECT_EQ(bytes("DECK.PPU"), charRun(' ', 12) + "DD" + "OPQRSTUVWXYZ" + charRun('\0', 294));
   EXPECT_EQ(state_.labelCount, 1);
 }
 
@@ -100,13 +101,13 @@ TEST_F(FileSetTest, CategoryNamesWithCodesAboveOneTwentySixAreBlanked) {
   // Name 1 zero bytes (as created), 2 a stray code 200, 3 ends in 127, 4 holds
   // "~" (126) and control codes, 5 holds 255 in its first byte, 6-9 plain text.
   std::string names[9] = {
-      run('\0', 14),         "FRIENDS" + std::string("\xC8") + run(' ', 6),
-      "CLIENTS      \x7F",   "A~B\x01\x1f" + run(' ', 9),
-      "\xFF" + run('Z', 13), "SIX           ",
-      "SEVEN         ",      "EIGHT         ",
+      charRun('\0', 14),         "FRIENDS" + std::string("\xC8") + charRun(' ', 6),
+      "CLIENTS      \x7F",       "A~B\x01\x1f" + charRun(' ', 9),
+      "\xFF" + charRun('Z', 13), "SIX           ",
+      "SEVEN         ",          "EIGHT         ",
       "NINE          ",
   };
-  std::string tail = run('\x81', 180);  // bytes 140-319, whatever they hold, are kept
+  std::string tail = charRun('\x81', 180);  // bytes 140-319, whatever they hold, are kept
   std::string header = "OLDTITLE    " + std::string("AX");
   for (const std::string& n : names) header += n;
   header += tail;
@@ -114,16 +115,16 @@ TEST_F(FileSetTest, CategoryNamesWithCodesAboveOneTwentySixAreBlanked) {
   dir_.write("DECK.PPU", header);
   open();
 
-  std::string expected = run(' ', 12) + "DD";
+  std::string expected = charRun(' ', 12) + "DD";
   expected += names[0];
-  expected += run(' ', 14);
-  expected += run(' ', 14);
+  expected += charRun(' ', 14);
+  expected += charRun(' ', 14);
   expected += names[3];
-  expected += run(' ', 14);
+  expected += charRun(' ', 14);
   for (int k = 5; k < 9; ++k) expected += names[k];
   expected += tail;
   EXPECT_EQ(bytes("DECK.PPU"), expected);
-  EXPECT_EQ(files_.readHeader().get(HeaderRecord::categoryName(1)), run('\0', 14));
+  EXPECT_EQ(files_.readHeader().get(HeaderRecord::categoryName(1)), charRun('\0', 14));
 }
 
 TEST_F(FileSetTest, TheIndexHeaderEntryKeepsItsKindAndReservedByte) {
@@ -131,11 +132,11 @@ TEST_F(FileSetTest, TheIndexHeaderEntryKeepsItsKindAndReservedByte) {
   std::string entry2 = "SMITHJOHJ   A" + std::string("\0\x02\0", 3);
   dir_.write("DECK.PND", entry1 + entry2);
   open();
-  EXPECT_EQ(bytes("DECK.PND"), run(' ', 12) + std::string("Q\x55\x01\x00", 4) + entry2);
+  EXPECT_EQ(bytes("DECK.PND"), charRun(' ', 12) + std::string("Q\x55\x01\x00", 4) + entry2);
 }
 
 TEST_F(FileSetTest, AFailedHeaderReadLeavesBothFilesAlone) {
-  std::string header = "OLDTITLE    AX" + run('\xC8', 306);
+  std::string header = "OLDTITLE    AX" + charRun('\xC8', 306);
   std::string index = "JUNKJUNKJUNKQQ\x05\x05";
   dir_.write("DECK.PPU", header);
   dir_.write("DECK.PND", index);
@@ -153,8 +154,8 @@ TEST_F(FileSetTest, AFailedIndexReadStillWritesTheHeaderEntry) {
   dir_.write("DECK.PND", "JUNKJUNKJUNKQQ\x05\x05");
   fs_.fail(FaultyFileSystem::Op::Read, 57, "DECK.PND");
   open();
-  EXPECT_EQ(bytes("DECK.PND"), run(' ', 12) + std::string("\0\0\x01\0", 4));
-  EXPECT_EQ(bytes("DECK.PPU"), run(' ', 12) + "DD" + run('\0', 306));
+  EXPECT_EQ(bytes("DECK.PND"), charRun(' ', 12) + std::string("\0\0\x01\0", 4));
+  EXPECT_EQ(bytes("DECK.PPU"), charRun(' ', 12) + "DD" + charRun('\0', 306));
 }
 
 struct OpenFault {
@@ -216,12 +217,12 @@ TEST_F(FileSetTest, ANumberFileThatIsAFolderIsNoError) {
 // gigabytes, say) must not hold up the start or exhaust memory.
 TEST_F(FileSetTest, ANumberFileIsReadOnlyAsFarAsItsFirstSixtyFourKilobytes) {
   const std::string numbers = "0 2 14 12 11";
-  dir_.write("DECK.RNI", run(' ', 65536 - static_cast<int>(numbers.size())) + numbers);
+  dir_.write("DECK.RNI", charRun(' ', 65536 - static_cast<int>(numbers.size())) + numbers);
   open();
   EXPECT_EQ(state_.scheme.entries, (std::array<int, 5>{0, 2, 14, 12, 11}));
 
   state_.scheme = ColourScheme{};
-  dir_.write("DECK.RNI", "0\r\n3\r\n" + run(' ', 65536) + "6\r\n13\r\n12\r\n");
+  dir_.write("DECK.RNI", "0\r\n3\r\n" + charRun(' ', 65536) + "6\r\n13\r\n12\r\n");
   open();
   EXPECT_EQ(state_.scheme.entries, (std::array<int, 5>{0, 3, 7, 15, 4}));
 

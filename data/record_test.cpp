@@ -4,8 +4,12 @@
 
 #include <string>
 
+#include "testing/test_context.h"
+
 namespace maildeck {
 namespace {
+
+using testing::charRun;
 
 // Expected record bytes are spelled out here field by field, from the layout a
 // reader of the files knows, so a wrong offset or width in the code shows up as
@@ -21,57 +25,55 @@ void load(Record<N>& r, const std::string& bytes) {
   for (size_t i = 0; i < N; ++i) r.bytes[i] = static_cast<uint8_t>(bytes[i]);
 }
 
-std::string run(char c, int n) { return std::string(static_cast<size_t>(n), c); }
-
 // An address label with every field full to its width, each in its own letter,
 // and the uncovered bytes 169-183 left as they were (zero).
 std::string handBuiltAddressLabel() {
   std::string b;
-  b += run('T', 12);   // title 0-11
-  b += "A";            // labelKind 12
-  b += " ";            // deleteMark 13
-  b += run('f', 12);   // firstName 14-25
-  b += "i";            // initial 26
-  b += run('l', 17);   // lastName 27-43
-  b += run('c', 32);   // company 44-75
-  b += run('1', 32);   // address1 76-107
-  b += run('2', 32);   // address2 108-139
-  b += run('y', 17);   // city 140-156
-  b += "st";           // state 157-158
-  b += run('z', 10);   // zipCode 159-168
-  b += run('\0', 15);  // 169-183 not used by the address view
-  b += run('p', 13);   // phone1 184-196
-  b += run('q', 13);   // phone2 197-209
-  b += run('d', 8);    // date1 210-217
-  b += run('e', 8);    // date2 218-225
-  b += run('a', 25);   // associate 226-250
-  b += run('m', 30);   // comment1 251-280
-  b += run('n', 30);   // comment2 281-310
-  b += "TFT      ";    // categoryFlags 311-319
+  b += charRun('T', 12);   // title 0-11
+  b += "A";                // labelKind 12
+  b += " ";                // deleteMark 13
+  b += charRun('f', 12);   // firstName 14-25
+  b += "i";                // initial 26
+  b += charRun('l', 17);   // lastName 27-43
+  b += charRun('c', 32);   // company 44-75
+  b += charRun('1', 32);   // address1 76-107
+  b += charRun('2', 32);   // address2 108-139
+  b += charRun('y', 17);   // city 140-156
+  b += "st";               // state 157-158
+  b += charRun('z', 10);   // zipCode 159-168
+  b += charRun('\0', 15);  // 169-183 not used by the address view
+  b += charRun('p', 13);   // phone1 184-196
+  b += charRun('q', 13);   // phone2 197-209
+  b += charRun('d', 8);    // date1 210-217
+  b += charRun('e', 8);    // date2 218-225
+  b += charRun('a', 25);   // associate 226-250
+  b += charRun('m', 30);   // comment1 251-280
+  b += charRun('n', 30);   // comment2 281-310
+  b += "TFT      ";        // categoryFlags 311-319
   return b;
 }
 
 TEST(LabelRecordLayout, AddressViewFieldsSitAtTheirOffsets) {
   LabelRecord r;
-  r.set(LabelRecord::kTitle, run('T', 12));
+  r.set(LabelRecord::kTitle, charRun('T', 12));
   r.set(LabelRecord::kLabelKind, "A");
   r.set(LabelRecord::kDeleteMark, " ");
-  r.set(LabelRecord::kFirstName, run('f', 12));
+  r.set(LabelRecord::kFirstName, charRun('f', 12));
   r.set(LabelRecord::kInitial, "i");
-  r.set(LabelRecord::kLastName, run('l', 17));
-  r.set(LabelRecord::kCompany, run('c', 32));
-  r.set(LabelRecord::kAddress1, run('1', 32));
-  r.set(LabelRecord::kAddress2, run('2', 32));
-  r.set(LabelRecord::kCity, run('y', 17));
+  r.set(LabelRecord::kLastName, charRun('l', 17));
+  r.set(LabelRecord::kCompany, charRun('c', 32));
+  r.set(LabelRecord::kAddress1, charRun('1', 32));
+  r.set(LabelRecord::kAddress2, charRun('2', 32));
+  r.set(LabelRecord::kCity, charRun('y', 17));
   r.set(LabelRecord::kState, "st");
-  r.set(LabelRecord::kZipCode, run('z', 10));
-  r.set(LabelRecord::kPhone1, run('p', 13));
-  r.set(LabelRecord::kPhone2, run('q', 13));
-  r.set(LabelRecord::kDate1, run('d', 8));
-  r.set(LabelRecord::kDate2, run('e', 8));
-  r.set(LabelRecord::kAssociate, run('a', 25));
-  r.set(LabelRecord::kComment1, run('m', 30));
-  r.set(LabelRecord::kComment2, run('n', 30));
+  r.set(LabelRecord::kZipCode, charRun('z', 10));
+  r.set(LabelRecord::kPhone1, charRun('p', 13));
+  r.set(LabelRecord::kPhone2, charRun('q', 13));
+  r.set(LabelRecord::kDate1, charRun('d', 8));
+  r.set(LabelRecord::kDate2, charRun('e', 8));
+  r.set(LabelRecord::kAssociate, charRun('a', 25));
+  r.set(LabelRecord::kComment1, charRun('m', 30));
+  r.set(LabelRecord::kComment2, charRun('n', 30));
   r.set(LabelRecord::kCategoryFlags, "TFT");
   EXPECT_EQ(bytesOf(r), handBuiltAddressLabel());
   EXPECT_EQ(r.labelKind(), 'A');
@@ -81,38 +83,38 @@ TEST(LabelRecordLayout, AddressViewFieldsSitAtTheirOffsets) {
 TEST(LabelRecordLayout, AddressViewReadsHandBuiltBytes) {
   LabelRecord r;
   load(r, handBuiltAddressLabel());
-  EXPECT_EQ(r.get(LabelRecord::kFirstName), run('f', 12));
+  EXPECT_EQ(r.get(LabelRecord::kFirstName), charRun('f', 12));
   EXPECT_EQ(r.get(LabelRecord::kInitial), "i");
-  EXPECT_EQ(r.get(LabelRecord::kLastName), run('l', 17));
-  EXPECT_EQ(r.get(LabelRecord::kCity), run('y', 17));
+  EXPECT_EQ(r.get(LabelRecord::kLastName), charRun('l', 17));
+  EXPECT_EQ(r.get(LabelRecord::kCity), charRun('y', 17));
   EXPECT_EQ(r.get(LabelRecord::kState), "st");
-  EXPECT_EQ(r.get(LabelRecord::kZipCode), run('z', 10));
-  EXPECT_EQ(r.get(LabelRecord::kAssociate), run('a', 25));
-  EXPECT_EQ(r.get(LabelRecord::kComment2), run('n', 30));
+  EXPECT_EQ(r.get(LabelRecord::kZipCode), charRun('z', 10));
+  EXPECT_EQ(r.get(LabelRecord::kAssociate), charRun('a', 25));
+  EXPECT_EQ(r.get(LabelRecord::kComment2), charRun('n', 30));
   EXPECT_EQ(r.get(LabelRecord::kCategoryFlags), "TFT      ");
 }
 
 TEST(LabelRecordLayout, FreeStyleLinesOverlayTheAddressView) {
   // Five lines of 32 at 14, 46, 78, 110 and 142; 174-183 belong to neither view.
-  std::string b = run('T', 12) + "L" + "D";
-  for (char c : {'a', 'b', 'c', 'd', 'e'}) b += run(c, 32);
-  b += run('\0', 10);
-  b += run('\0', 320 - 184);
+  std::string b = charRun('T', 12) + "L" + "D";
+  for (char c : {'a', 'b', 'c', 'd', 'e'}) b += charRun(c, 32);
+  b += charRun('\0', 10);
+  b += charRun('\0', 320 - 184);
   LabelRecord r;
   load(r, b);
   EXPECT_EQ(r.labelKind(), 'L');
   EXPECT_TRUE(r.deleted());
-  EXPECT_EQ(r.get(LabelRecord::textLine(1)), run('a', 32));
-  EXPECT_EQ(r.get(LabelRecord::textLine(3)), run('c', 32));
-  EXPECT_EQ(r.get(LabelRecord::textLine(5)), run('e', 32));
+  EXPECT_EQ(r.get(LabelRecord::textLine(1)), charRun('a', 32));
+  EXPECT_EQ(r.get(LabelRecord::textLine(3)), charRun('c', 32));
+  EXPECT_EQ(r.get(LabelRecord::textLine(5)), charRun('e', 32));
   // The address view's last field ends inside line 5.
-  EXPECT_EQ(r.get(LabelRecord::kZipCode), run('e', 10));
+  EXPECT_EQ(r.get(LabelRecord::kZipCode), charRun('e', 10));
 
   LabelRecord written;
   for (int line = 1; line <= 5; ++line) {
-    written.set(LabelRecord::textLine(line), run(static_cast<char>('a' + line - 1), 32));
+    written.set(LabelRecord::textLine(line), charRun(static_cast<char>('a' + line - 1), 32));
   }
-  written.set(LabelRecord::kTitle, run('T', 12));
+  written.set(LabelRecord::kTitle, charRun('T', 12));
   written.set(LabelRecord::kLabelKind, "L");
   written.set(LabelRecord::kDeleteMark, "D");
   EXPECT_EQ(bytesOf(written), b);
@@ -123,36 +125,36 @@ TEST(LabelRecordLayout, ShortValuesArePaddedLongOnesCutAndOtherBytesKept) {
   r.bytes.fill(0xAA);
   r.set(LabelRecord::kState, "c");                    // 157-158
   r.set(LabelRecord::kDate1, "01/02/1990 and more");  // 210-217
-  std::string expected = run('\xAA', 320);
+  std::string expected = charRun('\xAA', 320);
   expected.replace(157, 2, "c ");
   expected.replace(210, 8, "01/02/19");
   EXPECT_EQ(bytesOf(r), expected);
   EXPECT_EQ(r.get(LabelRecord::kState), "c ");
   r.set(LabelRecord::kDate1, "");
-  EXPECT_EQ(r.get(LabelRecord::kDate1), run(' ', 8));
+  EXPECT_EQ(r.get(LabelRecord::kDate1), charRun(' ', 8));
 }
 
 TEST(LabelRecordLayout, ARecordBuiltFromScratchIsAllZeroBytes) {
   LabelRecord r;
-  EXPECT_EQ(bytesOf(r), run('\0', 320));
+  EXPECT_EQ(bytesOf(r), charRun('\0', 320));
 }
 
 TEST(HeaderRecordLayout, CategoryNamesAreFourteenBytesFromOffsetFourteen) {
-  std::string b = run(' ', 12) + "DD";
-  for (int k = 1; k <= 9; ++k) b += run(static_cast<char>('0' + k), 14);
-  b += run('\0', 180);
+  std::string b = charRun(' ', 12) + "DD";
+  for (int k = 1; k <= 9; ++k) b += charRun(static_cast<char>('0' + k), 14);
+  b += charRun('\0', 180);
   ASSERT_EQ(b.size(), 320u);
   HeaderRecord h;
   load(h, b);
   for (int k = 1; k <= 9; ++k) {
-    EXPECT_EQ(h.get(HeaderRecord::categoryName(k)), run(static_cast<char>('0' + k), 14)) << k;
+    EXPECT_EQ(h.get(HeaderRecord::categoryName(k)), charRun(static_cast<char>('0' + k), 14)) << k;
   }
   HeaderRecord built;
   built.set(LabelRecord::kTitle, "");
   built.setByte(12, 'D');
   built.setByte(13, 'D');
   for (int k = 1; k <= 9; ++k) {
-    built.set(HeaderRecord::categoryName(k), run(static_cast<char>('0' + k), 14));
+    built.set(HeaderRecord::categoryName(k), charRun(static_cast<char>('0' + k), 14));
   }
   EXPECT_EQ(bytesOf(built), b);
 }
@@ -180,11 +182,11 @@ TEST(SettingsRecordLayout, ReturnAddressLinesLeaveTheRestAlone) {
   for (int line = 1; line <= 4; ++line) {
     r.set(SettingsRecord::returnAddressLine(line), std::string("Line ") + char('0' + line));
   }
-  std::string expected = run('\0', 14);
+  std::string expected = charRun('\0', 14);
   for (int line = 1; line <= 4; ++line) {
-    expected += "Line " + std::string(1, char('0' + line)) + run(' ', 26);
+    expected += "Line " + std::string(1, char('0' + line)) + charRun(' ', 26);
   }
-  expected += run('\0', 168);
+  expected += charRun('\0', 168);
   ASSERT_EQ(expected.size(), 310u);
   EXPECT_EQ(bytesOf(r), expected);
 }

@@ -19,9 +19,6 @@ struct ColourScheme {
   friend bool operator==(const ColourScheme&, const ColourScheme&) = default;
 };
 
-// Who started a label entry or a print run, and so where it goes back to.
-enum class Origin { None, FrontMenu, MainMenu };
-
 // One for the whole run, shared by every flow.
 struct RunState {
   std::string baseName = "DECK";
@@ -30,14 +27,11 @@ struct RunState {
   int commandBarHighlight = 2;
   int searchFieldHighlight = 2;
   int menuRow = 14;
-  double flashTime = 1.0;
-  int flashRow = 21;
   ColourScheme scheme;
   int labelCount = 0;
   int indexCount = 0;
   int currentRecord = 1;
   int currentPosition = 1;
-  Origin origin = Origin::None;
   double titleTime = 0;
 
   // What F3 "Rept last" repeats; blank at start, kept for the whole run.

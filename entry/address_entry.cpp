@@ -25,7 +25,10 @@ class AddressEntry : public EntryFlow {
   void clearAfterFilingMenu();
 };
 
+// The empty form on a cleared screen.
 void AddressEntry::startForm() {
+  useText(ctx_);
+  ctx_.screen().clear();
   drawAddressForm(ctx_);
   drawExtraFieldsForm(ctx_);
   mode_ = EntryMode::CreatingAddress;
@@ -61,7 +64,6 @@ Destination AddressEntry::createNew() {
         ctx_.state.lastFiledLabel = label_;
         savedNotice(ctx_);
         if (origin_ == Origin::FrontMenu) return Destination::frontMenu(3);
-        ctx_.screen().clear();
         return Destination::review('C');
       }
       if (k == 'E') {
@@ -74,7 +76,6 @@ Destination AddressEntry::createNew() {
           mode_ = EntryMode::EditingAddress;
         }
       } else if (k == 'R') {
-        ctx_.screen().clear();
         label_ = LabelRecord{};
         choice_.clear();
         startForm();

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "data/record.h"
-#include "entry/field_editor.h"
-#include "screen/context.h"
+#include "screen/field_editor.h"
+#include "screen/flow.h"
 
 namespace maildeck {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "entry/entry_common.h"
-#include "screen/context.h"
+#include "screen/flow.h"
 
 namespace maildeck {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "entry/field_editor.h"
+#include "screen/field_editor.h"
 #include "screen/toolkit.h"
 
 namespace maildeck {

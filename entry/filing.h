@@ -5,7 +5,7 @@
 #include <string>
 
 #include "data/record.h"
-#include "screen/context.h"
+#include "screen/flow.h"
 
 namespace maildeck {
 

@@ -25,14 +25,12 @@ class FreeStyleEntry : public EntryFlow {
 
 // Esc in the first line of a new label.
 Destination FreeStyleEntry::leaveEntry() {
-  ctx_.screen().clear();
   return origin_ == Origin::FrontMenu ? Destination::frontMenu(3) : Destination::review('C');
 }
 
 // Filed, or abandoned at the action bar.
 Destination FreeStyleEntry::leaveAfterBar() {
   if (origin_ == Origin::FrontMenu) return Destination::frontMenu(1);
-  ctx_.screen().clear();
   return Destination::review('C');
 }
 
@@ -66,7 +64,6 @@ Destination FreeStyleEntry::createNew() {
           resumed = true;
         }
       } else if (k == 'A' || key == kEsc) {
-        ctx_.screen().clear();
         return leaveAfterBar();
       }
     }
@@ -164,15 +161,12 @@ Destination newLabelChoice(Context& ctx) {
     useText(ctx);
     Key key = ctx.console.waitKey();
     if (key.isChar('1')) return createFreeStyleLabel(ctx, Origin::MainMenu);
-    if (key.isChar('2')) {
-      s.clear();
-      return createAddressLabel(ctx, Origin::MainMenu);
-    }
+    if (key.isChar('2')) return createAddressLabel(ctx, Origin::MainMenu);
     if (key == kEsc) {
       clearBox(s, 6, 11, 3, 25);
       return Destination::review('E');
     }
-    errorFlash(ctx, ctx.state.flashRow, 0.2);
+    errorFlash(ctx, 21, 0.2);
   }
 }
 

@@ -17,13 +17,14 @@
 #include <vector>
 
 #include "testing/harness.h"
+#include "testing/test_context.h"
 
 namespace maildeck {
 namespace {
 
-using testing::TempDir;
+using testing::charRun;
 
-std::string run(char c, int n) { return std::string(static_cast<size_t>(n), c); }
+using testing::TempDir;
 
 std::vector<uint8_t> bytesOf(std::string_view s) {
   return std::vector<uint8_t>(s.begin(), s.end());
@@ -81,11 +82,11 @@ TEST_F(PosixFilesTest, OpeningCreatesAMissingFileAndNeverTruncates) {
   EXPECT_TRUE(dir_.exists("NEW.PND"));
   EXPECT_EQ(dir_.bytes("NEW.PND"), "");
 
-  dir_.write("OLD.PND", run('x', 40));
+  dir_.write("OLD.PND", charRun('x', 40));
   auto f = fs_.openRecordFile("OLD.PND", 16);
   EXPECT_EQ(f->recordLength(), 16);
   EXPECT_EQ(f->recordCount(), 2);
-  EXPECT_EQ(dir_.bytes("OLD.PND"), run('x', 40));
+  EXPECT_EQ(dir_.bytes("OLD.PND"), charRun('x', 40));
 }
 
 TEST_F(PosixFilesTest, ReadsPastTheEndGiveZeroBytesAndLeaveTheFileAlone) {
@@ -93,10 +94,10 @@ TEST_F(PosixFilesTest, ReadsPastTheEndGiveZeroBytesAndLeaveTheFileAlone) {
   auto f = fs_.openRecordFile("R.PND", 16);
   std::vector<uint8_t> out(16, 0xEE);
   f->readRecord(2, out);
-  EXPECT_EQ(out, bytesOf("ghij" + run('\0', 12)));
+  EXPECT_EQ(out, bytesOf("ghij" + charRun('\0', 12)));
   std::fill(out.begin(), out.end(), 0xEE);
   f->readRecord(7, out);
-  EXPECT_EQ(out, bytesOf(run('\0', 16)));
+  EXPECT_EQ(out, bytesOf(charRun('\0', 16)));
   f->readRecord(1, out);
   EXPECT_EQ(out, bytesOf("0123456789ABCDEF"));
   EXPECT_EQ(dir_.bytes("R.PND").size(), 20u);
@@ -104,21 +105,21 @@ TEST_F(PosixFilesTest, ReadsPastTheEndGiveZeroBytesAndLeaveTheFileAlone) {
 }
 
 TEST_F(PosixFilesTest, WritingOverAPartialRecordReplacesItWhole) {
-  dir_.write("P.PND", run('a', 16) + "tail");
+  dir_.write("P.PND", charRun('a', 16) + "tail");
   auto f = fs_.openRecordFile("P.PND", 16);
   EXPECT_EQ(f->recordCount(), 1);
-  f->writeRecord(f->recordCount() + 1, bytesOf(run('b', 16)));
-  EXPECT_EQ(dir_.bytes("P.PND"), run('a', 16) + run('b', 16));
+  f->writeRecord(f->recordCount() + 1, bytesOf(charRun('b', 16)));
+  EXPECT_EQ(dir_.bytes("P.PND"), charRun('a', 16) + charRun('b', 16));
   EXPECT_EQ(f->recordCount(), 2);
 }
 
 TEST_F(PosixFilesTest, WritingBeyondTheEndLeavesZeroBytesBetween) {
   auto f = fs_.openRecordFile("G.PND", 4);
   f->writeRecord(3, bytesOf("WXYZ"));
-  EXPECT_EQ(dir_.bytes("G.PND"), run('\0', 8) + "WXYZ");
+  EXPECT_EQ(dir_.bytes("G.PND"), charRun('\0', 8) + "WXYZ");
   f->writeRecord(1, bytesOf("abcd"));
   f->flush();
-  EXPECT_EQ(dir_.bytes("G.PND"), "abcd" + run('\0', 4) + "WXYZ");
+  EXPECT_EQ(dir_.bytes("G.PND"), "abcd" + charRun('\0', 4) + "WXYZ");
 }
 
 TEST_F(PosixFilesTest, BadNamesAndPathsFailWithTheirNumbers) {
@@ -126,7 +127,7 @@ TEST_F(PosixFilesTest, BadNamesAndPathsFailWithTheirNumbers) {
   std::filesystem::create_directory(dir_.path() / "FOLDER.PPU");
   expectOpenFails("NOSUCHDIR/DECK.PPU", 76);
   expectOpenFails("PLAIN/DECK.PPU", 76);  // a file used as a folder
-  expectOpenFails(run('N', 300) + ".PPU", 64);
+  expectOpenFails(charRun('N', 300) + ".PPU", 64);
   expectOpenFails("", 64);
   // A folder cannot hold records; the number says the name is no file's name.
   expectOpenFails("FOLDER.PPU", 64);
@@ -145,7 +146,7 @@ TEST_F(PosixFilesTest, TextFilesAreReadWholeAndReplaced) {
   EXPECT_EQ(fs_.readText("T.RNI"), "0\r\n1\r\n7\r\n15\r\n4\r\n");
   fs_.writeText("T.RNI", "short");
   EXPECT_EQ(dir_.bytes("T.RNI"), "short");
-  std::string big = run('z', 10000) + std::string("\0\xFF", 2);
+  std::string big = charRun('z', 10000) + std::string("\0\xFF", 2);
   fs_.writeText("BIG", big);
   EXPECT_EQ(fs_.readText("BIG"), big);
 }
@@ -161,7 +162,7 @@ TEST_F(PosixFilesTest, ATextFileIsReadNoFurtherThanAskedFor) {
   std::filesystem::resize_file(dir_.path() / "T.RNI", int64_t{64} << 20);
   std::optional<std::string> head = fs_.readText("T.RNI", 5000);
   ASSERT_TRUE(head.has_value());
-  EXPECT_EQ(*head, "0123456789" + run('\0', 4990));
+  EXPECT_EQ(*head, "0123456789" + charRun('\0', 4990));
 }
 
 TEST_F(PosixFilesTest, ReadingAFolderAsTextIsAnError) {

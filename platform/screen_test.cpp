@@ -4,8 +4,12 @@
 
 #include <string>
 
+#include "testing/test_context.h"
+
 namespace maildeck {
 namespace {
+
+using testing::charRun;
 
 using Cell = Screen::Cell;
 
@@ -16,8 +20,6 @@ void fillRows(Screen& s) {
     s.repeat(static_cast<uint8_t>('A' + r - 1), Screen::kCols);
   }
 }
-
-std::string run(char c, int n) { return std::string(static_cast<size_t>(n), c); }
 
 TEST(Screen, StartsBlankLightGreyOnBlack) {
   Screen s;
@@ -68,7 +70,7 @@ TEST(Screen, OneCharacterMoreThanTheLastCellScrolls) {
   s.print("!?");
   EXPECT_EQ(s.text(1, 1, 1), "B");
   EXPECT_EQ(s.text(24, 80, 1), "!");
-  EXPECT_EQ(s.text(25, 1, 80), "?" + run(' ', 79));
+  EXPECT_EQ(s.text(25, 1, 80), "?" + charRun(' ', 79));
   EXPECT_EQ(s.cell(25, 2), (Cell{' ', 2, 3}));
 }
 
@@ -85,9 +87,9 @@ TEST(Screen, EndingALineMovesDownAndScrollsOnlyOnRowTwentyFive) {
   s.endLine();  // on row 25
   EXPECT_EQ(s.row(), 25);
   EXPECT_EQ(s.col(), 1);
-  EXPECT_EQ(s.text(1, 1, 80), run('B', 80));
-  EXPECT_EQ(s.text(24, 1, 80), run('Y', 80));
-  EXPECT_EQ(s.text(25, 1, 80), run(' ', 80));
+  EXPECT_EQ(s.text(1, 1, 80), charRun('B', 80));
+  EXPECT_EQ(s.text(24, 1, 80), charRun('Y', 80));
+  EXPECT_EQ(s.text(25, 1, 80), charRun(' ', 80));
   EXPECT_EQ(s.cell(25, 40), (Cell{' ', 7, 4}));
 }
 
@@ -95,7 +97,7 @@ TEST(Screen, EndingALineAfterATextThatFilledItsRowGoesToTheNextRowOnly) {
   Screen s;
   fillRows(s);
   s.locate(5, 1);
-  s.print(run('x', 80));
+  s.print(charRun('x', 80));
   s.endLine();
   EXPECT_EQ(s.row(), 6);
   EXPECT_EQ(s.col(), 1);

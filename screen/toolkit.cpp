@@ -92,22 +92,14 @@ void showF4Legend(Context& ctx) { showLegend(ctx, 40, "    F4    ", "Clr to end"
 void errorTone(Context& ctx) { ctx.speaker.errorTone(); }
 void noticeTone(Context& ctx) { ctx.speaker.noticeTone(); }
 
-void errorFlash(Context& ctx) {
+void errorFlash(Context& ctx, int row, double seconds) {
   Screen& screen = ctx.screen();
   errorTone(ctx);
   screen.setForeground(colour::kYellow);
-  printAt(screen, ctx.state.flashRow, 27, "ERROR");
-  ctx.console.sleep(ctx.state.flashTime);
-  printAt(screen, ctx.state.flashRow, 27, "     ");
+  printAt(screen, row, 27, "ERROR");
+  ctx.console.sleep(seconds);
+  printAt(screen, row, 27, "     ");
   setForegroundText(ctx);
-  ctx.state.flashRow = 21;
-  ctx.state.flashTime = 1.0;
-}
-
-void errorFlash(Context& ctx, int row, double seconds) {
-  ctx.state.flashRow = row;
-  ctx.state.flashTime = seconds;
-  errorFlash(ctx);
 }
 
 void waitAnyKey(Context& ctx) { ctx.console.waitKey(); }

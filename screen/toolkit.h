@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "screen/context.h"
+#include "screen/flow.h"
 
 namespace maildeck {
 
@@ -52,10 +52,8 @@ void showF4Legend(Context& ctx);
 
 void errorTone(Context& ctx);
 void noticeTone(Context& ctx);
-// The error tone and "ERROR" at the flash row for the flash time; both are set
-// back to their defaults afterwards.
-void errorFlash(Context& ctx);
-// The same with the row and time set first.
+// The error tone and "ERROR" at column 27 of the row for the given time, then
+// blanked again; the foreground is Text afterwards.
 void errorFlash(Context& ctx, int row, double seconds);
 
 // Waits for one key and drops it.

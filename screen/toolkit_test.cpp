@@ -8,21 +8,20 @@
 #include "platform/fakes.h"
 #include "platform/posix_files.h"
 #include "testing/harness.h"
+#include "testing/test_context.h"
 
 namespace maildeck {
 namespace {
 
-using Cell = Screen::Cell;
+using testing::charRun;
 
-std::string run(char c, int n) { return std::string(static_cast<size_t>(n), c); }
+using Cell = Screen::Cell;
 
 // A context on the fakes that keeps every presented screen; the toolkit draws
 // and waits but never reads keys, so no program thread is needed.
 class ToolkitTest : public ::testing::Test {
  protected:
-  ToolkitTest()
-      : fs_(dir_.path().string()), console_(terminal_, clock_), ctx_{console_, speaker_, printer_,
-                                                                     fs_,      files_,   state_} {
+  ToolkitTest() : fs_(dir_.path().string()), t_(terminal_, fs_) {
     terminal_.keepFrames(clock_);
     // Colours that tell the roles apart: Background 2, Text 6.
     state_.scheme.entries = {0, 2, 6, 13, 12};
@@ -63,13 +62,12 @@ class ToolkitTest : public ::testing::Test {
   testing::TempDir dir_;
   PosixFileSystem fs_;
   FakeTerminal terminal_;
-  FakeClock clock_;
-  RecordingSpeaker speaker_;
-  CapturingPrinter printer_;
-  Console console_;
-  FileSet files_;
-  RunState state_;
-  Context ctx_;
+  testing::TestContext t_;
+  FakeClock& clock_ = t_.clock;
+  RecordingSpeaker& speaker_ = t_.speaker;
+  Console& console_ = t_.console;
+  RunState& state_ = t_.state;
+  Context& ctx_ = t_.ctx;
 };
 
 TEST_F(ToolkitTest, ColourRolesComeFromTheScheme) {
@@ -109,7 +107,7 @@ TEST_F(ToolkitTest, ClearBoxOnTheLastRowDoesNotScroll) {
   fillScreen();
   screen().setColor(7, 1);
   clearBox(screen(), 23, 25, 28, 80);
-  EXPECT_EQ(screen().text(25, 28, 53), run(' ', 53));
+  EXPECT_EQ(screen().text(25, 28, 53), charRun(' ', 53));
   expectUntouchedOutside(23, 25, 28, 80);
 }
 
@@ -118,10 +116,11 @@ TEST_F(ToolkitTest, DoubleBoxDrawsItsEdgesAndLeavesTheInside) {
   screen().setColor(7, 1);
   drawDoubleBox(screen(), 21, 24, 27, 67);
   // 39 horizontals between the corners.
-  EXPECT_EQ(screen().text(21, 27, 41), "\xC9" + run('\xCD', 39) + "\xBB");
-  EXPECT_EQ(screen().text(24, 27, 41), "\xC8" + run('\xCD', 39) + "\xBC");
+  EXPECT_EQ(screen().text(21, 27, 41), "\xC9" + charRun('\xCD', 39) + "\xBB");
+  EXPECT_EQ(screen().text(24, 27, 41), "\xC8" + charRun('\xCD', 39) + "\xBC");
   for (int r : {22, 23}) {
-    EXPECT_EQ(screen().text(r, 27, 41), "\xBA" + run(static_cast<char>('A' + r - 1), 39) + "\xBA");
+    EXPECT_EQ(screen().text(r, 27, 41),
+              "\xBA" + charRun(static_cast<char>('A' + r - 1), 39) + "\xBA");
     EXPECT_EQ(screen().cell(r, 27), (Cell{186, 7, 1}));
     EXPECT_EQ(screen().cell(r, 40), filler(r));
   }
@@ -149,15 +148,15 @@ TEST_F(ToolkitTest, ABoxAgainstTheRightAndBottomEdgesDoesNotScroll) {
   fillScreen();
   screen().setColor(7, 1);
   drawDoubleBox(screen(), 1, 11, 61, 80);
-  EXPECT_EQ(screen().text(1, 61, 20), "\xC9" + run('\xCD', 18) + "\xBB");
-  EXPECT_EQ(screen().text(11, 61, 20), "\xC8" + run('\xCD', 18) + "\xBC");
+  EXPECT_EQ(screen().text(1, 61, 20), "\xC9" + charRun('\xCD', 18) + "\xBB");
+  EXPECT_EQ(screen().text(11, 61, 20), "\xC8" + charRun('\xCD', 18) + "\xBC");
   EXPECT_EQ(screen().text(2, 80, 1), "\xBA");
   expectUntouchedOutside(1, 11, 61, 80);
 
   fillScreen();
   screen().setColor(7, 1);
   drawSingleBox(screen(), 20, 25, 70, 80);
-  EXPECT_EQ(screen().text(25, 70, 11), "\xC0" + run('\xC4', 9) + "\xD9");
+  EXPECT_EQ(screen().text(25, 70, 11), "\xC0" + charRun('\xC4', 9) + "\xD9");
   expectUntouchedOutside(20, 25, 70, 80);
 }
 
@@ -206,7 +205,7 @@ TEST_F(ToolkitTest, ErrorFlashShowsErrorInYellowOnRowTwentyOneForOneSecond) {
   useText(ctx_);
   screen().setBackground(3);
   double start = clock_.now();
-  errorFlash(ctx_);
+  errorFlash(ctx_, 21, 1.0);
   EXPECT_EQ(speaker_.take(), std::vector<Tone>{Tone::Error});
   EXPECT_DOUBLE_EQ(clock_.now() - start, 1.0);
 
@@ -224,39 +223,24 @@ TEST_F(ToolkitTest, ErrorFlashShowsErrorInYellowOnRowTwentyOneForOneSecond) {
   EXPECT_EQ(screen().background(), 3);
 }
 
-TEST_F(ToolkitTest, AFlashRowAndTimeSetByTheCallerLastOneFlash) {
-  useText(ctx_);
-  state_.flashRow = 23;
-  state_.flashTime = 0.2;
-  double start = clock_.now();
-  errorFlash(ctx_);
-  EXPECT_NEAR(clock_.now() - start, 0.2, 1e-9);
-  std::vector<FakeTerminal::Frame> frames = terminal_.frames();
-  ASSERT_NE(frameShowing(frames, 23, 27, "ERROR"), nullptr);
-  EXPECT_EQ(frameShowing(frames, 21, 27, "ERROR"), nullptr);
-  EXPECT_EQ(state_.flashRow, 21);
-  EXPECT_DOUBLE_EQ(state_.flashTime, 1.0);
-
-  console_.sleep(0);  // presents the screen as the flash left it
-  start = clock_.now();
-  errorFlash(ctx_);
-  EXPECT_DOUBLE_EQ(clock_.now() - start, 1.0);
-  frames = terminal_.frames();
-  const FakeTerminal::Frame* second = frameShowing(frames, 21, 27, "ERROR");
-  ASSERT_NE(second, nullptr);
-  EXPECT_EQ(second->screen.text(23, 27, 5), "     ");
-  EXPECT_EQ(speaker_.take(), (std::vector<Tone>{Tone::Error, Tone::Error}));
-}
-
-TEST_F(ToolkitTest, ErrorFlashWithRowAndTimeGivenIsTheSame) {
+TEST_F(ToolkitTest, EachFlashUsesOnlyItsOwnRowAndTime) {
   useText(ctx_);
   double start = clock_.now();
   errorFlash(ctx_, 23, 0.2);
   EXPECT_NEAR(clock_.now() - start, 0.2, 1e-9);
   std::vector<FakeTerminal::Frame> frames = terminal_.frames();
   ASSERT_NE(frameShowing(frames, 23, 27, "ERROR"), nullptr);
-  EXPECT_EQ(state_.flashRow, 21);
-  EXPECT_DOUBLE_EQ(state_.flashTime, 1.0);
+  EXPECT_EQ(frameShowing(frames, 21, 27, "ERROR"), nullptr);
+
+  console_.sleep(0);  // presents the screen as the flash left it
+  start = clock_.now();
+  errorFlash(ctx_, 21, 1.0);
+  EXPECT_DOUBLE_EQ(clock_.now() - start, 1.0);
+  frames = terminal_.frames();
+  const FakeTerminal::Frame* second = frameShowing(frames, 21, 27, "ERROR");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->screen.text(23, 27, 5), "     ");
+  EXPECT_EQ(speaker_.take(), (std::vector<Tone>{Tone::Error, Tone::Error}));
 }
 
 TEST(UpperKey, UpperCasesPlainCharactersOnly) {

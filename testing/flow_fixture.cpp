@@ -12,12 +12,7 @@ std::optional<Key> ScriptTerminal::readKey(double timeoutSeconds) {
   return key;
 }
 
-FlowFixture::FlowFixture()
-    : posix(dir.path().string()), fs(posix), console(terminal, clock), ctx{console, speaker,
-                                                                           printer, fs,
-                                                                           files,   state} {
-  reopen();
-}
+FlowFixture::FlowFixture() : TestContext(terminal, fs) { reopen(); }
 
 void FlowFixture::reopen() {
   files.close();

@@ -8,8 +8,9 @@
 #include "platform/console.h"
 #include "platform/fakes.h"
 #include "platform/posix_files.h"
-#include "screen/context.h"
+#include "screen/flow.h"
 #include "testing/harness.h"
+#include "testing/test_context.h"
 
 namespace maildeck::testing {
 
@@ -33,8 +34,17 @@ class ScriptTerminal : public Terminal {
   int presents_ = 0;
 };
 
+// What a flow fixture's Context runs on: a temporary folder, the real file
+// system behind the fault-injecting one, and the scripted terminal.
+struct FlowDevices {
+  TempDir dir;
+  PosixFileSystem posix{dir.path().string()};
+  FaultyFileSystem fs{posix};
+  ScriptTerminal terminal;
+};
+
 // A Context on the fake platform with the DECK set opened in a temporary folder.
-class FlowFixture {
+class FlowFixture : public FlowDevices, public TestContext {
  public:
   FlowFixture();
 
@@ -45,18 +55,6 @@ class FlowFixture {
   std::vector<Tone> tones() { return speaker.take(); }
   // Reopens the set, as a new launch would.
   void reopen();
-
-  TempDir dir;
-  PosixFileSystem posix;
-  FaultyFileSystem fs;
-  ScriptTerminal terminal;
-  FakeClock clock;
-  RecordingSpeaker speaker;
-  CapturingPrinter printer;
-  Console console;
-  FileSet files;
-  RunState state;
-  Context ctx;
 };
 
 }  // namespace maildeck::testing

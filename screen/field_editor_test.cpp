@@ -1,4 +1,4 @@
-#include "entry/field_editor.h"
+#include "screen/field_editor.h"
 
 #include <gtest/gtest.h>
 
@@ -56,11 +56,10 @@ constexpr ActiveField kField{kRow, kCol, kWidth};
 constexpr int kShownFg = 14, kShownBg = 0;   // how the caller drew the field's content
 constexpr int kTypingFg = 7, kTypingBg = 1;  // the colours set for typing
 
-// The flow fixture's platform with a terminal that watches the cursor.
+// A context with a terminal that watches the cursor.
 class FieldEditorTest : public ::testing::Test {
  protected:
-  FieldEditorTest()
-      : console(terminal, f.clock), ctx{console, f.speaker, f.printer, f.fs, f.files, f.state} {
+  FieldEditorTest() {
     // Something in every cell, so a stray write anywhere shows.
     for (int row = 1; row <= Screen::kRows; ++row) {
       screen().locate(row, 1);
@@ -69,7 +68,7 @@ class FieldEditorTest : public ::testing::Test {
     }
   }
 
-  Screen& screen() { return console.screen(); }
+  Screen& screen() { return t.console.screen(); }
 
   // Draws the text as the field's content, blank-padded to the width.
   void show(std::string_view text, const ActiveField& field = kField) {
@@ -91,12 +90,13 @@ class FieldEditorTest : public ::testing::Test {
   std::string cells() { return screen().text(kRow, kCol, kWidth); }
   // The cursor at the last wait, counted from the field's first cell.
   int cursor() { return terminal.seen.back().col - kCol; }
-  std::vector<Tone> tones() { return f.speaker.take(); }
+  std::vector<Tone> tones() { return t.speaker.take(); }
 
-  FlowFixture f;
+  TempDir dir;
+  PosixFileSystem fs{dir.path().string()};
   WatchingTerminal terminal;
-  Console console;
-  Context ctx;
+  TestContext t{terminal, fs};
+  Context& ctx = t.ctx;
 };
 
 // Each case shows a text, presses its keys, then Esc; the field's cells, the

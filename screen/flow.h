@@ -8,6 +8,11 @@
 
 namespace maildeck {
 
+// Who started a label entry or a print run, and so where it goes back to: the
+// front menu, or the review screen (whose command bar is the main menu). Flows
+// that can go back either way take it as an argument.
+enum class Origin { FrontMenu, MainMenu };
+
 // Everything a flow works with: the devices, the open file set and the run state.
 struct Context {
   Console& console;
@@ -21,7 +26,9 @@ struct Context {
 };
 
 // Where control goes when a flow ends. Flows hand this back to the dispatcher and
-// never call the screen they go to.
+// never call the screen they go to. The flow control goes to draws its own screen
+// (the review screen clears it when entered at 'A', 'B' or 'C'); neither the
+// dispatcher nor the flow that ends clears it for the next one.
 struct Destination {
   enum class Kind {
     FrontMenu,       // item = the item to highlight

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/context.h"
+#include "screen/flow.h"
 
 namespace maildeck {
 
