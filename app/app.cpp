@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include "app/front_menu.h"
+#include "categories/names_editor.h"
 #include "entry/label_entry.h"
 #include "screen/toolkit.h"
 
@@ -41,6 +42,8 @@ Destination dispatch(Context& ctx, const Destination& to) {
       return createFreeStyleLabel(ctx, Origin::FrontMenu);
     case Destination::Kind::AddressEntry:
       return createAddressLabel(ctx, Origin::FrontMenu);
+    case Destination::Kind::CategoryNames:
+      return editCategoryNames(ctx);
     case Destination::Kind::Quit:
       return to;
     // Flows still to come hand straight back to the front menu.
