@@ -115,11 +115,18 @@ void normaliseHeader(FileSet& files, RunState& state) {
   files.writeIndex(1, entry);
 }
 
-void openFileSet(FileSystem& fs, FileSet& files, RunState& state) {
-  files.openLabels(fs, state.baseName);
-  files.openIndex(fs, state.baseName);
-  files.openSettings(fs, state.baseName);
-  normaliseHeader(files, state);
+void openFileSet(FileSystem& fs, FileSet& files, RunState& state, const OpenStepRunner& runStep) {
+  auto step = [&](const std::function<void()>& s) {
+    if (runStep) {
+      runStep(s);
+    } else {
+      s();
+    }
+  };
+  step([&] { files.openLabels(fs, state.baseName); });
+  step([&] { files.openIndex(fs, state.baseName); });
+  step([&] { files.openSettings(fs, state.baseName); });
+  step([&] { normaliseHeader(files, state); });
   state.labelCount = files.labelRecordCount();
   state.indexCount = files.indexRecordCount();
   readNumberFile(fs, state.baseName, state.scheme);

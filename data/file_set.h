@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,10 +58,17 @@ class FileSet {
   std::unique_ptr<RecordFile> settings_;
 };
 
+// Runs one step of opening a set. The program's own runner is the disk-error
+// recovery, which may repeat a step that failed or give up on it.
+using OpenStepRunner = std::function<void(const std::function<void()>& step)>;
+
 // Opens (creating when missing) the set named by state.baseName, normalises its
 // header, counts its records and reads its number file. Throws IoError when a
-// file cannot be opened or written.
-void openFileSet(FileSystem& fs, FileSet& files, RunState& state);
+// file cannot be opened or written. Opening the three files and normalising the
+// header are the steps given to `runStep`, when there is one; every step can be
+// run again without harm.
+void openFileSet(FileSystem& fs, FileSet& files, RunState& state,
+                 const OpenStepRunner& runStep = nullptr);
 
 // Record 1 of both files made right: the header's fixed bytes, category names
 // with codes above 126 blanked, the index header entry.
