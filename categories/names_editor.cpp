@@ -5,7 +5,7 @@
 
 #include "categories/categories.h"
 #include "data/record.h"
-#include "entry/field_editor.h"
+#include "screen/field_editor.h"
 #include "screen/toolkit.h"
 
 namespace maildeck {

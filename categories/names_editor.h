@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screen/context.h"
+#include "screen/flow.h"
 
 namespace maildeck {
 
