@@ -28,7 +28,7 @@ void startUp(Context& ctx) {
   // Up before the files are opened, which on a slow disk can take a while.
   ctx.console.present();
   st.titleTime = ctx.console.now();
-  st.currentPosition = 1;
+  st.currentPosition = kHeaderRecord;
   openFileSet(ctx.fs, ctx.files, st);
   // Keys typed meanwhile stay queued for the front menu.
   ctx.console.sleepUntil(st.titleTime + kTitleWait);

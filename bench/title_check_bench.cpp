@@ -25,7 +25,7 @@ class FullLabelFile {
     label.set(LabelRecord::kLabelKind, "L");
     for (int n = 2; n <= records; ++n) {
       label.set(LabelRecord::kTitle, "T" + std::to_string(n));
-      files_.writeLabel(n, label);
+      files_.writeLabel(RecordNumber(n), label);
     }
     state_.labelCount = files_.labelRecordCount();
   }

@@ -25,38 +25,55 @@ void FileSet::openSettings(FileSystem& fs, const std::string& base) {
   settings_ = fs.openRecordFile(settingsFileName(base), kSettingsLength);
 }
 
-LabelRecord FileSet::readLabel(int n) {
+LabelRecord FileSet::readLabel(RecordNumber n) {
   LabelRecord r;
-  labels_->readRecord(n, r.span());
+  labels_->readRecord(n.value(), r.span());
   return r;
 }
 
-std::vector<uint8_t> FileSet::readLabels(int first, int count) {
+std::vector<uint8_t> FileSet::readLabels(RecordNumber first, int count) {
   std::vector<uint8_t> bytes(static_cast<size_t>(count) * kLabelLength);
-  labels_->readRecord(first, bytes);
+  labels_->readRecord(first.value(), bytes);
   return bytes;
 }
 
-void FileSet::writeLabel(int n, const LabelRecord& record) {
-  labels_->writeRecord(n, record.span());
+void FileSet::writeLabel(RecordNumber n, const LabelRecord& record) {
+  if (n == kHeaderRecord) {
+    throw IoError(ioerr::kBadRecordNumber, "",
+                  "label record 1 holds the category names and is no label");
+  }
+  labels_->writeRecord(n.value(), record.span());
 }
 
 HeaderRecord FileSet::readHeader() {
   HeaderRecord r;
-  labels_->readRecord(1, r.span());
+  labels_->readRecord(kHeaderRecord.value(), r.span());
   return r;
 }
 
-void FileSet::writeHeader(const HeaderRecord& record) { labels_->writeRecord(1, record.span()); }
+void FileSet::writeHeader(const HeaderRecord& record) {
+  labels_->writeRecord(kHeaderRecord.value(), record.span());
+}
 
-IndexRecord FileSet::readIndex(int n) {
+IndexRecord FileSet::readIndex(RecordNumber position) {
   IndexRecord r;
-  index_->readRecord(n, r.span());
+  index_->readRecord(position.value(), r.span());
   return r;
 }
 
-void FileSet::writeIndex(int n, const IndexRecord& record) {
-  index_->writeRecord(n, record.span());
+void FileSet::writeIndex(RecordNumber position, const IndexRecord& record) {
+  index_->writeRecord(position.value(), record.span());
+}
+
+void FileSet::replaceIndex(FileSystem& fs, const std::string& base,
+                           const std::vector<IndexRecord>& entries) {
+  std::string bytes;
+  bytes.reserve(entries.size() * kIndexLength);
+  for (const IndexRecord& e : entries) bytes.append(e.bytes.begin(), e.bytes.end());
+  fs.replaceFile(indexFileName(base), bytes);
+  // The open file still reads the old index: open the new one in its place.
+  std::unique_ptr<RecordFile> fresh = fs.openRecordFile(indexFileName(base), kIndexLength);
+  index_ = std::move(fresh);
 }
 
 SettingsRecord FileSet::readSettings() {
@@ -101,18 +118,18 @@ void normaliseHeader(FileSet& files, RunState& state) {
   header.setByte(12, 'D');
   header.setByte(13, 'D');
   files.writeHeader(header);
-  state.currentRecord = 1;
-  state.currentPosition = 1;
+  state.currentRecord = kHeaderRecord;
+  state.currentPosition = kHeaderRecord;
 
   IndexRecord entry;
   try {
-    entry = files.readIndex(1);
+    entry = files.readIndex(kHeaderRecord);
   } catch (const IoError&) {
     // written from scratch below
   }
   entry.set(IndexRecord::kTitle, "");
-  entry.setRecordNumber(1);
-  files.writeIndex(1, entry);
+  entry.setRecordNumber(kHeaderRecord);
+  files.writeIndex(kHeaderRecord, entry);
 }
 
 void openFileSet(FileSystem& fs, FileSet& files, RunState& state, const OpenStepRunner& runStep) {

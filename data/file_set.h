@@ -32,14 +32,20 @@ class FileSet {
   void openIndex(FileSystem& fs, const std::string& base);
   void openSettings(FileSystem& fs, const std::string& base);
 
-  LabelRecord readLabel(int n);
+  LabelRecord readLabel(RecordNumber n);
   // Label records first .. first + count - 1 in one read, back to back.
-  std::vector<uint8_t> readLabels(int first, int count);
-  void writeLabel(int n, const LabelRecord& record);
+  std::vector<uint8_t> readLabels(RecordNumber first, int count);
+  // Writes a label record. Record 1 holds the category names and is written
+  // only by writeHeader: asked for it, this throws IoError kBadRecordNumber.
+  void writeLabel(RecordNumber n, const LabelRecord& record);
   HeaderRecord readHeader();
   void writeHeader(const HeaderRecord& record);
-  IndexRecord readIndex(int n);
-  void writeIndex(int n, const IndexRecord& record);
+  IndexRecord readIndex(RecordNumber position);
+  void writeIndex(RecordNumber position, const IndexRecord& record);
+  // Replaces the whole index file with these entries (position 1 first) so
+  // that a crash leaves either the old index or the new one, never a mix, and
+  // opens the new file. Throws IoError; the old index then stays open.
+  void replaceIndex(FileSystem& fs, const std::string& base, const std::vector<IndexRecord>& entries);
   SettingsRecord readSettings();
   void writeSettings(const SettingsRecord& record);
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/fakes.h"
+#include "testing/fakes.h"
 #include "platform/posix_files.h"
 #include "testing/harness.h"
 #include "testing/test_context.h"
@@ -35,8 +35,8 @@ class FileSetTest : public ::testing::Test {
 };
 
 TEST_F(FileSetTest, OpeningAMissingSetCreatesItsFilesWithTheirHeaderRecords) {
-  state_.currentRecord = 9;
-  state_.currentPosition = 9;
+  state_.currentRecord = RecordNumber(9);
+  state_.currentPosition = RecordNumber(9);
   open();
   EXPECT_EQ(bytes("DECK.PPU"), charRun(' ', 12) + "DD" + charRun('\0', 306));
   EXPECT_EQ(bytes("DECK.PND"), charRun(' ', 12) + std::string("\0\0\x01\0", 4));
@@ -76,10 +76,10 @@ TEST_F(FileSetTest, OddLengthsAreCountedByWholeRecordsAndThePartialOneIsOverwrit
 
   LabelRecord next;
   next.bytes.fill('N');
-  files_.writeLabel(state_.labelCount + 1, next);
+  files_.writeLabel(RecordNumber(state_.labelCount + 1), next);
   IndexRecord entry;
   entry.bytes.fill('n');
-  files_.writeIndex(state_.indexCount + 1, entry);
+  files_.writeIndex(RecordNumber(state_.indexCount + 1), entry);
   std::string ppu = bytes("DECK.PPU");
   ASSERT_EQ(ppu.size(), 960u);
   EXPECT_EQ(ppu.substr(640), charRun('N', 320));
@@ -88,6 +88,40 @@ TEST_F(FileSetTest, OddLengthsAreCountedByWholeRecordsAndThePartialOneIsOverwrit
   EXPECT_EQ(pnd.substr(32), charRun('n', 16));
   EXPECT_EQ(files_.labelRecordCount(), 3);
   EXPECT_EQ(files_.indexRecordCount(), 3);
+}
+
+TEST_F(FileSetTest, OnlyTheHeaderOperationsWriteLabelRecordOne) {
+  open();
+  std::string before = bytes("DECK.PPU");
+  LabelRecord label;
+  label.bytes.fill('X');
+  try {
+    files_.writeLabel(kHeaderRecord, label);
+    ADD_FAILURE() << "a label was written over the category names";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.number(), ioerr::kBadRecordNumber);
+  }
+  EXPECT_EQ(bytes("DECK.PPU"), before);
+  files_.writeLabel(RecordNumber(2), label);
+  EXPECT_EQ(bytes("DECK.PPU"), before + charRun('X', 320));
+}
+
+TEST_F(FileSetTest, ReplacingTheIndexWritesItWholeAndReadsTheNewOne) {
+  open();
+  std::vector<IndexRecord> entries(3);
+  for (int i = 0; i < 3; ++i) {
+    entries[i].set(IndexRecord::kTitle, std::string(1, static_cast<char>('A' + i)));
+    entries[i].setRecordNumber(RecordNumber(3 - i));
+  }
+  files_.replaceIndex(fs_, "DECK", entries);
+  EXPECT_EQ(bytes("DECK.PND").size(), 48u);
+  EXPECT_EQ(files_.indexRecordCount(), 3);
+  EXPECT_EQ(files_.readIndex(RecordNumber(2)).get(IndexRecord::kTitle), "B" + charRun(' ', 11));
+  EXPECT_EQ(files_.readIndex(RecordNumber(3)).recordNumber(), RecordNumber(1));
+  // Shorter than before: nothing of the old index is left behind.
+  files_.replaceIndex(fs_, "DECK", {entries[2]});
+  EXPECT_EQ(bytes("DECK.PND").size(), 16u);
+  EXPECT_EQ(files_.indexRecordCount(), 1);
 }
 
 TEST_F(FileSetTest, AShortHeaderIsReadWithZerosAndWrittenWhole) {
@@ -140,7 +174,7 @@ TEST_F(FileSetTest, AFailedHeaderReadLeavesBothFilesAlone) {
   std::string index = "JUNKJUNKJUNKQQ\x05\x05";
   dir_.write("DECK.PPU", header);
   dir_.write("DECK.PND", index);
-  state_.currentPosition = 5;
+  state_.currentPosition = RecordNumber(5);
   fs_.fail(FaultyFileSystem::Op::Read, 57, "DECK.PPU");
   open();
   EXPECT_EQ(bytes("DECK.PPU"), header);

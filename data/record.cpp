@@ -1,8 +1,18 @@
 #include "data/record.h"
 
 #include <cctype>
+#include <ostream>
+
+#include "platform/files.h"
 
 namespace maildeck {
+
+void throwBadRecordNumber(int64_t n) {
+  throw IoError(ioerr::kBadRecordNumber, "",
+                "record number " + std::to_string(n) + " is outside 1 to 32767");
+}
+
+std::ostream& operator<<(std::ostream& out, RecordNumber n) { return out << n.value(); }
 
 std::string rtrim(std::string_view text) {
   size_t end = text.size();

@@ -1,13 +1,62 @@
 #pragma once
 
 #include <array>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace maildeck {
+
+// Record numbers are signed 16-bit.
+inline constexpr int kMaxRecords = 32767;
+
+[[noreturn]] void throwBadRecordNumber(int64_t n);
+
+// A record number of the label or the index file: 1 to 32,767, the numbers a
+// signed 16-bit field can point at. There is no other kind of value, so a zero,
+// negative or overlong number read from a file never reaches a read or write.
+class RecordNumber {
+ public:
+  static constexpr int kFirst = 1;
+  static constexpr int kLast = kMaxRecords;
+
+  // Throws IoError kBadRecordNumber outside 1..32767 (and does not compile
+  // from a constant out of range).
+  constexpr explicit RecordNumber(int64_t n) : n_(static_cast<int>(n)) {
+    if (n < kFirst || n > kLast) throwBadRecordNumber(n);
+  }
+  // The number, or nothing when n is out of range.
+  static constexpr std::optional<RecordNumber> of(int64_t n) {
+    if (n < kFirst || n > kLast) return std::nullopt;
+    return RecordNumber(n);
+  }
+
+  constexpr int value() const { return n_; }
+  // The number after this one, or nothing after the last.
+  constexpr std::optional<RecordNumber> next() const { return of(int64_t{n_} + 1); }
+  // The number before this one, or nothing before the first.
+  constexpr std::optional<RecordNumber> previous() const { return of(int64_t{n_} - 1); }
+
+  friend constexpr bool operator==(RecordNumber, RecordNumber) = default;
+  friend constexpr auto operator<=>(RecordNumber, RecordNumber) = default;
+  // Compared with counts (labelCount, indexCount) as plain numbers.
+  friend constexpr bool operator==(RecordNumber a, int b) { return a.n_ == b; }
+  friend constexpr auto operator<=>(RecordNumber a, int b) { return a.n_ <=> b; }
+
+ private:
+  int n_;
+};
+
+std::ostream& operator<<(std::ostream& out, RecordNumber n);
+
+// Record 1 of the label file holds the category names; index record 1 is its
+// entry.
+inline constexpr RecordNumber kHeaderRecord{1};
 
 // A fixed-width text field of a record: code page 437 bytes, left-aligned and
 // padded on the right with spaces.
@@ -114,16 +163,19 @@ struct IndexRecord : Record<16> {
   static constexpr FieldSpec kLabelKind{12, 1};
   static constexpr int kRecordNumberOffset = 14;
 
-  int recordNumber() const { return getInt16(kRecordNumberOffset); }
-  void setRecordNumber(int n) { setInt16(kRecordNumberOffset, static_cast<int16_t>(n)); }
+  // The label record the entry points at; nothing when the stored number is
+  // zero or negative, which points nowhere and must not be followed.
+  std::optional<RecordNumber> recordNumber() const { return RecordNumber::of(rawRecordNumber()); }
+  // The number as stored.
+  int rawRecordNumber() const { return getInt16(kRecordNumberOffset); }
+  void setRecordNumber(RecordNumber n) {
+    setInt16(kRecordNumberOffset, static_cast<int16_t>(n.value()));
+  }
 };
 
 // Settings-file record 1: the return address, 310 bytes.
 struct SettingsRecord : Record<310> {
   static constexpr FieldSpec returnAddressLine(int line) { return {14 + 32 * (line - 1), 32}; }
 };
-
-// Record numbers are signed 16-bit.
-inline constexpr int kMaxRecords = 32767;
 
 }  // namespace maildeck

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "testing/test_context.h"
+#include "platform/files.h"
 
 namespace maildeck {
 namespace {
@@ -167,13 +168,13 @@ TEST(IndexRecordLayout, TitleKindReservedByteAndRecordNumber) {
   load(r, b);
   EXPECT_EQ(r.get(IndexRecord::kTitle), "SMITHJOHJ   ");
   EXPECT_EQ(r.get(IndexRecord::kLabelKind), "A");
-  EXPECT_EQ(r.recordNumber(), 258);
+  EXPECT_EQ(r.recordNumber(), RecordNumber(258));
 
   IndexRecord built;
   built.set(IndexRecord::kTitle, "SMITHJOHJ");
   built.set(IndexRecord::kLabelKind, "A");
   built.setByte(13, 0x7f);
-  built.setRecordNumber(258);
+  built.setRecordNumber(RecordNumber(258));
   EXPECT_EQ(bytesOf(built), b);
 }
 
@@ -215,8 +216,41 @@ TEST(RecordIntegers, SignedSixteenBitLittleEndian) {
     read.bytes[14] = c.low;
     read.bytes[15] = c.high;
     EXPECT_EQ(read.getInt16(14), c.value) << c.value;
-    EXPECT_EQ(read.recordNumber(), c.value) << c.value;
+    EXPECT_EQ(read.rawRecordNumber(), c.value) << c.value;
+    // Only 1..32767 point at a record; zero and negative numbers point nowhere.
+    EXPECT_EQ(read.recordNumber().has_value(), c.value >= 1) << c.value;
+    if (c.value >= 1) EXPECT_EQ(read.recordNumber()->value(), c.value);
   }
+}
+
+TEST(RecordNumbers, HoldOnlyOneToThirtyTwoThousandSevenHundredSixtySeven) {
+  const struct {
+    int64_t n;
+    bool valid;
+  } cases[] = {
+      {1, true},      {2, true},       {32767, true}, {0, false},
+      {-1, false},    {32768, false},  {-32768, false}, {int64_t{1} << 40, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RecordNumber::of(c.n).has_value(), c.valid) << c.n;
+    if (c.valid) {
+      EXPECT_EQ(RecordNumber(c.n).value(), c.n);
+    } else {
+      try {
+        RecordNumber bad(c.n);
+        ADD_FAILURE() << c.n << " made a record number " << bad;
+      } catch (const IoError& e) {
+        EXPECT_EQ(e.number(), ioerr::kBadRecordNumber) << c.n;
+      }
+    }
+  }
+  // Stepping stops at both ends instead of wrapping.
+  EXPECT_EQ(RecordNumber(1).previous(), std::nullopt);
+  EXPECT_EQ(RecordNumber(32767).next(), std::nullopt);
+  EXPECT_EQ(RecordNumber(41).next(), RecordNumber(42));
+  EXPECT_EQ(RecordNumber(41).previous(), RecordNumber(40));
+  EXPECT_TRUE(RecordNumber(5) < RecordNumber(6));
+  EXPECT_TRUE(RecordNumber(5) <= 5 && RecordNumber(5) > 4);
 }
 
 TEST(RecordText, TrimAndUpperCase) {

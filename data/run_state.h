@@ -30,8 +30,8 @@ struct RunState {
   ColourScheme scheme;
   int labelCount = 0;
   int indexCount = 0;
-  int currentRecord = 1;
-  int currentPosition = 1;
+  RecordNumber currentRecord = kHeaderRecord;
+  RecordNumber currentPosition = kHeaderRecord;
   double titleTime = 0;
 
   // What F3 "Rept last" repeats; blank at start, kept for the whole run.

@@ -10,7 +10,7 @@ namespace maildeck {
 
 namespace {
 
-IndexRecord indexEntryFor(const LabelRecord& label, int recordNumber) {
+IndexRecord indexEntryFor(const LabelRecord& label, RecordNumber recordNumber) {
   IndexRecord entry;
   entry.set(IndexRecord::kTitle, label.get(LabelRecord::kTitle));
   entry.set(IndexRecord::kLabelKind, label.get(LabelRecord::kLabelKind));
@@ -23,24 +23,38 @@ IndexRecord indexEntryFor(const LabelRecord& label, int recordNumber) {
 void appendLabel(Context& ctx, const LabelRecord& label) {
   RunState& st = ctx.state;
   if (st.labelCount >= kMaxRecords) throw LabelFileFull{};
-  int n = st.labelCount + 1;
+  RecordNumber n(st.labelCount + 1);
+  // The label is durable before its index entry is written: a cut between the
+  // two leaves a label the index lacks (which the next opening indexes), never
+  // an entry pointing at a label that is not there.
   ctx.files.writeLabel(n, label);
+  ctx.files.labels().flush();
   ctx.files.writeIndex(n, indexEntryFor(label, n));
-  ctx.files.flush();
+  ctx.files.index().flush();
   st.currentRecord = n;
   st.currentPosition = n;
-  st.labelCount = n;
-  st.indexCount = n;
+  st.labelCount = n.value();
+  st.indexCount = n.value();
 }
 
 void rewriteLabel(Context& ctx, const LabelRecord& label) {
   RunState& st = ctx.state;
-  ctx.files.writeLabel(st.currentRecord, label);
+  // Only a label that is in the files is written back; anything else would
+  // overwrite the category names or grow a file past its last record.
+  if (st.currentRecord > st.labelCount || st.currentPosition > st.indexCount ||
+      st.currentPosition == kHeaderRecord) {
+    throw IoError(ioerr::kBadRecordNumber, "",
+                  "no stored label at record " + std::to_string(st.currentRecord.value()) +
+                      ", index position " + std::to_string(st.currentPosition.value()));
+  }
+  // Read first: a failed read then leaves both files as they were.
   IndexRecord entry = ctx.files.readIndex(st.currentPosition);
   IndexRecord fresh = indexEntryFor(label, st.currentRecord);
   fresh.setByte(13, entry.byteAt(13));
+  ctx.files.writeLabel(st.currentRecord, label);
+  ctx.files.labels().flush();
   ctx.files.writeIndex(st.currentPosition, fresh);
-  ctx.files.flush();
+  ctx.files.index().flush();
   st.labelCount = ctx.files.labelRecordCount();
   st.indexCount = ctx.files.indexRecordCount();
 }
@@ -97,7 +111,7 @@ bool titleInUse(Context& ctx, const std::string& title) {
   FieldSpec f = LabelRecord::kTitle;
   for (int first = 1; first <= ctx.state.labelCount; first += kBlock) {
     int count = std::min(kBlock, ctx.state.labelCount - first + 1);
-    std::vector<uint8_t> block = ctx.files.readLabels(first, count);
+    std::vector<uint8_t> block = ctx.files.readLabels(RecordNumber(first), count);
     for (int i = 0; i < count; ++i) {
       const char* stored = reinterpret_cast<const char*>(block.data()) + i * FileSet::kLabelLength;
       if (upperCase(rtrim(std::string_view(stored + f.offset, f.width))) == wanted) return true;

@@ -12,14 +12,16 @@ namespace maildeck {
 // Raised when a label file already holds as many records as record numbers go.
 struct LabelFileFull {};
 
-// Writes the label as record labelCount + 1 with its index record at the same
-// number, flushes both, and only then moves the counts and the current
-// record and position to it. Throws IoError or LabelFileFull; the counts are
-// then unchanged.
+// Writes the label as record labelCount + 1 and flushes it, then its index
+// record at the same number and flushes that, and only then moves the counts
+// and the current record and position to it. Throws IoError or LabelFileFull;
+// the counts are then unchanged.
 void appendLabel(Context& ctx, const LabelRecord& label);
 
 // Writes a stored label back at currentRecord and its index entry at
-// currentPosition, flushes both, and takes the counts from the file lengths.
+// currentPosition, flushing each, and takes the counts from the file lengths.
+// A record or position outside the files (or the header's) throws IoError
+// kBadRecordNumber and writes nothing.
 void rewriteLabel(Context& ctx, const LabelRecord& label);
 
 // "LABEL SAVED..." blinking on row 20 for 0.6 s, then the form's edge again.

@@ -13,7 +13,7 @@ TEST(TitleInUse, FindsTitlesInEveryBlockOfAFileAndComparesInUpperCase) {
   label.set(LabelRecord::kLabelKind, "L");
   for (int n = 2; n <= 2100; ++n) {
     label.set(LabelRecord::kTitle, "T" + std::to_string(n));
-    f.files.writeLabel(n, label);
+    f.files.writeLabel(RecordNumber(n), label);
   }
   f.state.labelCount = f.files.labelRecordCount();
   struct Case {

@@ -34,6 +34,10 @@ inline constexpr int kDriveNotReady = 71;
 inline constexpr int kPermissionDenied = 70;
 inline constexpr int kDeviceIo = 57;
 inline constexpr int kTooManyFiles = 67;
+// A record number outside 1..32767, or a record the operation may not touch.
+inline constexpr int kBadRecordNumber = 63;
+// The label file set is held by another running program.
+inline constexpr int kSetInUse = 55;
 }  // namespace ioerr
 
 // The error in plain words, for messages.
@@ -45,14 +49,20 @@ class RecordFile {
   virtual ~RecordFile() = default;
   virtual int recordLength() const = 0;
   // Reads record n whole, or as many records from n on as `out` holds; bytes
-  // beyond the end of the file read as zero.
+  // beyond the end of the file read as zero. A number below 1 throws IoError
+  // kBadRecordNumber.
   virtual void readRecord(int n, std::span<uint8_t> out) = 0;
-  // Writes record n whole, with one write.
+  // Writes record n whole, with one write. A number below 1 throws IoError
+  // kBadRecordNumber.
   virtual void writeRecord(int n, std::span<const uint8_t> bytes) = 0;
   // File length divided by the record length, rounded down.
   virtual int64_t recordCount() = 0;
   // Makes what was written durable.
   virtual void flush() = 0;
+  // Takes an exclusive advisory lock on the file, held until the file is
+  // closed. False when another open of the file (in this or another program)
+  // holds it. Where the file system keeps no locks it succeeds.
+  virtual bool tryLock() = 0;
 };
 
 class FileSystem {
@@ -64,8 +74,13 @@ class FileSystem {
   // maxBytes bytes.
   virtual std::optional<std::string> readText(const std::string& name,
                                               size_t maxBytes = SIZE_MAX) = 0;
-  // Creates or replaces.
-  virtual void writeText(const std::string& name, std::string_view content) = 0;
+  // Creates or replaces the file so that, whatever cuts the work short (a
+  // crash, a power cut), it afterwards holds either its old content or the new
+  // one whole: the content goes to a file beside it, is flushed, is renamed
+  // over it, and the folder is flushed. Only a plain file (or none) is replaced.
+  virtual void replaceFile(const std::string& name, std::string_view content) = 0;
+  // Creates or replaces a text file, as replaceFile does.
+  void writeText(const std::string& name, std::string_view content) { replaceFile(name, content); }
   virtual void remove(const std::string& name) = 0;
   // Base names of the files of the current folder with this extension (".PPU"),
   // sorted by name.

@@ -2,11 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -38,6 +38,10 @@ std::string ioErrorText(int number) {
       return "Device I/O error";
     case ioerr::kTooManyFiles:
       return "Too many files";
+    case ioerr::kBadRecordNumber:
+      return "Bad record number";
+    case ioerr::kSetInUse:
+      return "In use by another MAILDECK";
     case kAccessError:
       return "Path/file access error";
     // Numbers that no mapping gives still get an honest text; the caller shows
@@ -85,6 +89,47 @@ namespace {
   throw IoError(number, path, std::string(op) + " " + path + ": " + std::strerror(err));
 }
 
+void checkRecordNumber(int n, const std::string& path) {
+  if (n < 1) {
+    throw IoError(ioerr::kBadRecordNumber, path,
+                  "record " + std::to_string(n) + " of " + path + ": no such record number");
+  }
+}
+
+// The folder a path lies in, for flushing its entries.
+std::string folderOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Makes the folder's entries (files created, renamed or removed) durable.
+void flushFolder(const std::string& path) {
+  std::string folder = folderOf(path);
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) fail(errno, folder, "flushing");
+  // Some file systems cannot flush a folder; they keep no other promise either.
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+    int err = errno;
+    ::close(fd);
+    fail(err, folder, "flushing");
+  }
+  ::close(fd);
+}
+
+void writeAll(int fd, std::string_view content, const std::string& path) {
+  size_t done = 0;
+  while (done < content.size()) {
+    ssize_t put = ::write(fd, content.data() + done, content.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      fail(errno, path, "writing");
+    }
+    done += static_cast<size_t>(put);
+  }
+}
+
 class PosixRecordFile : public RecordFile {
  public:
   PosixRecordFile(int fd, std::string path, int length)
@@ -94,6 +139,7 @@ class PosixRecordFile : public RecordFile {
   int recordLength() const override { return length_; }
 
   void readRecord(int n, std::span<uint8_t> out) override {
+    checkRecordNumber(n, path_);
     std::fill(out.begin(), out.end(), 0);
     off_t offset = static_cast<off_t>(n - 1) * length_;
     size_t done = 0;
@@ -109,6 +155,7 @@ class PosixRecordFile : public RecordFile {
   }
 
   void writeRecord(int n, std::span<const uint8_t> bytes) override {
+    checkRecordNumber(n, path_);
     off_t offset = static_cast<off_t>(n - 1) * length_;
     size_t done = 0;
     while (done < bytes.size()) {
@@ -131,6 +178,18 @@ class PosixRecordFile : public RecordFile {
     if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) fail(errno, path_, "flushing");
   }
 
+  bool tryLock() override {
+    for (;;) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+      if (errno == EINTR) continue;
+      if (errno == EWOULDBLOCK) return false;
+      // A file system without locks (some network mounts) cannot tell: the
+      // file is used as before, unlocked.
+      if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) return true;
+      fail(errno, path_, "locking");
+    }
+  }
+
  private:
   int fd_;
   std::string path_;
@@ -151,16 +210,30 @@ std::unique_ptr<RecordFile> PosixFileSystem::openRecordFile(const std::string& n
   std::string path = pathOf(name);
   if (name.empty()) fail(EINVAL, path, "opening");
   int fd;
+  bool created = false;
   do {
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+      created = fd >= 0;
+    }
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) fail(errno, path, "opening");
   struct stat st;
-  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    fail(EISDIR, path, "opening");
+  int err = 0;
+  if (::fstat(fd, &st) != 0) {
+    err = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    err = EISDIR;
   }
-  return std::make_unique<PosixRecordFile>(fd, path, recordLength);
+  if (err != 0) {
+    ::close(fd);
+    fail(err, path, "opening");
+  }
+  auto file = std::make_unique<PosixRecordFile>(fd, path, recordLength);
+  // A new file's name must outlast a power cut as well as what is written in it.
+  if (created) flushFolder(path);
+  return file;
 }
 
 std::optional<std::string> PosixFileSystem::readText(const std::string& name, size_t maxBytes) {
@@ -200,28 +273,38 @@ std::optional<std::string> PosixFileSystem::readText(const std::string& name, si
   return content;
 }
 
-void PosixFileSystem::writeText(const std::string& name, std::string_view content) {
+void PosixFileSystem::replaceFile(const std::string& name, std::string_view content) {
   std::string path = pathOf(name);
-  // Only a plain file is replaced. Opening a named pipe for writing would wait
-  // for a reader that may never come; a device would swallow the text.
+  if (name.empty()) fail(EINVAL, path, "creating");
+  // Only a plain file is replaced. A named pipe or a device under this name is
+  // someone else's, and a folder cannot be written over.
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  bool existed = ::stat(path.c_str(), &st) == 0;
+  if (existed && !S_ISREG(st.st_mode)) {
     fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, path, "creating");
   }
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) fail(errno, path, "creating");
-  size_t done = 0;
-  while (done < content.size()) {
-    ssize_t put = ::write(fd, content.data() + done, content.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      fail(err, path, "writing");
+  // Written beside, under a name of its own: a stale one from an earlier cut
+  // goes first, and O_EXCL makes sure no link there redirects the bytes.
+  std::string beside = path + ".NEW";
+  if (::unlink(beside.c_str()) != 0 && errno != ENOENT) fail(errno, beside, "creating");
+  int fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) fail(errno, beside, "creating");
+  try {
+    if (existed) ::fchmod(fd, st.st_mode & 07777);  // keeps the old file's permissions
+    writeAll(fd, content, beside);
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) fail(errno, beside, "flushing");
+    if (::close(fd) != 0) {
+      fd = -1;
+      fail(errno, beside, "closing");
     }
-    done += static_cast<size_t>(put);
+    fd = -1;
+    if (::rename(beside.c_str(), path.c_str()) != 0) fail(errno, path, "replacing");
+  } catch (...) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(beside.c_str());
+    throw;
   }
-  if (::close(fd) != 0) fail(errno, path, "closing");
+  flushFolder(path);
 }
 
 void PosixFileSystem::remove(const std::string& name) {
@@ -238,8 +321,11 @@ std::vector<std::string> PosixFileSystem::listBaseNames(std::string_view extensi
     std::string_view file = entry->d_name;
     if (file.size() <= extension.size()) continue;
     std::string_view tail = file.substr(file.size() - extension.size());
+    // Letters compared by hand: names may hold any byte, and the C library's
+    // case functions take no negative char.
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
     bool match = std::equal(tail.begin(), tail.end(), extension.begin(), extension.end(),
-                            [](char a, char b) { return std::toupper(a) == std::toupper(b); });
+                            [&](char a, char b) { return upper(a) == upper(b); });
     if (match) names.emplace_back(file.substr(0, file.size() - extension.size()));
   }
   ::closedir(dir);

@@ -15,7 +15,7 @@ class PosixFileSystem : public FileSystem {
 
   std::unique_ptr<RecordFile> openRecordFile(const std::string& name, int recordLength) override;
   std::optional<std::string> readText(const std::string& name, size_t maxBytes = SIZE_MAX) override;
-  void writeText(const std::string& name, std::string_view content) override;
+  void replaceFile(const std::string& name, std::string_view content) override;
   void remove(const std::string& name) override;
   std::vector<std::string> listBaseNames(std::string_view extension) override;
 

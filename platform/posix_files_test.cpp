@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -227,12 +231,93 @@ TEST_F(PosixFilesTest, RemovingAMissingFileIsPathNotFound) {
 }
 
 TEST_F(PosixFilesTest, ListsBaseNamesOfOneExtensionInAnyCase) {
-  for (const char* name : {"DECK.PPU", "clients.ppu", "DECK.PND", "NOTES.PPUX", ".PPU", "X.PP"}) {
+  // Names with bytes above 127 (not UTF-8 either) are compared safely.
+  for (const char* name : {"DECK.PPU", "clients.ppu", "DECK.PND", "NOTES.PPUX", ".PPU", "X.PP",
+                           "\xC9T\xC9.pPu", "\xFF.\xD0PU"}) {
     dir_.write(name, "");
   }
   std::vector<std::string> names = fs_.listBaseNames(".PPU");
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"DECK", "clients"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"DECK", "clients", "\xC9T\xC9"}));
+}
+
+TEST_F(PosixFilesTest, RecordNumbersBelowOneAreRefusedBeforeTheFileIsTouched) {
+  dir_.write("R.PND", charRun('r', 32));
+  auto f = fs_.openRecordFile("R.PND", 16);
+  std::vector<uint8_t> out(16, 7);
+  for (int n : {0, -1, -32768}) {
+    try {
+      f->readRecord(n, out);
+      ADD_FAILURE() << "read of record " << n << " did not fail";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.number(), ioerr::kBadRecordNumber) << n;
+    }
+    EXPECT_THROW(f->writeRecord(n, bytesOf(charRun('w', 16))), IoError) << n;
+  }
+  EXPECT_EQ(dir_.bytes("R.PND"), charRun('r', 32));
+}
+
+TEST_F(PosixFilesTest, ReplacingAFileLeavesNothingBesideItAndKeepsItsPermissions) {
+  dir_.write("T.RNI", "old");
+  std::filesystem::permissions(dir_.path() / "T.RNI", std::filesystem::perms(0640));
+  // A stale file from a replacement cut short, and a link where the new
+  // content is first written, change nothing.
+  dir_.write("T.RNI.NEW", "stale");
+  std::filesystem::remove(dir_.path() / "T.RNI.NEW");
+  std::filesystem::create_symlink(dir_.path() / "VICTIM", dir_.path() / "T.RNI.NEW");
+  fs_.replaceFile("T.RNI", "new content");
+  EXPECT_EQ(dir_.bytes("T.RNI"), "new content");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir_.path() / "T.RNI.NEW")));
+  EXPECT_FALSE(dir_.exists("VICTIM"));
+  EXPECT_EQ(std::filesystem::status(dir_.path() / "T.RNI").permissions(),
+            std::filesystem::perms(0640));
+  // A file that was not there is created; an empty content gives an empty file.
+  fs_.replaceFile("FRESH.PND", "");
+  EXPECT_TRUE(dir_.exists("FRESH.PND"));
+  EXPECT_EQ(dir_.bytes("FRESH.PND"), "");
+}
+
+TEST_F(PosixFilesTest, AReplacementThatCannotBeWrittenWholeLeavesTheOldFile) {
+  dir_.write("T.RNI", "old");
+  // A child whose files may not grow past 10 bytes: the write of the new
+  // content fails half-way, whoever runs the test.
+  pid_t child = ::fork();
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{10, 10};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      fs_.replaceFile("T.RNI", charRun('n', 100));
+    } catch (const IoError&) {
+      _exit(0);
+    }
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the replacement did not fail";
+  EXPECT_EQ(dir_.bytes("T.RNI"), "old");
+  EXPECT_FALSE(dir_.exists("T.RNI.NEW"));
+}
+
+TEST_F(PosixFilesTest, TheLockOfAFileIsHeldByOneOpeningAtATime) {
+  auto first = fs_.openRecordFile("L.PPU", 320);
+  auto second = fs_.openRecordFile("L.PPU", 320);
+  EXPECT_TRUE(first->tryLock());
+  EXPECT_TRUE(first->tryLock());  // taking it again is no conflict
+  EXPECT_FALSE(second->tryLock());
+  first.reset();
+  EXPECT_TRUE(second->tryLock());
+  // Another program sees the lock too.
+  std::string path = (dir_.path() / "L.PPU").string();
+  pid_t child = ::fork();
+  if (child == 0) {
+    int fd = ::open(path.c_str(), O_RDWR);
+    _exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/fakes.h"
+#include "testing/fakes.h"
 #include "platform/posix_files.h"
 #include "testing/harness.h"
 #include "testing/test_context.h"

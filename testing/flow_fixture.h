@@ -6,7 +6,7 @@
 
 #include "data/file_set.h"
 #include "platform/console.h"
-#include "platform/fakes.h"
+#include "testing/fakes.h"
 #include "platform/posix_files.h"
 #include "screen/flow.h"
 #include "testing/harness.h"

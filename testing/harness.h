@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "platform/fakes.h"
+#include "testing/fakes.h"
 #include "platform/posix_files.h"
 
 namespace maildeck::testing {

@@ -4,7 +4,7 @@
 
 #include "data/file_set.h"
 #include "platform/console.h"
-#include "platform/fakes.h"
+#include "testing/fakes.h"
 #include "screen/flow.h"
 
 namespace maildeck::testing {

@@ -1,4 +1,4 @@
-#include "platform/fakes.h"
+#include "testing/fakes.h"
 
 #include <chrono>
 
@@ -121,6 +121,10 @@ class FaultyRecordFile : public RecordFile {
     fs_.check(FaultyFileSystem::Op::Flush, name_);
     inner_->flush();
   }
+  bool tryLock() override {
+    fs_.check(FaultyFileSystem::Op::Lock, name_);
+    return inner_->tryLock();
+  }
 
  private:
   FaultyFileSystem& fs_;
@@ -158,9 +162,9 @@ std::optional<std::string> FaultyFileSystem::readText(const std::string& name, s
   return inner_.readText(name, maxBytes);
 }
 
-void FaultyFileSystem::writeText(const std::string& name, std::string_view content) {
-  check(Op::WriteText, name);
-  inner_.writeText(name, content);
+void FaultyFileSystem::replaceFile(const std::string& name, std::string_view content) {
+  check(Op::Replace, name);
+  inner_.replaceFile(name, content);
 }
 
 void FaultyFileSystem::remove(const std::string& name) {

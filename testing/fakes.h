@@ -114,7 +114,7 @@ class CapturingPrinter : public Printer {
 // error number.
 class FaultyFileSystem : public FileSystem {
  public:
-  enum class Op { Open, Read, Write, Count, Flush, ReadText, WriteText, Remove, List };
+  enum class Op { Open, Read, Write, Count, Flush, Lock, ReadText, Replace, Remove, List };
 
   explicit FaultyFileSystem(FileSystem& inner) : inner_(inner) {}
 
@@ -125,7 +125,7 @@ class FaultyFileSystem : public FileSystem {
 
   std::unique_ptr<RecordFile> openRecordFile(const std::string& name, int recordLength) override;
   std::optional<std::string> readText(const std::string& name, size_t maxBytes = SIZE_MAX) override;
-  void writeText(const std::string& name, std::string_view content) override;
+  void replaceFile(const std::string& name, std::string_view content) override;
   void remove(const std::string& name) override;
   std::vector<std::string> listBaseNames(std::string_view extension) override;
 
