@@ -3,6 +3,7 @@
 #include "app/front_menu.h"
 #include "categories/names_editor.h"
 #include "entry/label_entry.h"
+#include "review/review_screen.h"
 #include "screen/toolkit.h"
 
 namespace maildeck {
@@ -44,6 +45,8 @@ Destination dispatch(Context& ctx, const Destination& to) {
       return createAddressLabel(ctx, Origin::FrontMenu);
     case Destination::Kind::CategoryNames:
       return editCategoryNames(ctx);
+    case Destination::Kind::Review:
+      return runReviewScreen(ctx, to.step);
     case Destination::Kind::Quit:
       return to;
     // Flows still to come hand straight back to the front menu.

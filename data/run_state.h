@@ -19,13 +19,29 @@ struct ColourScheme {
   friend bool operator==(const ColourScheme&, const ColourScheme&) = default;
 };
 
+// The last search of the review screen, kept for Continue for the whole run.
+struct SearchState {
+  // The field letter of the last search started; 0 before any.
+  char letter = 0;
+  // The text searched for, upper-cased.
+  std::string text;
+  // The index position of the last match; a new search starts from 1.
+  int matchPosition = 1;
+  // currentPosition when the search or Continue started.
+  int savedPosition = 1;
+};
+
 // One for the whole run, shared by every flow.
 struct RunState {
   std::string baseName = "DECK";
   int currentStock = 1;
   std::string leftMargin;
   int commandBarHighlight = 2;
+  // The key that started the review screen's last command; "L" makes it step
+  // backwards over deleted labels.
+  int lastCommandKey = 0;
   int searchFieldHighlight = 2;
+  SearchState search;
   int menuRow = 14;
   ColourScheme scheme;
   int labelCount = 0;

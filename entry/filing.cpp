@@ -104,7 +104,7 @@ bool writeOrReport(Context& ctx, const std::function<void()>& write) {
   return false;
 }
 
-bool titleInUse(Context& ctx, const std::string& title) {
+bool titleInUse(Context& ctx, const std::string& title, int exceptRecord) {
   // Read in blocks: a full label file is ten megabytes of records.
   constexpr int kBlock = 1024;
   std::string wanted = upperCase(title);
@@ -113,6 +113,7 @@ bool titleInUse(Context& ctx, const std::string& title) {
     int count = std::min(kBlock, ctx.state.labelCount - first + 1);
     std::vector<uint8_t> block = ctx.files.readLabels(RecordNumber(first), count);
     for (int i = 0; i < count; ++i) {
+      if (first + i == exceptRecord) continue;
       const char* stored = reinterpret_cast<const char*>(block.data()) + i * FileSet::kLabelLength;
       if (upperCase(rtrim(std::string_view(stored + f.offset, f.width))) == wanted) return true;
     }

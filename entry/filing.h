@@ -33,8 +33,9 @@ void savedNotice(Context& ctx);
 bool writeOrReport(Context& ctx, const std::function<void()>& write);
 
 // True when any record's title (trailing blanks removed) equals the title,
-// compared in upper case; leading blanks count.
-bool titleInUse(Context& ctx, const std::string& title);
+// compared in upper case; leading blanks count. Record exceptRecord, when
+// given, does not take part.
+bool titleInUse(Context& ctx, const std::string& title, int exceptRecord = 0);
 
 enum class TitleOutcome { Filed, Abandoned, Failed };
 

@@ -1,0 +1,317 @@
+#include "review/review_screen.h"
+
+#include <array>
+#include <optional>
+
+#include "categories/categories.h"
+#include "entry/entry_common.h"
+#include "entry/label_entry.h"
+#include "review/highlight_bar.h"
+#include "review/maintenance.h"
+#include "review/search.h"
+#include "screen/toolkit.h"
+
+namespace maildeck {
+
+namespace {
+
+constexpr std::array<std::string_view, 12> kCommandItems = {
+    "    Next       ", "    Last       ", "    Search     ", "    sOrt       ",
+    "    Continue   ", "    Print      ", "    Test       ", "    Edit       ",
+    "    Rename     ", "    Delete     ", "    neW        ", "    Quit       ",
+};
+constexpr HighlightBar kCommandBar{command::kNext, 7, kCommandItems};
+
+// The command letters, in bar order.
+constexpr std::string_view kCommandLetters = "NLSOCPTERDWQ";
+
+int commandRowOf(int letter) {
+  size_t i = kCommandLetters.find(static_cast<char>(letter));
+  return i == std::string_view::npos ? 0 : command::kNext + static_cast<int>(i);
+}
+
+void noRecordsToEdit(Context& ctx) {
+  useText(ctx);
+  printAt(ctx.screen(), 8, 32, "No records to edit");
+  printAt(ctx.screen(), 9, 32, "Press a key.......");
+  waitAnyKey(ctx);
+}
+
+void stepPosition(RunState& st, SkipDirection direction) {
+  if (direction == SkipDirection::Backwards) {
+    if (--st.currentPosition < 1) st.currentPosition = st.indexCount;
+  } else {
+    if (++st.currentPosition > st.indexCount) st.currentPosition = 1;
+  }
+}
+
+// The drawing sequence from `step` up to the command loop. Gives a Destination
+// only when there is no label to show.
+std::optional<Destination> drawFrom(Context& ctx, char step) {
+  RunState& st = ctx.state;
+  Screen& s = ctx.screen();
+  if (step < 'A' || step > 'G') step = 'A';
+  if (step == 'A') {
+    st.labelCount = ctx.files.labelRecordCount();
+    st.indexCount = ctx.files.indexRecordCount();
+    if (st.currentPosition == 0) st.currentPosition = 1;
+  }
+  if (step <= 'C') {
+    // The flow that handed over leaves its own screen behind.
+    useText(ctx);
+    s.clear();
+    drawFreeStyleFrame(ctx);
+    drawExtraFieldsForm(ctx);
+  }
+  if (step <= 'D') {
+    if (!showCurrentLabel(ctx, skipDirection(st))) return Destination::frontMenu(3);
+  }
+  if (step <= 'E') {
+    useText(ctx);
+    drawDoubleBox(s, 1, 14, 6, 22);
+    clearBox(s, 21, 25, 25, 79);
+    highlightCommand(ctx, command::kNext);
+    showReviewHeader(ctx);
+  }
+  if (step <= 'F') {
+    useText(ctx);
+    drawCategoryBox(ctx);
+    showF2Legend(ctx);
+  }
+  return std::nullopt;
+}
+
+// Next and Last: one step, then the label found that way.
+Destination move(Context& ctx, SkipDirection direction) {
+  RunState& st = ctx.state;
+  if (direction == SkipDirection::Forwards) {
+    st.currentPosition = st.currentPosition < st.indexCount ? st.currentPosition + 1 : 1;
+  } else {
+    st.currentPosition = st.currentPosition > 1 ? st.currentPosition - 1 : st.indexCount;
+  }
+  if (!showCurrentLabel(ctx, direction)) return Destination::frontMenu(3);
+  repeatAt(ctx.screen(), 21, 26, ' ', 50);
+  return Destination::review('F');
+}
+
+// Up and Down go nowhere while a stored label is edited, in the field editor
+// too; they come back however the edit ends.
+class UpDownOff {
+ public:
+  explicit UpDownOff(Console& console) : console_(console) { console_.setUpDownOff(true); }
+  ~UpDownOff() { console_.setUpDownOff(false); }
+  UpDownOff(const UpDownOff&) = delete;
+  UpDownOff& operator=(const UpDownOff&) = delete;
+
+ private:
+  Console& console_;
+};
+
+// Whatever the edit ended with, the label is read again from the file and
+// shown: filed, filed as a new label (which is then current), dropped, or left
+// with Esc (when the screen still shows edits that were not filed).
+Destination edit(Context& ctx) {
+  RunState& st = ctx.state;
+  clearBox(ctx.screen(), 21, 24, 26, 72);
+  if (!isLabelRecord(st, st.currentRecord)) return Destination::review('D');
+  LabelRecord label = ctx.files.readLabel(st.currentRecord);
+  {
+    UpDownOff off(ctx.console);
+    if (label.labelKind() == LabelRecord::kAddressKind) {
+      editAddressLabel(ctx, label);
+    } else {
+      editFreeStyleLabel(ctx, label);
+    }
+  }
+  st.labelCount = ctx.files.labelRecordCount();
+  st.indexCount = ctx.files.indexRecordCount();
+  useText(ctx);
+  drawFreeStyleFrame(ctx);
+  return Destination::review('D');
+}
+
+Destination runCommand(Context& ctx, int row) {
+  switch (row) {
+    case command::kNext:
+      return move(ctx, SkipDirection::Forwards);
+    case command::kLast:
+      return move(ctx, SkipDirection::Backwards);
+    case command::kSearch:
+      return searchCommand(ctx);
+    case command::kContinue:
+      return continueCommand(ctx);
+    case command::kEdit:
+      return edit(ctx);
+    case command::kRename:
+      return renameCommand(ctx);
+    case command::kDelete:
+      return deleteMenu(ctx);
+    case command::kNew:
+      return newLabelChoice(ctx);
+    case command::kQuit:
+      return Destination::frontMenu(7);
+    default:
+      // Commands still to come answer as a key without an action does.
+      errorFlash(ctx, 21, 0.2);
+      return Destination::review('G');
+  }
+}
+
+// The command loop: waits for keys until a command names where drawing goes on.
+Destination commandLoop(Context& ctx) {
+  RunState& st = ctx.state;
+  for (;;) {
+    Key key = ctx.console.waitKey();
+    int current = st.commandBarHighlight;
+    if (key.extended) {
+      switch (key.code) {
+        case scan::kHome:
+          highlightCommand(ctx, command::kNext);
+          break;
+        case scan::kEnd:
+          highlightCommand(ctx, command::kQuit);
+          break;
+        case scan::kUp:
+        case scan::kLeft:
+          highlightCommand(ctx, kCommandBar.up(current));
+          st.lastCommandKey = '.';
+          break;
+        case scan::kDown:
+        case scan::kRight:
+          highlightCommand(ctx, kCommandBar.down(current));
+          st.lastCommandKey = '.';
+          break;
+        default:
+          errorFlash(ctx, 21, 0.2);
+          break;
+      }
+      continue;
+    }
+    int k = upperKey(key);
+    int row = 0;
+    if (key == kEsc) {
+      return Destination::frontMenu(7);
+    } else if (key == kEnter) {
+      row = current < command::kNext || current > command::kQuit ? command::kNext : current;
+      st.lastCommandKey = kCommandLetters[row - command::kNext];
+    } else if (k == '.') {
+      continue;
+    } else if ((row = commandRowOf(k)) != 0) {
+      if (row == command::kQuit) return Destination::frontMenu(7);
+      highlightCommand(ctx, row);
+      st.lastCommandKey = key.code;
+    } else {
+      errorFlash(ctx, 21, 0.2);
+      continue;
+    }
+    Destination next = runCommand(ctx, row);
+    if (!(next == Destination::review('G'))) return next;
+  }
+}
+
+}  // namespace
+
+bool isLabelRecord(const RunState& state, int recordNumber) {
+  return recordNumber >= 2 && recordNumber <= state.labelCount;
+}
+
+SkipDirection skipDirection(const RunState& state) {
+  return upperKey(Key::character(state.lastCommandKey)) == 'L' ? SkipDirection::Backwards
+                                                               : SkipDirection::Forwards;
+}
+
+bool showCurrentLabel(Context& ctx, SkipDirection direction) {
+  RunState& st = ctx.state;
+  // One turn through the index at most: every label may be deleted.
+  for (int tried = 0; st.indexCount > 1 && tried < st.indexCount; ++tried) {
+    if (st.currentPosition < 1 || st.currentPosition > st.indexCount) st.currentPosition = 1;
+    st.currentRecord = ctx.files.readIndex(st.currentPosition).recordNumber();
+    if (isLabelRecord(st, st.currentRecord) && !ctx.files.readLabel(st.currentRecord).deleted()) {
+      showLabel(ctx, st.currentRecord);
+      return true;
+    }
+    stepPosition(st, direction);
+  }
+  noRecordsToEdit(ctx);
+  return false;
+}
+
+void showLabel(Context& ctx, int recordNumber) {
+  using L = LabelRecord;
+  Screen& s = ctx.screen();
+  LabelRecord label =
+      isLabelRecord(ctx.state, recordNumber) ? ctx.files.readLabel(recordNumber) : L::blank();
+  useText(ctx);
+  // A full city line is 33 characters and reaches column 60.
+  clearBox(s, 5, 9, 28, 60);
+  if (label.labelKind() == L::kAddressKind) {
+    int row = 5;
+    auto line = [&](const std::string& text) { printAt(s, row++, 28, text); };
+    std::string name = rtrim(label.get(L::kFirstName)) + " ";
+    if (label.byteAt(L::kInitial.offset) > 32) name += label.get(L::kInitial) + " ";
+    line(name + label.get(L::kLastName));
+    if (!rtrim(label.get(L::kCompany)).empty()) line(label.get(L::kCompany));
+    line(label.get(L::kAddress1));
+    if (label.byteAt(L::kAddress2.offset) > 32) line(label.get(L::kAddress2));
+    line(rtrim(label.get(L::kCity)) + ", " + label.get(L::kState) + "  " + label.get(L::kZipCode));
+  } else {
+    for (int i = 1; i <= 5; ++i) printAt(s, 4 + i, 28, label.get(L::textLine(i)));
+  }
+  printAt(s, 3, 46, label.get(L::kTitle));
+  printAt(s, 3, 41, "     ");
+  printAt(s, 3, 27, " Label Number ");
+  s.print(" " + std::to_string(ctx.state.currentPosition - 1) + " ");
+  // Each extra field only in its own cells: a comment's 30th character would
+  // land on the form's edge.
+  for (const EntryField& f : sharedFields()) {
+    printAt(s, f.row, f.col, label.get(f.stored).substr(0, static_cast<size_t>(f.width)));
+  }
+  showLabelCategories(ctx, label.get(L::kCategoryFlags));
+}
+
+void highlightCommand(Context& ctx, int row) {
+  Screen& s = ctx.screen();
+  useText(ctx);
+  for (int edge : {1, 14}) {
+    s.locate(edge, 6);
+    s.put(edge == 1 ? 201 : 200);
+    s.repeat(205, 15);
+    s.put(edge == 1 ? 187 : 188);
+  }
+  kCommandBar.draw(ctx, row);
+  ctx.state.commandBarHighlight = row;
+}
+
+std::string stockText(int stock) {
+  switch (stock) {
+    case 1:
+      return "15/16\" 1x";
+    case 2:
+      return "15/16\" 2x";
+    case 3:
+      return "Rolodex  ";
+    case 4:
+      return "Envelopes";
+    case 5:
+      return "Shipping ";
+    default:
+      return std::string(8, ' ');
+  }
+}
+
+void showReviewHeader(Context& ctx) {
+  useText(ctx);
+  printAt(ctx.screen(), 2, 28,
+          "File: " + ctx.state.baseName + "   Type: " + stockText(ctx.state.currentStock));
+}
+
+Destination runReviewScreen(Context& ctx, char step) {
+  for (;;) {
+    if (std::optional<Destination> left = drawFrom(ctx, step)) return *left;
+    Destination next = commandLoop(ctx);
+    if (next.kind != Destination::Kind::Review) return next;
+    step = next.step;
+  }
+}
+
+}  // namespace maildeck

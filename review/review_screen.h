@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+
+#include "screen/flow.h"
+
+namespace maildeck {
+
+// The rows of the command bar's items.
+namespace command {
+inline constexpr int kNext = 2, kLast = 3, kSearch = 4, kSort = 5, kContinue = 6, kPrint = 7,
+                     kTest = 8, kEdit = 9, kRename = 10, kDelete = 11, kNew = 12, kQuit = 13;
+}  // namespace command
+
+// Runs the review screen, drawing it from `step` ('A' full entry with the counts
+// taken from the files, 'B' cleared and redrawn, 'C' as 'B', 'D' the label shown
+// again, 'E' the command bar and message area redrawn, 'F' the category box and
+// legend, 'G' straight to the command loop). Commands resume drawing at the step
+// they return, in this same loop, so the call stack stays flat; the screen ends
+// with the Destination of the first command that leaves it.
+Destination runReviewScreen(Context& ctx, char step);
+
+enum class SkipDirection { Forwards, Backwards };
+
+// The direction the last command key gives: backwards after "L", else forwards.
+SkipDirection skipDirection(const RunState& state);
+
+// Shows the label at currentPosition, stepping over deleted labels and index
+// entries that point nowhere in the direction given, with wrap-around; sets
+// currentRecord. When there is no label to show (one turn through the index
+// found none) it says "No records to edit", waits for a key and gives false: the
+// caller then leaves for the front menu with item 3 highlighted.
+bool showCurrentLabel(Context& ctx, SkipDirection direction);
+
+// The label view of label record n: text at rows 5-9, title and label number
+// (currentPosition - 1) at row 3, extra fields and categories.
+void showLabel(Context& ctx, int recordNumber);
+
+// Redraws the command bar's edges and items with the item at `row` (2-13)
+// highlighted, stores the row as the command bar highlight and leaves the
+// colours Text on Background.
+void highlightCommand(Context& ctx, int row);
+
+// The header line: file name and label stock.
+void showReviewHeader(Context& ctx);
+// The short name of a label stock, 9 characters (8 blanks for an unknown one).
+std::string stockText(int stock);
+
+// A label record number that can hold a label: 2 up to labelCount.
+bool isLabelRecord(const RunState& state, int recordNumber);
+
+}  // namespace maildeck
