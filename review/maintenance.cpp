@@ -13,7 +13,7 @@ using L = LabelRecord;
 
 // Writes a changed label back whole at its own record number and makes it
 // durable. The record is changed only in memory before this one write.
-void writeBack(Context& ctx, int recordNumber, const LabelRecord& label) {
+void writeBack(Context& ctx, RecordNumber recordNumber, const LabelRecord& label) {
   ctx.files.writeLabel(recordNumber, label);
   ctx.files.flush();
 }
@@ -38,7 +38,8 @@ Destination deleteLabel(Context& ctx) {
     label.setByte(L::kDeleteMark.offset, L::kDeleted);
     writeBack(ctx, st.currentRecord, label);
   }
-  st.currentPosition = st.currentPosition < st.indexCount ? st.currentPosition + 1 : 1;
+  st.currentPosition =
+      positionAt(st.currentPosition < st.indexCount ? st.currentPosition.value() + 1 : 1);
   if (!showCurrentLabel(ctx, SkipDirection::Forwards)) return Destination::frontMenu(3);
   return Destination::review('F');
 }
@@ -55,9 +56,10 @@ Destination restoreWalk(Context& ctx) {
   if (ctx.console.waitKey() == kEsc) return Destination::review('E');
   bool anyDeleted = false;
   for (int p = 1; p <= st.indexCount; ++p) {
-    st.currentPosition = p;
-    st.currentRecord = ctx.files.readIndex(p).recordNumber();
-    if (!isLabelRecord(st, st.currentRecord)) continue;
+    st.currentPosition = RecordNumber(p);
+    std::optional<RecordNumber> record = ctx.files.readIndex(st.currentPosition).recordNumber();
+    if (!record || !isLabelRecord(st, *record)) continue;
+    st.currentRecord = *record;
     LabelRecord label = ctx.files.readLabel(st.currentRecord);
     if (!label.deleted() || label.labelKind() == L::kHeaderKind) continue;
     anyDeleted = true;
@@ -74,7 +76,7 @@ Destination restoreWalk(Context& ctx) {
     waitAnyKey(ctx);
   }
   clearBox(s, 21, 23, 25, 63);
-  st.currentPosition = 1;
+  st.currentPosition = kHeaderRecord;
   return Destination::review('A');
 }
 
@@ -114,7 +116,7 @@ Destination renameCommand(Context& ctx) {
     if (title.empty() || isEsc(title)) return Destination::review('E');
     // Titles stay unique, as filing keeps them; the label's own title does
     // not count, so a change of case alone is taken.
-    if (titleInUse(ctx, title, st.currentRecord)) {
+    if (titleInUse(ctx, title, st.currentRecord.value())) {
       printAt(s, 23, 28, "NAME ");
       s.setForeground(colour::kLightCyan);
       s.print(title);

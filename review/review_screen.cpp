@@ -38,11 +38,13 @@ void noRecordsToEdit(Context& ctx) {
 }
 
 void stepPosition(RunState& st, SkipDirection direction) {
+  int p = st.currentPosition.value();
   if (direction == SkipDirection::Backwards) {
-    if (--st.currentPosition < 1) st.currentPosition = st.indexCount;
+    p = p > 1 ? p - 1 : st.indexCount;
   } else {
-    if (++st.currentPosition > st.indexCount) st.currentPosition = 1;
+    p = p < st.indexCount ? p + 1 : 1;
   }
+  st.currentPosition = positionAt(p);
 }
 
 // The drawing sequence from `step` up to the command loop. Gives a Destination
@@ -54,7 +56,6 @@ std::optional<Destination> drawFrom(Context& ctx, char step) {
   if (step == 'A') {
     st.labelCount = ctx.files.labelRecordCount();
     st.indexCount = ctx.files.indexRecordCount();
-    if (st.currentPosition == 0) st.currentPosition = 1;
   }
   if (step <= 'C') {
     // The flow that handed over leaves its own screen behind.
@@ -83,12 +84,7 @@ std::optional<Destination> drawFrom(Context& ctx, char step) {
 
 // Next and Last: one step, then the label found that way.
 Destination move(Context& ctx, SkipDirection direction) {
-  RunState& st = ctx.state;
-  if (direction == SkipDirection::Forwards) {
-    st.currentPosition = st.currentPosition < st.indexCount ? st.currentPosition + 1 : 1;
-  } else {
-    st.currentPosition = st.currentPosition > 1 ? st.currentPosition - 1 : st.indexCount;
-  }
+  stepPosition(ctx.state, direction);
   if (!showCurrentLabel(ctx, direction)) return Destination::frontMenu(3);
   repeatAt(ctx.screen(), 21, 26, ' ', 50);
   return Destination::review('F');
@@ -224,10 +220,11 @@ bool showCurrentLabel(Context& ctx, SkipDirection direction) {
   RunState& st = ctx.state;
   // One turn through the index at most: every label may be deleted.
   for (int tried = 0; st.indexCount > 1 && tried < st.indexCount; ++tried) {
-    if (st.currentPosition < 1 || st.currentPosition > st.indexCount) st.currentPosition = 1;
-    st.currentRecord = ctx.files.readIndex(st.currentPosition).recordNumber();
-    if (isLabelRecord(st, st.currentRecord) && !ctx.files.readLabel(st.currentRecord).deleted()) {
-      showLabel(ctx, st.currentRecord);
+    if (st.currentPosition > st.indexCount) st.currentPosition = kHeaderRecord;
+    std::optional<RecordNumber> record = ctx.files.readIndex(st.currentPosition).recordNumber();
+    if (record && isLabelRecord(st, *record) && !ctx.files.readLabel(*record).deleted()) {
+      st.currentRecord = *record;
+      showLabel(ctx, *record);
       return true;
     }
     stepPosition(st, direction);
@@ -236,7 +233,7 @@ bool showCurrentLabel(Context& ctx, SkipDirection direction) {
   return false;
 }
 
-void showLabel(Context& ctx, int recordNumber) {
+void showLabel(Context& ctx, RecordNumber recordNumber) {
   using L = LabelRecord;
   Screen& s = ctx.screen();
   LabelRecord label =
@@ -260,7 +257,7 @@ void showLabel(Context& ctx, int recordNumber) {
   printAt(s, 3, 46, label.get(L::kTitle));
   printAt(s, 3, 41, "     ");
   printAt(s, 3, 27, " Label Number ");
-  s.print(" " + std::to_string(ctx.state.currentPosition - 1) + " ");
+  s.print(" " + std::to_string(ctx.state.currentPosition.value() - 1) + " ");
   // Each extra field only in its own cells: a comment's 30th character would
   // land on the form's edge.
   for (const EntryField& f : sharedFields()) {

@@ -34,7 +34,7 @@ bool showCurrentLabel(Context& ctx, SkipDirection direction);
 
 // The label view of label record n: text at rows 5-9, title and label number
 // (currentPosition - 1) at row 3, extra fields and categories.
-void showLabel(Context& ctx, int recordNumber);
+void showLabel(Context& ctx, RecordNumber recordNumber);
 
 // Redraws the command bar's edges and items with the item at `row` (2-13)
 // highlighted, stores the row as the command bar highlight and leaves the
@@ -48,5 +48,11 @@ std::string stockText(int stock);
 
 // A label record number that can hold a label: 2 up to labelCount.
 bool isLabelRecord(const RunState& state, int recordNumber);
+inline bool isLabelRecord(const RunState& state, RecordNumber n) {
+  return isLabelRecord(state, n.value());
+}
+
+// Index position n, or position 1 when n is not a record number.
+inline RecordNumber positionAt(int n) { return RecordNumber::of(n).value_or(kHeaderRecord); }
 
 }  // namespace maildeck

@@ -80,7 +80,7 @@ Scan scanLabels(Context& ctx, const SearchField& field, std::string_view text) {
             std::vector<bool>(static_cast<size_t>(std::max(count, 0)) + 1)};
   for (int first = 2; first <= count; first += kBlock) {
     int n = std::min(kBlock, count - first + 1);
-    std::vector<uint8_t> block = ctx.files.readLabels(first, n);
+    std::vector<uint8_t> block = ctx.files.readLabels(RecordNumber(first), n);
     for (int i = 0; i < n; ++i) {
       const uint8_t* record = block.data() + static_cast<size_t>(i) * FileSet::kLabelLength;
       if (record[L::kDeleteMark.offset] == L::kDeleted) continue;
@@ -99,7 +99,7 @@ void showRunningNumber(Screen& s, int position) {
 Destination found(Context& ctx, int position) {
   RunState& st = ctx.state;
   st.search.matchPosition = position;
-  st.currentPosition = position;
+  st.currentPosition = positionAt(position);
   useText(ctx);
   printAt(ctx.screen(), 25, 25, "MATCH");
   ctx.console.sleep(0.5);
@@ -117,7 +117,7 @@ Destination notFound(Context& ctx) {
   waitAnyKey(ctx);
   setForegroundText(ctx);
   repeatAt(s, 23, 25, ' ', 29);
-  ctx.state.currentPosition = ctx.state.search.savedPosition;
+  ctx.state.currentPosition = positionAt(ctx.state.search.savedPosition);
   clearBox(s, 21, 24, 25, 79);
   return Destination::review('D');
 }
@@ -148,7 +148,7 @@ std::optional<Destination> fieldSearch(Context& ctx, const SearchField& field) {
   SearchState& search = ctx.state.search;
   search.letter = field.letter;
   search.text = upperCase(typed);
-  search.savedPosition = ctx.state.currentPosition;
+  search.savedPosition = ctx.state.currentPosition.value();
   search.matchPosition = 1;
   return walk(ctx, field);
 }
@@ -240,7 +240,7 @@ int findMatch(Context& ctx, const SearchField& field, std::string_view text, int
       IndexRecord entry;
       std::copy_n(block.data() + static_cast<size_t>(i) * FileSet::kIndexLength,
                   FileSet::kIndexLength, entry.bytes.begin());
-      int record = entry.recordNumber();
+      int record = entry.rawRecordNumber();
       if (record < 1) return 0;
       if (!isLabelRecord(st, record) || !scan.live[record]) continue;
       if (countAlong) showRunningNumber(ctx.screen(), first + i);
@@ -254,7 +254,7 @@ Destination searchCommand(Context& ctx) { return searchMenu(ctx); }
 
 Destination continueCommand(Context& ctx) {
   SearchState& search = ctx.state.search;
-  search.savedPosition = ctx.state.currentPosition;
+  search.savedPosition = ctx.state.currentPosition.value();
   search.matchPosition += 1;
   const SearchField* field = searchFieldOf(search.letter);
   if (!field) return searchMenu(ctx);
