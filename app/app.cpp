@@ -4,6 +4,8 @@
 #include "categories/names_editor.h"
 #include "entry/label_entry.h"
 #include "review/review_screen.h"
+#include "printing/line_printer.h"
+#include "printing/mailing_list.h"
 #include "screen/toolkit.h"
 
 namespace maildeck {
@@ -47,6 +49,8 @@ Destination dispatch(Context& ctx, const Destination& to) {
       return editCategoryNames(ctx);
     case Destination::Kind::Review:
       return runReviewScreen(ctx, to.step);
+    case Destination::Kind::MailingList:
+      return runMailingList(ctx);
     case Destination::Kind::Quit:
       return to;
     // Flows still to come hand straight back to the front menu.
@@ -82,6 +86,8 @@ Outcome runMaildeck(Devices& devices) {
     while (next.kind != Destination::Kind::Quit) next = dispatch(ctx, next);
   } catch (const IoError& e) {
     outcome = Outcome{1, "MAILDECK stopped on a file error: " + describe(e)};
+  } catch (const EndProgram&) {
+    // Esc at the printer-fault prompt: quitting, as item 7 does.
   }
   leaveScreen(ctx);
   console.present();

@@ -54,6 +54,11 @@ struct RunState {
   LabelRecord lastAddressLabel = LabelRecord::blank();
   LabelRecord lastFiledLabel = LabelRecord::blank();
   LabelRecord lastFreeStyleLabel = LabelRecord::blank();
+
+  // The return address that shipping labels print: settings record 1 of the set
+  // named settingsBase, as last read (empty name: not read yet).
+  SettingsRecord settings;
+  std::string settingsBase;
 };
 
 }  // namespace maildeck

@@ -1,0 +1,331 @@
+#include "printing/mailing_list.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "categories/categories.h"
+#include "printing/label_printing.h"
+#include "printing/line_printer.h"
+#include "printing/return_address.h"
+#include "printing/stocks.h"
+#include "screen/toolkit.h"
+
+namespace maildeck {
+
+namespace {
+
+// Where each screen of the flow goes next.
+enum class Step { Options, Leave, Prepare, FrontMenu };
+
+// --- The run ----------------------------------------------------------------
+
+bool hasCategory(const LabelRecord& label, int category) {
+  return label.byteAt(LabelRecord::kCategoryFlags.offset + category - 1) == 'T';
+}
+
+// Index records and the labels they name, a block at a time, so that a run over
+// a full file reads it in a few hundred reads and never holds it whole.
+class LabelWalk {
+ public:
+  static constexpr int kBlock = 256;
+
+  explicit LabelWalk(FileSet& files)
+      : files_(files), indexCount_(files.indexRecordCount()), labelCount_(files.labelRecordCount()) {}
+
+  int indexCount() const { return indexCount_; }
+
+  // The record number index position `pos` names, and that label; nothing for a
+  // record number outside the label file.
+  std::optional<LabelRecord> label(int pos, int& recordNumber) {
+    if (pos < blockStart_ || pos >= blockStart_ + blockSize_) load(pos);
+    IndexRecord entry;
+    std::copy_n(index_.begin() + (pos - blockStart_) * FileSet::kIndexLength, entry.bytes.size(),
+                entry.bytes.begin());
+    recordNumber = entry.recordNumber();
+    if (recordNumber < 1 || recordNumber > labelCount_) return std::nullopt;
+    if (recordNumber < labelsFirst_ || recordNumber >= labelsFirst_ + labelsCount_) {
+      return files_.readLabel(recordNumber);
+    }
+    LabelRecord record;
+    std::copy_n(labels_.begin() + static_cast<size_t>(recordNumber - labelsFirst_) *
+                                      FileSet::kLabelLength,
+                record.bytes.size(), record.bytes.begin());
+    return record;
+  }
+
+ private:
+  void load(int pos) {
+    blockStart_ = pos;
+    blockSize_ = std::min(kBlock, indexCount_ - pos + 1);
+    index_.assign(static_cast<size_t>(blockSize_) * FileSet::kIndexLength, 0);
+    files_.index().readRecord(pos, index_);
+    // The labels of the block in one read when they lie close together, as they
+    // do until the index is sorted; scattered ones are read one by one.
+    int low = labelCount_ + 1, high = 0;
+    for (int i = 0; i < blockSize_; ++i) {
+      IndexRecord entry;
+      std::copy_n(index_.begin() + i * FileSet::kIndexLength, entry.bytes.size(),
+                  entry.bytes.begin());
+      int n = entry.recordNumber();
+      if (n < 1 || n > labelCount_) continue;
+      low = std::min(low, n);
+      high = std::max(high, n);
+    }
+    labelsCount_ = 0;
+    labels_.clear();
+    if (high >= low && high - low + 1 <= 2 * kBlock) {
+      labelsFirst_ = low;
+      labelsCount_ = high - low + 1;
+      labels_ = files_.readLabels(low, labelsCount_);
+    }
+  }
+
+  FileSet& files_;
+  int indexCount_;
+  int labelCount_;
+  int blockStart_ = 0;
+  int blockSize_ = 0;
+  std::vector<uint8_t> index_;
+  int labelsFirst_ = 0;
+  int labelsCount_ = 0;
+  std::vector<uint8_t> labels_;
+};
+
+// --- Screens ----------------------------------------------------------------
+
+void drawOptionScreen(Context& ctx) {
+  Screen& screen = ctx.screen();
+  useText(ctx);
+  screen.clear();
+  drawCategoryBox(ctx);
+  useText(ctx);
+  drawDoubleBox(screen, 1, 8, 2, 48);
+  printAt(screen, 2, 6, "Select a PRINTING OPTION by number");
+  printAt(screen, 4, 6, "1  PRINT THE WHOLE LIST");
+  printAt(screen, 5, 6, "2  PRINT A LIST BY CATEGORIES");
+  printAt(screen, 7, 6, "Use arrow keys to change type of label");
+}
+
+void drawStatementBox(Context& ctx) {
+  Screen& screen = ctx.screen();
+  clearBox(screen, 1, 8, 1, 48);
+  drawSingleBox(screen, 1, 13, 3, 44);
+  printAt(screen, 2, 5, "Which statement fits best?....");
+  printAt(screen, 4, 5, "1. I want the label to print if any");
+  printAt(screen, 5, 5, "   one of the chosen categories is");
+  printAt(screen, 6, 5, "   true for that label.");
+  printAt(screen, 8, 5, "2. I want the label to print only if");
+  printAt(screen, 9, 5, "   both of a chosen pair of");
+  printAt(screen, 10, 5, "   categories is true for that label.");
+  printAt(screen, 12, 5, "Select 1 or 2.");
+}
+
+bool isCategoryDigit(const Key& key) { return !key.extended && key.code >= '1' && key.code <= '9'; }
+
+// Reads one key with the cursor shown at (row, col).
+Key keyAtCursor(Context& ctx, int row, int col) {
+  ctx.screen().locate(row, col);
+  ctx.screen().setCursorVisible(true);
+  Key key = ctx.console.waitKey();
+  ctx.screen().setCursorVisible(false);
+  return key;
+}
+
+// Asks for the two categories of mode both. False when the user pressed Esc at
+// the first question.
+bool askPair(Context& ctx, Selection& selection) {
+  Screen& screen = ctx.screen();
+  for (;;) {
+    clearBox(screen, 17, 18, 28, 50);
+    printAt(screen, 17, 28, "First category: ");
+    Key first = keyAtCursor(ctx, 17, 44);
+    if (first == kEsc) {
+      clearBox(screen, 17, 18, 28, 50);
+      return false;
+    }
+    if (!isCategoryDigit(first)) {
+      errorTone(ctx);
+      continue;
+    }
+    printAt(screen, 17, 44, std::string(1, static_cast<char>(first.code)));
+    selection.first = first.code - '0';
+    for (;;) {
+      clearBox(screen, 18, 19, 28, 50);
+      printAt(screen, 18, 28, "Second category: ");
+      Key second = keyAtCursor(ctx, 18, 45);
+      if (second == kEsc) break;
+      if (!isCategoryDigit(second) || second == first) {
+        errorTone(ctx);
+        continue;
+      }
+      printAt(screen, 18, 45, std::string(1, static_cast<char>(second.code)));
+      selection.second = second.code - '0';
+      return true;
+    }
+  }
+}
+
+Step byCategories(Context& ctx, Selection& selection) {
+  drawStatementBox(ctx);
+  for (;;) {
+    Key key = ctx.console.waitKey();
+    if (key.isChar('1')) {
+      selection.mode = SelectionMode::Any;
+      printAt(ctx.screen(), 19, 28, "Categories:");
+      std::optional<std::string> choice = categoryEntry(ctx);
+      if (!choice) return Step::Options;
+      selection.categoryChoice = *choice;
+      return Step::Prepare;
+    }
+    if (key.isChar('2')) {
+      selection.mode = SelectionMode::Both;
+      if (askPair(ctx, selection)) return Step::Prepare;
+      continue;
+    }
+    if (key == kEsc) return Step::Leave;
+    errorTone(ctx);
+  }
+}
+
+Step wholeList(Context& ctx, LabelPrinter& out, Selection& selection) {
+  selection.mode = SelectionMode::WholeList;
+  if (ctx.state.currentStock == stock::kShipping) return Step::Prepare;
+  Screen& screen = ctx.screen();
+  for (;;) {
+    drawDoubleBox(screen, 9, 12, 4, 46);
+    printAt(screen, 10, 7, "Press <Enter> to print the whole list");
+    printAt(screen, 11, 7, "Press <T> to test");
+    Key key = ctx.console.waitKey();
+    clearBox(screen, 9, 12, 4, 46);
+    if (key == kEsc) return Step::Options;
+    if (key == kEnter) return Step::Prepare;
+    if (upperKey(key) == 'T') printTestPattern(out, ctx.state.leftMargin);
+  }
+}
+
+// The question before a run; false when the user went back with Esc.
+bool confirmRun(Context& ctx, LabelPrinter& out, const Selection& selection) {
+  int st = ctx.state.currentStock;
+  if (st == stock::kEnvelopes) return true;
+  if (selection.mode == SelectionMode::WholeList &&
+      (st == stock::kOneAcross || st == stock::kTwoAcross || st == stock::kRolodex)) {
+    return true;
+  }
+  for (;;) {
+    printAt(ctx.screen(), 24, 28, "Press <T> to test; <Enter> to start               ");
+    Key key = ctx.console.waitKey();
+    if (key == kEnter) return true;
+    if (key == kEsc) return false;
+    if (upperKey(key) == 'T') printStockTest(ctx, out);
+  }
+}
+
+// Return address and confirmation; Step::FrontMenu once a run has been printed.
+Step prepareAndRun(Context& ctx, LabelPrinter& out, const Selection& selection) {
+  Screen& screen = ctx.screen();
+  for (;;) {
+    clearBox(screen, 19, 19, 28, 58);
+    clearBox(screen, 24, 24, 28, 62);
+    ctx.state.currentPosition = 2;
+    bool shipping = ctx.state.currentStock == stock::kShipping;
+    if (shipping && returnAddressEntry(ctx) == EntryResult::Abandoned) return Step::Options;
+    if (!confirmRun(ctx, out, selection)) {
+      if (shipping) continue;
+      return Step::Options;
+    }
+    break;
+  }
+  screen.locate(24, 28);
+  useText(ctx);
+  screen.print("Press ");
+  useEmphasis(ctx);
+  screen.print("Esc ");
+  useText(ctx);
+  screen.print("to cancel printing...          ");
+  printMailingList(ctx, out, selection);
+  return Step::FrontMenu;
+}
+
+}  // namespace
+
+bool selects(const Selection& selection, const LabelRecord& label) {
+  switch (selection.mode) {
+    case SelectionMode::WholeList:
+      return true;
+    case SelectionMode::Any:
+      for (size_t i = 0; i < selection.categoryChoice.size() && i < 9; ++i) {
+        if (selection.categoryChoice[i] == 'T' && hasCategory(label, static_cast<int>(i) + 1)) {
+          return true;
+        }
+      }
+      return false;
+    case SelectionMode::Both:
+      return hasCategory(label, selection.first) && hasCategory(label, selection.second);
+  }
+  return false;
+}
+
+RunEnd printMailingList(Context& ctx, LabelPrinter& out, const Selection& selection) {
+  LabelWalk walk(ctx.files);
+  TwoAcrossRun pairs;
+  const bool twoAcross = ctx.state.currentStock == stock::kTwoAcross;
+  for (int pos = 2; pos <= walk.indexCount(); ++pos) {
+    ctx.state.currentPosition = pos;
+    int recordNumber = 0;
+    std::optional<LabelRecord> label = walk.label(pos, recordNumber);
+    ctx.state.currentRecord = recordNumber;
+    // An index entry naming no record of the label file has no label to print.
+    if (!label || label->deleted() || !selects(selection, *label)) continue;
+    if (twoAcross) {
+      addToTwoAcross(out, pairs, *label);
+    } else if (printOneLabel(ctx, out, *label) == PrintResult::Cancelled) {
+      return RunEnd::Cancelled;
+    }
+    if (ctx.console.pollKey()) return RunEnd::Cancelled;
+  }
+  if (twoAcross) finishTwoAcross(out, pairs);
+  ctx.state.currentPosition = 1;
+  return RunEnd::Finished;
+}
+
+Destination runMailingList(Context& ctx) {
+  const Destination origin =
+      ctx.state.origin == Origin::MainMenu ? Destination::review('B') : Destination::frontMenu(3);
+  std::unique_ptr<LabelPrinter> out = openLabelPrinter(ctx);
+  for (;;) {
+    drawOptionScreen(ctx);
+    Step step = Step::Options;
+    while (step == Step::Options) {
+      drawStockList(ctx);
+      Key key = ctx.console.waitKey();
+      Selection selection;
+      if (key.isChar('1')) {
+        step = wholeList(ctx, *out, selection);
+      } else if (key.isChar('2')) {
+        step = byCategories(ctx, selection);
+      } else if (key == kEnter) {
+        if (ctx.state.currentStock == stock::kShipping &&
+            returnAddressEntry(ctx) == EntryResult::Abandoned) {
+          break;
+        }
+        return origin;
+      } else if (key == kEsc) {
+        return origin;
+      } else if (key.extended) {
+        applyStockKey(ctx, key);
+        continue;
+      } else {
+        errorTone(ctx);
+        continue;
+      }
+      if (step == Step::Prepare) step = prepareAndRun(ctx, *out, selection);
+      if (step == Step::Leave) return origin;
+      if (step == Step::FrontMenu) return Destination::frontMenu(3);
+      // Step::Options: the whole screen is shown again.
+      break;
+    }
+  }
+}
+
+}  // namespace maildeck

@@ -1,0 +1,89 @@
+#include "printing/stocks.h"
+
+#include <array>
+
+#include "screen/toolkit.h"
+
+namespace maildeck {
+
+namespace {
+
+struct Stock {
+  const char* listText;   // 25 characters
+  const char* shortText;  // shown in the review header
+  int margin;             // spaces in front of each body line
+};
+
+// The stock list says "Accross": that is the text the user knows these stocks by.
+constexpr std::array<Stock, stock::kCount> kStocks{{
+    {"3-1/2 x 15/16 One Accross", "15/16\" 1x", 0},
+    {"  4 x 15/16 Two Accross  ", "15/16\" 2x", 2},
+    {"     Rolodex labels      ", "Rolodex  ", 2},
+    {"       Envelopes         ", "Envelopes", 30},
+    {"       Shipping          ", "Shipping ", 0},
+}};
+
+bool isStock(int n) { return n >= 1 && n <= stock::kCount; }
+
+// The top row of stock n's frame in the list.
+int frameTop(int n) { return 2 + 3 * (n - 1); }
+
+void drawStockEntry(Context& ctx, int n) {
+  int top = frameTop(n);
+  drawSingleBox(ctx.screen(), top, top + 2, 52, 78);
+  printAt(ctx.screen(), top + 1, 53, kStocks[n - 1].listText);
+}
+
+}  // namespace
+
+std::string stockName(int n) { return isStock(n) ? kStocks[n - 1].listText : ""; }
+
+std::string stockShortName(int n) { return isStock(n) ? kStocks[n - 1].shortText : "        "; }
+
+std::string stockMargin(int n) {
+  return isStock(n) ? std::string(static_cast<size_t>(kStocks[n - 1].margin), ' ') : "";
+}
+
+void selectStock(RunState& state, int n) {
+  state.currentStock = n;
+  state.leftMargin = stockMargin(n);
+}
+
+void drawStockList(Context& ctx) {
+  useText(ctx);
+  drawDoubleBox(ctx.screen(), 1, 17, 51, 79);
+  for (int n = 1; n <= stock::kCount; ++n) drawStockEntry(ctx, n);
+  if (isStock(ctx.state.currentStock)) {
+    ctx.screen().setForeground(ctx.state.scheme.emphasis());
+    drawStockEntry(ctx, ctx.state.currentStock);
+  }
+  useText(ctx);
+}
+
+bool applyStockKey(Context& ctx, const Key& key) {
+  if (!key.extended) return false;
+  int n = isStock(ctx.state.currentStock) ? ctx.state.currentStock : stock::kOneAcross;
+  switch (key.code) {
+    case scan::kHome:
+      n = 1;
+      break;
+    case scan::kEnd:
+      n = stock::kCount;
+      break;
+    case scan::kUp:
+    case scan::kLeft:
+      n = n == 1 ? stock::kCount : n - 1;
+      break;
+    case scan::kDown:
+    case scan::kRight:
+      n = n == stock::kCount ? 1 : n + 1;
+      break;
+    default:
+      return false;
+  }
+  selectStock(ctx.state, n);
+  drawStockList(ctx);
+  return true;
+}
+
+}  // namespace maildeck
