@@ -1,5 +1,7 @@
 #include "printing/return_address.h"
 
+#include <algorithm>
+
 #include "entry/field_editor.h"
 #include "platform/files.h"
 #include "screen/toolkit.h"
@@ -86,7 +88,12 @@ EntryResult returnAddressEntry(Context& ctx) {
   }
   screen.setForeground(colour::kCyan);
   for (int line = 1; line <= kLines; ++line) {
-    printAt(screen, rowOf(line), kFieldCol, record.get(SettingsRecord::returnAddressLine(line)));
+    // The field editor takes its text from these cells. A settings file never
+    // written holds zero bytes: shown as blanks, they must come back as blanks,
+    // so that a confirmed line is stored padded with spaces.
+    std::string shown = record.get(SettingsRecord::returnAddressLine(line));
+    std::replace(shown.begin(), shown.end(), '\0', ' ');
+    printAt(screen, rowOf(line), kFieldCol, shown);
   }
   setForegroundText(ctx);
   showConfirmHint(ctx);

@@ -93,6 +93,13 @@ bool CapturingPrinter::writeLine(std::string_view bytes) {
     ++failed_;
     return false;
   }
+  for (LineFault& f : lineFaults_) {
+    if (f.line == static_cast<int>(lines_.size()) + 1 && f.times > 0) {
+      --f.times;
+      ++failed_;
+      return false;
+    }
+  }
   lines_.emplace_back(bytes);
   return true;
 }

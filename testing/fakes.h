@@ -101,11 +101,19 @@ class CapturingPrinter : public Printer {
   bool writeLine(std::string_view bytes) override;
   // The next n writes fail.
   void failNext(int n) { failures_ = n; }
+  // The writes of line `line` (counted from 1 over every line taken so far and
+  // to come) fail `times` times before it goes through.
+  void failOnLine(int line, int times) { lineFaults_.push_back({line, times}); }
   const std::vector<std::string>& lines() const { return lines_; }
   int failedWrites() const { return failed_; }
 
  private:
+  struct LineFault {
+    int line;
+    int times;
+  };
   std::vector<std::string> lines_;
+  std::vector<LineFault> lineFaults_;
   int failures_ = 0;
   int failed_ = 0;
 };

@@ -1,0 +1,274 @@
+#include "printing/mailing_list.h"
+
+#include <gtest/gtest.h>
+
+#include "printing/label_printing.h"
+#include "printing/printing_test_util.h"
+#include "printing/stocks.h"
+#include "testing/flow_fixture.h"
+
+namespace maildeck {
+namespace {
+
+using testing::deletedCopy;
+using testing::freeStyleLabel;
+using testing::pad;
+using testing::seedLabels;
+using testing::TestApp;
+using Lines = std::vector<std::string>;
+
+LabelRecord label(const std::string& name, std::string_view flags = "") {
+  return freeStyleLabel(name, {name, "line 2"}, flags);
+}
+
+Lines bodies(std::initializer_list<LabelRecord> labels, std::string_view margin = "") {
+  Lines out;
+  for (const LabelRecord& l : labels) {
+    Lines body = labelBodyLines(l, margin);
+    out.insert(out.end(), body.begin(), body.end());
+  }
+  return out;
+}
+
+bool onFrontMenu(TestApp& app) { return app.text(20, 30, 18) == "CURRENT FILE: DECK"; }
+
+TEST(Selection, AnyAndBothByCategoryFlags) {
+  struct Case {
+    Selection selection;
+    std::string flags;
+    bool selected;
+  };
+  auto any = [](std::string choice) { return Selection{SelectionMode::Any, std::move(choice)}; };
+  auto both = [](int a, int b) { return Selection{SelectionMode::Both, "", a, b}; };
+  for (const Case& c : {
+           Case{Selection{}, "", true},
+           Case{any("FT"), "FT", true},
+           Case{any("FT"), "TF", false},
+           Case{any("FT"), "FFFFT", false},  // beyond the choice: not looked at
+           Case{any("TFT"), "FFT", true},
+           Case{any(""), "TTTTTTTTT", false},
+           Case{any("FFFFFFFFT"), "FFFFFFFFT", true},
+           Case{any("T"), "t", false},  // only an upper-case T counts
+           Case{both(1, 3), "TFT", true},
+           Case{both(1, 3), "TT", false},
+           Case{both(9, 2), "FT      T", true},
+           Case{both(2, 4), "FT ", false},
+       }) {
+    LabelRecord l = label("X", c.flags);
+    EXPECT_EQ(selects(c.selection, l), c.selected) << c.flags;
+  }
+}
+
+TEST(MailingList, WholeListPrintsEveryLiveLabelInIndexOrderAndEndsAtTheFrontMenu) {
+  TestApp app;
+  seedLabels(app.dir(), {label("ONE"), deletedCopy(label("GONE")), label("TWO")});
+  app.start();
+  app.type("4");
+  EXPECT_EQ(app.text(2, 6, 34), "Select a PRINTING OPTION by number");
+  EXPECT_EQ(app.text(3, 53, 25), "3-1/2 x 15/16 One Accross");
+  app.type("1");
+  EXPECT_EQ(app.text(10, 7, 37), "Press <Enter> to print the whole list");
+  app.type("\r");
+  EXPECT_EQ(app.printer().lines(), bodies({label("ONE"), label("TWO")}));
+  EXPECT_TRUE(onFrontMenu(app)) << app.dump();
+}
+
+TEST(MailingList, TestPatternFromTheWholeListFrameThenThePrint) {
+  TestApp app;
+  seedLabels(app.dir(), {label("ONE")});
+  app.start();
+  app.press(Key::character('4'));
+  app.press(kDown);  // Two Across
+  app.type("1t");
+  Lines expected;
+  for (int n = 1; n <= 5; ++n) {
+    expected.push_back("  Address line " + std::to_string(n) + " .................");
+  }
+  expected.push_back("");
+  EXPECT_EQ(app.printer().lines(), expected);
+  EXPECT_EQ(app.text(11, 7, 17), "Press <T> to test");
+  app.type("\x1b");
+  EXPECT_EQ(app.text(2, 6, 34), "Select a PRINTING OPTION by number");
+  EXPECT_EQ(app.printer().lines().size(), 6u);
+}
+
+TEST(MailingList, AnyCategoryAsksForCategoriesAndConfirmation) {
+  TestApp app;
+  seedLabels(app.dir(), {label("A", "T"), label("B", "FT"), label("C", "FFFFT"), label("D", "TT")});
+  app.start();
+  app.type("42");
+  EXPECT_EQ(app.text(2, 5, 30), "Which statement fits best?....");
+  app.type("1");
+  EXPECT_EQ(app.text(19, 28, 11), "Categories:");
+  app.type("2\r");
+  EXPECT_EQ(app.text(24, 28, 35), "Press <T> to test; <Enter> to start");
+  EXPECT_TRUE(app.printer().lines().empty());
+  app.type("\r");
+  EXPECT_EQ(app.printer().lines(), bodies({label("B", "FT"), label("D", "TT")}));
+  EXPECT_TRUE(onFrontMenu(app));
+}
+
+TEST(MailingList, BothCategoriesRefusesTheSameDigitTwice) {
+  TestApp app;
+  seedLabels(app.dir(), {label("A", "T"), label("B", "TFT"), label("C", "FFT")});
+  app.start();
+  app.type("4221");
+  EXPECT_EQ(app.text(17, 28, 17), "First category: 1");
+  app.tones();
+  app.type("1");
+  EXPECT_EQ(app.tones(), std::vector<Tone>{Tone::Error});
+  EXPECT_EQ(app.text(18, 28, 17), "Second category: ");
+  app.type("3");
+  EXPECT_EQ(app.text(18, 28, 18), "Second category: 3");
+  app.type("\r");
+  EXPECT_EQ(app.printer().lines(), bodies({label("B", "TFT")}));
+}
+
+TEST(MailingList, EscAtTheFirstCategoryGoesBackToTheStatementBox) {
+  TestApp app;
+  seedLabels(app.dir(), {label("A", "T")});
+  app.start();
+  app.type("422\x1b");
+  EXPECT_EQ(app.text(17, 28, 23), std::string(23, ' '));
+  app.type("\x1b");  // the statement box's Esc leaves to the origin
+  EXPECT_TRUE(onFrontMenu(app));
+  EXPECT_TRUE(app.printer().lines().empty());
+}
+
+TEST(MailingList, TwoAcrossRunOfThreePrintsARowAndTheThirdAlone) {
+  TestApp app;
+  LabelRecord a = label("A"), b = label("B"), c = label("C");
+  seedLabels(app.dir(), {a, b, c});
+  app.start();
+  app.press(Key::character('4'));
+  app.press(kDown);
+  app.type("1\r");
+  Lines expected;
+  std::array<std::string, 5> left = twoAcrossCells(a), right = twoAcrossCells(b);
+  for (int i = 0; i < 5; ++i) expected.push_back("  " + left[i] + std::string(9, ' ') + right[i]);
+  expected.push_back("");
+  for (const std::string& l : bodies({c}, "  ")) expected.push_back(l);
+  EXPECT_EQ(app.printer().lines(), expected);
+  EXPECT_EQ(app.printer().lines()[0], "  " + pad("A", 32) + std::string(9, ' ') + pad("B", 32));
+}
+
+TEST(MailingList, AnyKeyDuringARunCancelsItAfterTheCurrentLabel) {
+  for (bool twoAcross : {false, true}) {
+    TestApp app;
+    seedLabels(app.dir(), {label("A"), label("B"), label("C")});
+    app.start();
+    app.press(Key::character('4'));
+    if (twoAcross) app.press(kDown);
+    // The "x" is typed while the first label prints.
+    app.type("1\rx");
+    // On Two Across the first label waits for a partner and is never printed.
+    EXPECT_EQ(app.printer().lines(), twoAcross ? Lines{} : bodies({label("A")}));
+    EXPECT_TRUE(onFrontMenu(app));
+  }
+}
+
+TEST(MailingList, EnvelopesAskForEachEnvelopeAndEscStopsTheRun) {
+  TestApp app;
+  seedLabels(app.dir(), {label("A"), label("B"), label("C")});
+  app.start();
+  app.press(Key::character('4'));
+  app.press(kEnd);
+  app.press(kUp);
+  EXPECT_EQ(app.text(12, 53, 25), "       Envelopes         ");
+  app.type("1\r");
+  EXPECT_EQ(app.text(23, 30, 27), "Load envelope; strike a key");
+  EXPECT_TRUE(app.printer().lines().empty());
+  app.type(" ");
+  EXPECT_EQ(app.printer().lines(), bodies({label("A")}, std::string(30, ' ')));
+  app.type("\x1b");
+  EXPECT_EQ(app.printer().lines().size(), 6u);
+  EXPECT_TRUE(onFrontMenu(app));
+}
+
+TEST(MailingList, PrinterFaultPromptThenEveryLineOnceInOrder) {
+  TestApp app;
+  seedLabels(app.dir(), {label("A"), label("B")});
+  app.printer().failOnLine(8, 2);
+  app.start();
+  app.type("41\r");
+  EXPECT_EQ(app.text(21, 26, 50), "Printer fault: fix and hit a key. <Esc> to exit...");
+  EXPECT_EQ(app.cell(21, 26).fg, 31);
+  EXPECT_EQ(app.printer().lines().size(), 7u);
+  app.type("k");
+  EXPECT_EQ(app.text(21, 26, 50), "Printer fault: fix and hit a key. <Esc> to exit...");
+  app.type("k");
+  EXPECT_EQ(app.printer().lines(), bodies({label("A"), label("B")}));
+  EXPECT_TRUE(onFrontMenu(app));
+}
+
+TEST(MailingList, EscAtThePrinterFaultPromptEndsTheProgramAndLeavesTheFilesAlone) {
+  TestApp app;
+  seedLabels(app.dir(), {label("A"), label("B")});
+  const std::string ppu = app.fileBytes("DECK.PPU"), pnd = app.fileBytes("DECK.PND");
+  app.printer().failOnLine(1, 1);
+  app.start();
+  app.type("41\r\x1b");
+  EXPECT_TRUE(app.ended());
+  EXPECT_EQ(app.outcome().status, 0);
+  EXPECT_TRUE(app.printer().lines().empty());
+  EXPECT_EQ(app.fileBytes("DECK.PPU"), ppu);
+  EXPECT_EQ(app.fileBytes("DECK.PND"), pnd);
+}
+
+TEST(MailingList, StockKeysMoveTheHighlightWithWrapAround) {
+  TestApp app;
+  app.start();
+  app.type("4");
+  auto highlighted = [&] {
+    int found = 0;
+    for (int n = 1; n <= 5; ++n) {
+      if (app.cell(3 * n, 53).fg == 15) found = found == 0 ? n : -1;
+    }
+    return found;
+  };
+  struct Step {
+    Key key;
+    int stock;
+  };
+  EXPECT_EQ(highlighted(), 1);
+  for (const Step& s : {Step{kUp, 5}, Step{kUp, 4}, Step{kHome, 1}, Step{kLeft, 5},
+                        Step{kRight, 1}, Step{kEnd, 5}, Step{kDown, 1}, Step{kF1, 1}}) {
+    app.press(s.key);
+    EXPECT_EQ(highlighted(), s.stock);
+  }
+  app.tones();
+  app.type("x");
+  EXPECT_EQ(app.tones(), std::vector<Tone>{Tone::Error});
+}
+
+TEST(MailingList, LeavingWithoutPrintingGoesBackToTheOrigin) {
+  struct Case {
+    Origin origin;
+    Destination expected;
+  };
+  for (const Case& c : {Case{Origin::FrontMenu, Destination::frontMenu(3)},
+                        Case{Origin::MainMenu, Destination::review('B')}}) {
+    for (std::string_view keys : {"\x1b", "\r", "2\x1b"}) {
+      testing::FlowFixture f;
+      f.state.origin = c.origin;
+      f.type(keys);
+      EXPECT_EQ(runMailingList(f.ctx), c.expected) << keys;
+    }
+  }
+}
+
+TEST(MailingList, AFinishedRunLeavesTheReviewPositionAtOneACancelledOneOnItsLabel) {
+  testing::FlowFixture f;
+  seedLabels(f.dir, {label("A"), label("B"), label("C")});
+  f.reopen();
+  f.type("1\r");
+  EXPECT_EQ(runMailingList(f.ctx), Destination::frontMenu(3));
+  EXPECT_EQ(f.state.currentPosition, 1);
+  f.type("1\rx");
+  EXPECT_EQ(runMailingList(f.ctx), Destination::frontMenu(3));
+  EXPECT_EQ(f.state.currentPosition, 2);
+  EXPECT_EQ(f.state.currentRecord, 2);
+}
+
+}  // namespace
+}  // namespace maildeck

@@ -1,0 +1,172 @@
+#include "review/print_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "printing/label_printing.h"
+#include "printing/printing_test_util.h"
+#include "printing/stocks.h"
+#include "testing/flow_fixture.h"
+
+namespace maildeck {
+namespace {
+
+using testing::FlowFixture;
+
+TEST(CopyCount, DecimalAtTheStartRoundedHalfToEvenWithinSixteenBits) {
+  struct Case {
+    const char* typed;
+    std::optional<int> count;
+  };
+  for (const Case& c : {
+           Case{"", 0},
+           Case{"\x1b", 0},
+           Case{"abc", 0},
+           Case{"M2", 0},
+           Case{"1", 1},
+           Case{"  7", 7},
+           Case{"12abc", 12},
+           Case{"2.5", 2},
+           Case{"3.5", 4},
+           Case{"2.51", 3},
+           Case{"2.49", 2},
+           Case{"0.5", 0},
+           Case{".6", 1},
+           Case{"20.5", 20},
+           Case{"20.6", 21},
+           Case{"1e3", 1},
+           Case{"-3", -3},
+           Case{"-3.5", -4},
+           Case{"+4", 4},
+           Case{"32767", 32767},
+           Case{"32767.4", 32767},
+           Case{"32767.5", std::nullopt},
+           Case{"32768", std::nullopt},
+           Case{"9999999", std::nullopt},
+           Case{"-32768", -32768},
+           Case{"-32769", std::nullopt},
+       }) {
+    EXPECT_EQ(copyCount(c.typed), c.count) << c.typed;
+  }
+}
+
+class ReviewPrintTest : public ::testing::Test {
+ protected:
+  ReviewPrintTest() {
+    testing::seedLabels(f.dir, {label});
+    f.reopen();
+    f.state.currentPosition = 2;
+    f.state.currentRecord = 2;
+    f.state.origin = Origin::MainMenu;
+  }
+  size_t printed() const { return f.printer.lines().size(); }
+
+  LabelRecord label = testing::freeStyleLabel("NOTE", {"Hello", "World"});
+  FlowFixture f;
+};
+
+TEST_F(ReviewPrintTest, CountsPrintLabelsOrTwoAcrossRowsAndContinueAtStepE) {
+  struct Case {
+    int stock;
+    const char* typed;
+    size_t lines;
+  };
+  for (const Case& c : {Case{stock::kOneAcross, "1\r", 6}, Case{stock::kTwoAcross, "1\r", 6},
+                        Case{stock::kTwoAcross, "3\r", 12}, Case{stock::kRolodex, "2\r", 26},
+                        Case{stock::kOneAcross, "2.5\r", 12}, Case{stock::kOneAcross, "3.5\r", 24},
+                        Case{stock::kShipping, "20\r", 360}, Case{stock::kOneAcross, "0\r", 0},
+                        Case{stock::kOneAcross, "-5\r", 0}, Case{stock::kOneAcross, "\r", 0},
+                        Case{stock::kOneAcross, "\x1b", 0}, Case{stock::kOneAcross, "x1\r", 0}}) {
+    FlowFixture g;
+    testing::seedLabels(g.dir, {label});
+    g.reopen();
+    g.state.currentRecord = 2;
+    selectStock(g.state, c.stock);
+    g.type(c.typed);
+    EXPECT_EQ(reviewPrint(g.ctx), Destination::review('E')) << c.typed;
+    EXPECT_EQ(g.printer.lines().size(), c.lines) << "stock " << c.stock << " " << c.typed;
+    EXPECT_EQ(g.terminal.pending(), 0u);
+  }
+}
+
+TEST_F(ReviewPrintTest, ThePromptTexts) {
+  f.type("\r");
+  reviewPrint(f.ctx);
+  EXPECT_EQ(f.text(21, 27, 46), "Enter M to print mailing lists or change style");
+  EXPECT_EQ(f.screen().cell(21, 33).fg, f.state.scheme.emphasis());
+  EXPECT_EQ(f.text(22, 28, 26), "NUMBER OF LABELS TO PRINT:");
+}
+
+TEST_F(ReviewPrintTest, MoreThanTwentyAsksAndNoAsksForTheCountAgain) {
+  f.type("21\r");
+  f.type("q");  // neither y nor n: the error flash on row 24
+  f.type("n");
+  f.type("2\r");
+  EXPECT_EQ(reviewPrint(f.ctx), Destination::review('E'));
+  EXPECT_EQ(printed(), 12u);
+  EXPECT_EQ(f.tones(), std::vector<Tone>{Tone::Error});
+  EXPECT_EQ(f.text(23, 28, 18), std::string(18, ' '));
+}
+
+TEST_F(ReviewPrintTest, YesPrintsAllTheCopies) {
+  f.type("21\ry");
+  reviewPrint(f.ctx);
+  EXPECT_EQ(f.text(23, 28, 18), "Are you sure?  y/n");
+  EXPECT_EQ(printed(), 21u * 6);
+}
+
+TEST_F(ReviewPrintTest, ACountBeyondSixteenBitsPrintsNothing) {
+  f.type("40000\r");
+  EXPECT_EQ(reviewPrint(f.ctx), Destination::review('E'));
+  EXPECT_EQ(printed(), 0u);
+  EXPECT_EQ(f.tones(), std::vector<Tone>{Tone::Error});
+}
+
+TEST_F(ReviewPrintTest, MOpensThePrintingOptionScreenWhereTheStockCanChange) {
+  f.type("m\r");
+  f.press(kDown);
+  f.press(kEsc);
+  EXPECT_EQ(reviewPrint(f.ctx), Destination::review('B'));
+  EXPECT_EQ(f.state.currentStock, stock::kTwoAcross);
+  EXPECT_EQ(f.state.leftMargin, "  ");
+  EXPECT_EQ(stockShortName(f.state.currentStock), "15/16\" 2x");
+}
+
+TEST_F(ReviewPrintTest, EnvelopeEscDuringPrintGoesToTheFrontMenu) {
+  selectStock(f.state, stock::kEnvelopes);
+  f.type("3\r x\x1b");
+  EXPECT_EQ(reviewPrint(f.ctx), Destination::frontMenu(3));
+  EXPECT_EQ(printed(), 12u);
+}
+
+TEST_F(ReviewPrintTest, TestPrintsOnceAndClearsTheEnvelopePrompt) {
+  struct Case {
+    int stock;
+    const char* keys;
+    Destination to;
+    size_t lines;
+  };
+  for (const Case& c : {Case{stock::kOneAcross, "", Destination::review('F'), 6},
+                        Case{stock::kTwoAcross, "", Destination::review('F'), 6},
+                        Case{stock::kRolodex, "", Destination::review('F'), 13},
+                        Case{stock::kEnvelopes, "k", Destination::review('F'), 6},
+                        Case{stock::kEnvelopes, "\x1b", Destination::frontMenu(3), 0}}) {
+    FlowFixture g;
+    testing::seedLabels(g.dir, {label});
+    g.reopen();
+    g.state.currentRecord = 2;
+    selectStock(g.state, c.stock);
+    g.type(c.keys);
+    EXPECT_EQ(reviewTest(g.ctx), c.to);
+    EXPECT_EQ(g.printer.lines().size(), c.lines);
+    if (c.to == Destination::review('F')) EXPECT_EQ(g.text(23, 23, 40), std::string(40, ' '));
+  }
+}
+
+TEST(StockShortName, TheReviewHeaderTexts) {
+  const char* expected[] = {"        ", "15/16\" 1x", "15/16\" 2x", "Rolodex  ",
+                            "Envelopes", "Shipping ", "        "};
+  for (int n = 0; n <= 6; ++n) EXPECT_EQ(stockShortName(n), expected[n]) << n;
+}
+
+}  // namespace
+}  // namespace maildeck
