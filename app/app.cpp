@@ -50,7 +50,7 @@ Destination dispatch(Context& ctx, const Destination& to) {
     case Destination::Kind::Review:
       return runReviewScreen(ctx, to.step);
     case Destination::Kind::MailingList:
-      return runMailingList(ctx);
+      return runMailingList(ctx, Origin::FrontMenu);
     case Destination::Kind::Quit:
       return to;
     // Flows still to come hand straight back to the front menu.

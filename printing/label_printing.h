@@ -7,7 +7,7 @@
 
 #include "data/record.h"
 #include "printing/print_unit.h"
-#include "screen/context.h"
+#include "screen/flow.h"
 
 namespace maildeck {
 

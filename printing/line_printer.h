@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "printing/print_unit.h"
-#include "screen/context.h"
+#include "screen/flow.h"
 
 namespace maildeck {
 

@@ -35,26 +35,38 @@ class LabelWalk {
 
   int indexCount() const { return indexCount_; }
 
-  // The record number index position `pos` names, and that label; nothing for a
-  // record number outside the label file.
-  std::optional<LabelRecord> label(int pos, int& recordNumber) {
+  // The record number the index entry at position `pos` names; nothing when it
+  // names no record of the label file.
+  std::optional<RecordNumber> recordAt(int pos) {
     if (pos < blockStart_ || pos >= blockStart_ + blockSize_) load(pos);
-    IndexRecord entry;
-    std::copy_n(index_.begin() + (pos - blockStart_) * FileSet::kIndexLength, entry.bytes.size(),
-                entry.bytes.begin());
-    recordNumber = entry.recordNumber();
-    if (recordNumber < 1 || recordNumber > labelCount_) return std::nullopt;
-    if (recordNumber < labelsFirst_ || recordNumber >= labelsFirst_ + labelsCount_) {
-      return files_.readLabel(recordNumber);
+    return inLabelFile(entryAt(pos - blockStart_));
+  }
+
+  LabelRecord label(RecordNumber n) {
+    int first = labelsFirst_ ? labelsFirst_->value() : 0;
+    if (!labelsFirst_ || n.value() < first || n.value() >= first + labelsCount_) {
+      return files_.readLabel(n);
     }
     LabelRecord record;
-    std::copy_n(labels_.begin() + static_cast<size_t>(recordNumber - labelsFirst_) *
-                                      FileSet::kLabelLength,
+    std::copy_n(labels_.begin() + static_cast<size_t>(n.value() - first) * FileSet::kLabelLength,
                 record.bytes.size(), record.bytes.begin());
     return record;
   }
 
  private:
+  IndexRecord entryAt(int i) const {
+    IndexRecord entry;
+    std::copy_n(index_.begin() + i * FileSet::kIndexLength, entry.bytes.size(),
+                entry.bytes.begin());
+    return entry;
+  }
+
+  std::optional<RecordNumber> inLabelFile(const IndexRecord& entry) const {
+    std::optional<RecordNumber> n = entry.recordNumber();
+    if (!n || n->value() > labelCount_) return std::nullopt;
+    return n;
+  }
+
   void load(int pos) {
     blockStart_ = pos;
     blockSize_ = std::min(kBlock, indexCount_ - pos + 1);
@@ -62,22 +74,20 @@ class LabelWalk {
     files_.index().readRecord(pos, index_);
     // The labels of the block in one read when they lie close together, as they
     // do until the index is sorted; scattered ones are read one by one.
-    int low = labelCount_ + 1, high = 0;
+    std::optional<RecordNumber> low, high;
     for (int i = 0; i < blockSize_; ++i) {
-      IndexRecord entry;
-      std::copy_n(index_.begin() + i * FileSet::kIndexLength, entry.bytes.size(),
-                  entry.bytes.begin());
-      int n = entry.recordNumber();
-      if (n < 1 || n > labelCount_) continue;
-      low = std::min(low, n);
-      high = std::max(high, n);
+      std::optional<RecordNumber> n = inLabelFile(entryAt(i));
+      if (!n) continue;
+      if (!low || *n < *low) low = n;
+      if (!high || *n > *high) high = n;
     }
+    labelsFirst_.reset();
     labelsCount_ = 0;
     labels_.clear();
-    if (high >= low && high - low + 1 <= 2 * kBlock) {
+    if (low && high->value() - low->value() + 1 <= 2 * kBlock) {
       labelsFirst_ = low;
-      labelsCount_ = high - low + 1;
-      labels_ = files_.readLabels(low, labelsCount_);
+      labelsCount_ = high->value() - low->value() + 1;
+      labels_ = files_.readLabels(*low, labelsCount_);
     }
   }
 
@@ -87,7 +97,7 @@ class LabelWalk {
   int blockStart_ = 0;
   int blockSize_ = 0;
   std::vector<uint8_t> index_;
-  int labelsFirst_ = 0;
+  std::optional<RecordNumber> labelsFirst_;
   int labelsCount_ = 0;
   std::vector<uint8_t> labels_;
 };
@@ -227,7 +237,7 @@ Step prepareAndRun(Context& ctx, LabelPrinter& out, const Selection& selection) 
   for (;;) {
     clearBox(screen, 19, 19, 28, 58);
     clearBox(screen, 24, 24, 28, 62);
-    ctx.state.currentPosition = 2;
+    ctx.state.currentPosition = RecordNumber{2};
     bool shipping = ctx.state.currentStock == stock::kShipping;
     if (shipping && returnAddressEntry(ctx) == EntryResult::Abandoned) return Step::Options;
     if (!confirmRun(ctx, out, selection)) {
@@ -271,27 +281,28 @@ RunEnd printMailingList(Context& ctx, LabelPrinter& out, const Selection& select
   TwoAcrossRun pairs;
   const bool twoAcross = ctx.state.currentStock == stock::kTwoAcross;
   for (int pos = 2; pos <= walk.indexCount(); ++pos) {
-    ctx.state.currentPosition = pos;
-    int recordNumber = 0;
-    std::optional<LabelRecord> label = walk.label(pos, recordNumber);
-    ctx.state.currentRecord = recordNumber;
+    ctx.state.currentPosition = RecordNumber{pos};
     // An index entry naming no record of the label file has no label to print.
-    if (!label || label->deleted() || !selects(selection, *label)) continue;
+    std::optional<RecordNumber> n = walk.recordAt(pos);
+    if (!n) continue;
+    ctx.state.currentRecord = *n;
+    LabelRecord label = walk.label(*n);
+    if (label.deleted() || !selects(selection, label)) continue;
     if (twoAcross) {
-      addToTwoAcross(out, pairs, *label);
-    } else if (printOneLabel(ctx, out, *label) == PrintResult::Cancelled) {
+      addToTwoAcross(out, pairs, label);
+    } else if (printOneLabel(ctx, out, label) == PrintResult::Cancelled) {
       return RunEnd::Cancelled;
     }
     if (ctx.console.pollKey()) return RunEnd::Cancelled;
   }
   if (twoAcross) finishTwoAcross(out, pairs);
-  ctx.state.currentPosition = 1;
+  ctx.state.currentPosition = kHeaderRecord;
   return RunEnd::Finished;
 }
 
-Destination runMailingList(Context& ctx) {
+Destination runMailingList(Context& ctx, Origin from) {
   const Destination origin =
-      ctx.state.origin == Origin::MainMenu ? Destination::review('B') : Destination::frontMenu(3);
+      from == Origin::MainMenu ? Destination::review('B') : Destination::frontMenu(3);
   std::unique_ptr<LabelPrinter> out = openLabelPrinter(ctx);
   for (;;) {
     drawOptionScreen(ctx);

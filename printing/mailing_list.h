@@ -4,7 +4,7 @@
 
 #include "data/record.h"
 #include "printing/print_unit.h"
-#include "screen/context.h"
+#include "screen/flow.h"
 
 namespace maildeck {
 
@@ -32,8 +32,8 @@ enum class RunEnd { Finished, Cancelled };
 RunEnd printMailingList(Context& ctx, LabelPrinter& out, const Selection& selection);
 
 // The printing option screen and everything behind it. Leaving without printing
-// goes back to where the screen was entered from (the origin in the run state);
-// a run, finished or cancelled, ends at the front menu.
-Destination runMailingList(Context& ctx);
+// goes back to where the screen was entered from; a run, finished or cancelled,
+// ends at the front menu.
+Destination runMailingList(Context& ctx, Origin from);
 
 }  // namespace maildeck

@@ -250,9 +250,8 @@ TEST(MailingList, LeavingWithoutPrintingGoesBackToTheOrigin) {
                         Case{Origin::MainMenu, Destination::review('B')}}) {
     for (std::string_view keys : {"\x1b", "\r", "2\x1b"}) {
       testing::FlowFixture f;
-      f.state.origin = c.origin;
       f.type(keys);
-      EXPECT_EQ(runMailingList(f.ctx), c.expected) << keys;
+      EXPECT_EQ(runMailingList(f.ctx, c.origin), c.expected) << keys;
     }
   }
 }
@@ -262,12 +261,12 @@ TEST(MailingList, AFinishedRunLeavesTheReviewPositionAtOneACancelledOneOnItsLabe
   seedLabels(f.dir, {label("A"), label("B"), label("C")});
   f.reopen();
   f.type("1\r");
-  EXPECT_EQ(runMailingList(f.ctx), Destination::frontMenu(3));
-  EXPECT_EQ(f.state.currentPosition, 1);
+  EXPECT_EQ(runMailingList(f.ctx, Origin::FrontMenu), Destination::frontMenu(3));
+  EXPECT_EQ(f.state.currentPosition, kHeaderRecord);
   f.type("1\rx");
-  EXPECT_EQ(runMailingList(f.ctx), Destination::frontMenu(3));
-  EXPECT_EQ(f.state.currentPosition, 2);
-  EXPECT_EQ(f.state.currentRecord, 2);
+  EXPECT_EQ(runMailingList(f.ctx, Origin::FrontMenu), Destination::frontMenu(3));
+  EXPECT_EQ(f.state.currentPosition, RecordNumber{2});
+  EXPECT_EQ(f.state.currentRecord, RecordNumber{2});
 }
 
 }  // namespace

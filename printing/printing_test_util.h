@@ -76,7 +76,7 @@ inline void seedLabels(const TempDir& dir, const std::vector<LabelRecord>& label
     IndexRecord entry;
     entry.set(IndexRecord::kTitle, label.get(LabelRecord::kTitle));
     entry.set(IndexRecord::kLabelKind, label.get(LabelRecord::kLabelKind));
-    entry.setRecordNumber(n);
+    entry.setRecordNumber(RecordNumber{n});
     pnd.append(reinterpret_cast<const char*>(entry.bytes.data()), entry.bytes.size());
   }
   dir.write("DECK.PPU", ppu);

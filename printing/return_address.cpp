@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "entry/field_editor.h"
+#include "screen/field_editor.h"
 #include "platform/files.h"
 #include "screen/toolkit.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/record.h"
-#include "screen/context.h"
+#include "screen/flow.h"
 
 namespace maildeck {
 

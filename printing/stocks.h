@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "screen/context.h"
+#include "screen/flow.h"
 
 namespace maildeck {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "entry/field_editor.h"
+#include "screen/field_editor.h"
 #include "printing/label_printing.h"
 #include "printing/line_printer.h"
 #include "printing/mailing_list.h"
@@ -91,7 +91,7 @@ Destination reviewPrint(Context& ctx) {
   int n = 0;
   for (;;) {
     std::string typed = askCount(ctx);
-    if (upperCase(typed) == "M") return runMailingList(ctx);
+    if (upperCase(typed) == "M") return runMailingList(ctx, Origin::MainMenu);
     std::optional<int> count = copyCount(isEsc(typed) ? "" : typed);
     if (!count) {
       // More copies than a count can hold: refused, nothing printed.

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "screen/context.h"
+#include "screen/flow.h"
 
 namespace maildeck {
 

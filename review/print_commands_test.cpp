@@ -54,9 +54,8 @@ class ReviewPrintTest : public ::testing::Test {
   ReviewPrintTest() {
     testing::seedLabels(f.dir, {label});
     f.reopen();
-    f.state.currentPosition = 2;
-    f.state.currentRecord = 2;
-    f.state.origin = Origin::MainMenu;
+    f.state.currentPosition = RecordNumber{2};
+    f.state.currentRecord = RecordNumber{2};
   }
   size_t printed() const { return f.printer.lines().size(); }
 
@@ -79,7 +78,7 @@ TEST_F(ReviewPrintTest, CountsPrintLabelsOrTwoAcrossRowsAndContinueAtStepE) {
     FlowFixture g;
     testing::seedLabels(g.dir, {label});
     g.reopen();
-    g.state.currentRecord = 2;
+    g.state.currentRecord = RecordNumber{2};
     selectStock(g.state, c.stock);
     g.type(c.typed);
     EXPECT_EQ(reviewPrint(g.ctx), Destination::review('E')) << c.typed;
@@ -153,7 +152,7 @@ TEST_F(ReviewPrintTest, TestPrintsOnceAndClearsTheEnvelopePrompt) {
     FlowFixture g;
     testing::seedLabels(g.dir, {label});
     g.reopen();
-    g.state.currentRecord = 2;
+    g.state.currentRecord = RecordNumber{2};
     selectStock(g.state, c.stock);
     g.type(c.keys);
     EXPECT_EQ(reviewTest(g.ctx), c.to);
@@ -166,6 +165,72 @@ TEST(StockShortName, TheReviewHeaderTexts) {
   const char* expected[] = {"        ", "15/16\" 1x", "15/16\" 2x", "Rolodex  ",
                             "Envelopes", "Shipping ", "        "};
   for (int n = 0; n <= 6; ++n) EXPECT_EQ(stockShortName(n), expected[n]) << n;
+}
+
+}  // namespace
+}  // namespace maildeck
+
+namespace maildeck {
+namespace {
+
+using testing::TestApp;
+
+// The whole way from the front menu: the review screen's Print, Test and M.
+class ReviewScreenPrinting : public ::testing::Test {
+ protected:
+  ReviewScreenPrinting() {
+    testing::seedLabels(app.dir(), {testing::freeStyleLabel("FIRST", {"First label"}),
+                                    testing::freeStyleLabel("SECOND", {"Second label"})});
+    app.start();
+    app.type("3");
+  }
+  std::string header() { return app.text(2, 28, 28); }
+  // The command bar item drawn as the highlight bar: its text on Text.
+  bool highlighted(int row) { return app.cell(row, 8).bg == 7; }
+
+  TestApp app;
+};
+
+TEST_F(ReviewScreenPrinting, TestPrintsTheLabelOnShowAndKeepsTestHighlighted) {
+  app.type("nt");
+  ASSERT_EQ(app.printer().lines().size(), 6u);
+  EXPECT_EQ(app.printer().lines()[0], testing::pad("Second label", 32));
+  EXPECT_TRUE(highlighted(8));
+}
+
+TEST_F(ReviewScreenPrinting, PrintAsksForTheCountAndComesBackWithNextHighlighted) {
+  app.type("p");
+  EXPECT_EQ(app.text(22, 28, 26), "NUMBER OF LABELS TO PRINT:");
+  app.type("3\r");
+  EXPECT_EQ(app.printer().lines().size(), 18u);
+  EXPECT_EQ(app.printer().lines()[12], testing::pad("First label", 32));
+  EXPECT_TRUE(highlighted(2));
+}
+
+TEST_F(ReviewScreenPrinting, AStockChosenBehindMShowsInTheHeader) {
+  EXPECT_EQ(header(), "File: DECK   Type: 15/16\" 1x");
+  app.type("pm\r");
+  EXPECT_EQ(app.text(2, 6, 34), "Select a PRINTING OPTION by number");
+  app.press(kEnd);
+  app.press(kUp);
+  app.press(kEsc);
+  EXPECT_EQ(header(), "File: DECK   Type: Envelopes");
+  // Test on envelopes asks for the envelope, prints it and clears the prompt.
+  app.type("t");
+  EXPECT_EQ(app.text(23, 30, 27), "Load envelope; strike a key");
+  app.type(" ");
+  EXPECT_EQ(app.printer().lines()[0], std::string(30, ' ') + testing::pad("First label", 32));
+  EXPECT_EQ(app.text(23, 23, 40), std::string(40, ' '));
+  // Esc at the prompt prints nothing and shows the front menu.
+  app.type("t\x1b");
+  EXPECT_EQ(app.printer().lines().size(), 6u);
+  EXPECT_EQ(app.text(20, 30, 18), "CURRENT FILE: DECK");
+}
+
+TEST_F(ReviewScreenPrinting, AListPrintedBehindMEndsAtTheFrontMenu) {
+  app.type("pm\r1\r");
+  EXPECT_EQ(app.printer().lines().size(), 12u);
+  EXPECT_EQ(app.text(20, 30, 18), "CURRENT FILE: DECK");
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include "entry/entry_common.h"
 #include "entry/label_entry.h"
 #include "review/highlight_bar.h"
+#include "printing/stocks.h"
 #include "review/maintenance.h"
+#include "review/print_commands.h"
 #include "review/search.h"
 #include "screen/toolkit.h"
 
@@ -136,6 +138,10 @@ Destination runCommand(Context& ctx, int row) {
       return searchCommand(ctx);
     case command::kContinue:
       return continueCommand(ctx);
+    case command::kPrint:
+      return reviewPrint(ctx);
+    case command::kTest:
+      return reviewTest(ctx);
     case command::kEdit:
       return edit(ctx);
     case command::kRename:
@@ -279,22 +285,7 @@ void highlightCommand(Context& ctx, int row) {
   ctx.state.commandBarHighlight = row;
 }
 
-std::string stockText(int stock) {
-  switch (stock) {
-    case 1:
-      return "15/16\" 1x";
-    case 2:
-      return "15/16\" 2x";
-    case 3:
-      return "Rolodex  ";
-    case 4:
-      return "Envelopes";
-    case 5:
-      return "Shipping ";
-    default:
-      return std::string(8, ' ');
-  }
-}
+std::string stockText(int stock) { return stockShortName(stock); }
 
 void showReviewHeader(Context& ctx) {
   useText(ctx);
