@@ -75,6 +75,11 @@ Outcome runMaildeck(Devices& devices) {
   Outcome outcome;
   try {
     startUp(ctx);
+  } catch (const FileSetInUse& e) {
+    // Another program has the set: this one leaves without writing anything.
+    leaveScreen(ctx);
+    console.present();
+    return Outcome{1, e.what()};
   } catch (const IoError& e) {
     leaveScreen(ctx);
     console.present();

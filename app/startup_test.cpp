@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "data/file_set.h"
 #include "platform/posix_files.h"
 #include "testing/harness.h"
 #include "testing/test_context.h"
@@ -192,6 +193,25 @@ TEST(StartUp, AnOpeningThatFailsEndsTheProgramNamingTheErrorAndTheFile) {
   }
 }
 
+TEST(StartUp, ASetInUseByAnotherProgramIsLeftAloneWithExitStatusOne) {
+  TestApp app;
+  // The other program: the same folder, opened the way a launch opens it.
+  PosixFileSystem other(app.dir().path().string());
+  FileSet held;
+  RunState heldState;
+  openFileSet(other, held, heldState);
+  app.dir().write("DECK.RNI", "0\r\n2\r\n7\r\n15\r\n4\r\n");
+  std::vector<std::string> names = {"DECK.PPU", "DECK.PND", "DECK.RET", "DECK.RNI"};
+  std::vector<std::string> before;
+  for (const std::string& n : names) before.push_back(app.fileBytes(n));
+  app.start("2");
+  ASSERT_TRUE(app.ended());
+  EXPECT_EQ(app.outcome().status, 1);
+  EXPECT_EQ(app.outcome().message, "The label file set DECK is in use by another MAILDECK.");
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(app.fileBytes(names[i]), before[i]) << names[i];
+  expectAllCells(app.screen(), Cell{' ', 7, 0});
+}
+
 TEST(StartUp, TheTitleIsOnScreenWhileTheSetIsOpened) {
   // A set that cannot be opened ends the program, but only after the title
   // has been shown: the files are opened with the title already up.
@@ -246,11 +266,21 @@ TEST(StartUp, FilesOfAnyLengthAndContentNeverStopTheStart) {
       EXPECT_EQ(ppuAfter.substr(320), label.substr(320));
     }
     std::string pndAfter = app.fileBytes("DECK.PND");
-    ASSERT_EQ(pndAfter.size(), static_cast<size_t>(std::max(pnd, 16)));
+    int labels = std::max(ppu, 320) / 320;
+    int entries = std::max(pnd, 16) / 16;
+    if (labels <= entries) {
+      ASSERT_EQ(pndAfter.size(), static_cast<size_t>(std::max(pnd, 16)));
+    } else {
+      // Labels the index lacks get whole entries after the ones it has.
+      ASSERT_EQ(pndAfter.size() % 16, 0u);
+      ASSERT_GT(pndAfter.size(), static_cast<size_t>(entries) * 16);
+      ASSERT_LE(pndAfter.size(), static_cast<size_t>(entries + labels - 1) * 16);
+    }
     EXPECT_EQ(pndAfter.substr(0, 12), charRun(' ', 12));
     EXPECT_EQ(pndAfter.substr(14, 2), std::string("\x01\0", 2));
     if (pnd > 16) {
-      EXPECT_EQ(pndAfter.substr(16), index.substr(16));
+      size_t kept = labels <= entries ? std::string::npos : static_cast<size_t>(entries) * 16 - 16;
+      EXPECT_EQ(pndAfter.substr(16, kept), index.substr(16, kept));
     }
 
     app.type("7");

@@ -10,9 +10,17 @@ void FileSet::close() {
   settings_.reset();
 }
 
+FileSetInUse::FileSetInUse(const std::string& base)
+    : std::runtime_error("The label file set " + base + " is in use by another MAILDECK."),
+      base_(base) {}
+
 void FileSet::openLabels(FileSystem& fs, const std::string& base) {
   labels_.reset();
-  labels_ = fs.openRecordFile(labelFileName(base), kLabelLength);
+  std::unique_ptr<RecordFile> file = fs.openRecordFile(labelFileName(base), kLabelLength);
+  // Two programs appending to one set would each write at their own count and
+  // overwrite each other's labels: the second one stays out.
+  if (!file->tryLock()) throw FileSetInUse(base);
+  labels_ = std::move(file);
 }
 
 void FileSet::openIndex(FileSystem& fs, const std::string& base) {
@@ -132,6 +140,35 @@ void normaliseHeader(FileSet& files, RunState& state) {
   files.writeIndex(kHeaderRecord, entry);
 }
 
+IndexRecord indexEntryFor(const LabelRecord& label, RecordNumber n) {
+  IndexRecord entry;
+  entry.set(IndexRecord::kTitle, label.get(LabelRecord::kTitle));
+  entry.set(IndexRecord::kLabelKind, label.get(LabelRecord::kLabelKind));
+  entry.setRecordNumber(n);
+  return entry;
+}
+
+void indexMissingLabels(FileSet& files, RunState& state) {
+  int labels = files.labelRecordCount();
+  int entries = files.indexRecordCount();
+  if (labels <= entries) return;
+  // Which records the index already points at, so a lost entry is added once.
+  std::vector<bool> indexed(static_cast<size_t>(labels) + 1, false);
+  for (int p = 1; p <= entries; ++p) {
+    std::optional<RecordNumber> n = files.readIndex(RecordNumber(p)).recordNumber();
+    if (n && *n <= labels) indexed[static_cast<size_t>(n->value())] = true;
+  }
+  int position = entries;
+  for (int r = 2; r <= labels; ++r) {
+    if (indexed[static_cast<size_t>(r)]) continue;
+    if (position >= kMaxRecords) break;  // an index full of junk takes no more
+    RecordNumber n(r);
+    files.writeIndex(RecordNumber(++position), indexEntryFor(files.readLabel(n), n));
+  }
+  files.index().flush();
+  state.indexCount = files.indexRecordCount();
+}
+
 void openFileSet(FileSystem& fs, FileSet& files, RunState& state, const OpenStepRunner& runStep) {
   auto step = [&](const std::function<void()>& s) {
     if (runStep) {
@@ -140,10 +177,12 @@ void openFileSet(FileSystem& fs, FileSet& files, RunState& state, const OpenStep
       s();
     }
   };
+  files.close();
   step([&] { files.openLabels(fs, state.baseName); });
   step([&] { files.openIndex(fs, state.baseName); });
   step([&] { files.openSettings(fs, state.baseName); });
   step([&] { normaliseHeader(files, state); });
+  step([&] { indexMissingLabels(files, state); });
   state.labelCount = files.labelRecordCount();
   state.indexCount = files.indexRecordCount();
   readNumberFile(fs, state.baseName, state.scheme);

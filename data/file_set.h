@@ -28,6 +28,8 @@ class FileSet {
   void close();
 
   // Each opens or creates its file; an existing file is never truncated.
+  // openLabels also takes the set's lock (on the label file) and throws
+  // FileSetInUse, with the label file closed again, when another program holds it.
   void openLabels(FileSystem& fs, const std::string& base);
   void openIndex(FileSystem& fs, const std::string& base);
   void openSettings(FileSystem& fs, const std::string& base);
@@ -64,21 +66,44 @@ class FileSet {
   std::unique_ptr<RecordFile> settings_;
 };
 
+// What openFileSet throws when another running program has the set open: the
+// set is then not opened at all (the set open before is closed) and nothing of
+// it was written. It is no file error, so the disk-error recovery lets it pass.
+class FileSetInUse : public std::runtime_error {
+ public:
+  explicit FileSetInUse(const std::string& base);
+  const std::string& base() const { return base_; }
+
+ private:
+  std::string base_;
+};
+
+// The index entry a label filed at record n gets: its title and kind, and n.
+IndexRecord indexEntryFor(const LabelRecord& label, RecordNumber n);
+
 // Runs one step of opening a set. The program's own runner is the disk-error
 // recovery, which may repeat a step that failed or give up on it.
 using OpenStepRunner = std::function<void(const std::function<void()>& step)>;
 
-// Opens (creating when missing) the set named by state.baseName, normalises its
-// header, counts its records and reads its number file. Throws IoError when a
-// file cannot be opened or written. Opening the three files and normalising the
-// header are the steps given to `runStep`, when there is one; every step can be
-// run again without harm.
+// Closes the set that is open, then opens (creating when missing) and locks
+// the set named by state.baseName, normalises its header, indexes labels the
+// index lacks, counts its records and reads its number file. Throws IoError
+// when a file cannot be opened or written, and FileSetInUse (before anything is
+// written) when another program holds the set. Opening the three files,
+// normalising the header and indexing are the steps given to `runStep`, when
+// there is one; every step can be run again without harm.
 void openFileSet(FileSystem& fs, FileSet& files, RunState& state,
                  const OpenStepRunner& runStep = nullptr);
 
 // Record 1 of both files made right: the header's fixed bytes, category names
 // with codes above 126 blanked, the index header entry.
 void normaliseHeader(FileSet& files, RunState& state);
+
+// A label file longer than its index holds labels whose filing was cut short
+// between the label and its index entry (or an index that was lost): each
+// label record no index entry points at gets one at the end of the index, and
+// indexCount is set from the file. Nothing is written when no label is missing.
+void indexMissingLabels(FileSet& files, RunState& state);
 
 // Reads the number file of the set into the scheme, entry by entry; a missing,
 // short or unreadable file changes what it could and is no error.

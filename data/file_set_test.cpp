@@ -7,6 +7,7 @@
 #include "testing/fakes.h"
 #include "platform/posix_files.h"
 #include "testing/harness.h"
+#include "testing/memory_files.h"
 #include "testing/test_context.h"
 
 namespace maildeck {
@@ -17,6 +18,14 @@ using testing::charRun;
 using testing::TempDir;
 
 // The file set of a temporary folder, opened the way start-up opens it.
+// Files a label at record n of an open set, as filing does.
+void appendLabelForTest(FileSet& files, int n) {
+  LabelRecord label;
+  label.set(LabelRecord::kTitle, "L" + std::to_string(n));
+  files.writeLabel(RecordNumber(n), label);
+  files.writeIndex(RecordNumber(n), indexEntryFor(label, RecordNumber(n)));
+}
+
 class FileSetTest : public ::testing::Test {
  protected:
   FileSetTest() : posix_(dir_.path().string()), fs_(posix_) {}
@@ -344,6 +353,106 @@ TEST(NumberFile, TheSpareEntryRoundTrips) {
     ColourScheme read;
     readNumberFile(fs, "DECK", read);
     EXPECT_EQ(read, written) << spare;
+  }
+}
+
+TEST(FileSetLock, ASecondOpeningOfAnOpenSetIsRefusedAndWritesNothing) {
+  testing::MemoryFileSystem mem;
+  FileSet first;
+  RunState firstState;
+  openFileSet(mem, first, firstState);
+  mem.put("DECK.RNI", "0\r\n2\r\n7\r\n15\r\n4\r\n");
+  mem.clearLog();
+
+  FileSet second;
+  RunState secondState;
+  // The disk-error recovery gets every step, and must never see this one.
+  int recoveries = 0;
+  auto recovery = [&](const std::function<void()>& step) {
+    try {
+      step();
+    } catch (const IoError&) {
+      ++recoveries;
+    }
+  };
+  try {
+    openFileSet(mem, second, secondState, recovery);
+    ADD_FAILURE() << "the set was opened twice";
+  } catch (const FileSetInUse& e) {
+    EXPECT_EQ(e.base(), "DECK");
+    EXPECT_STREQ(e.what(), "The label file set DECK is in use by another MAILDECK.");
+  }
+  EXPECT_EQ(recoveries, 0);
+  EXPECT_TRUE(mem.changes().empty());
+  EXPECT_FALSE(second.isOpen());
+  EXPECT_EQ(secondState.scheme, ColourScheme{});  // not even its colours were taken
+
+  // The first keeps working; once it has closed the set, the second gets it.
+  appendLabelForTest(first, 2);
+  first.close();
+  openFileSet(mem, second, secondState);
+  EXPECT_EQ(secondState.labelCount, 2);
+}
+
+TEST(FileSetLock, OpeningAnotherSetGivesUpTheLockOfTheOneBefore) {
+  testing::MemoryFileSystem mem;
+  FileSet a;
+  RunState aState;
+  openFileSet(mem, a, aState);
+  aState.baseName = "OTHER";
+  openFileSet(mem, a, aState);
+  FileSet b;
+  RunState bState;
+  openFileSet(mem, b, bState);  // DECK is free again
+  bState.baseName = "OTHER";
+  EXPECT_THROW(openFileSet(mem, b, bState), FileSetInUse);
+  // The refused opening closed what b had open: DECK is free for a third.
+  FileSet c;
+  RunState cState;
+  openFileSet(mem, c, cState);
+}
+
+TEST(IndexMissingLabels, EachLabelWithoutAnEntryGetsOneAtTheEnd) {
+  struct Case {
+    const char* what;
+    std::vector<int> entries;  // record numbers of the index entries after the header's
+    std::vector<int> added;    // records that get an entry at the end, in order
+  } cases[] = {
+      {"a torn append", {2, 3}, {4}},
+      {"a lost index", {}, {2, 3, 4}},
+      {"a sorted index missing a middle label", {4, 2}, {3}},
+      {"entries pointing nowhere or past the end", {0, 9}, {2, 3, 4}},
+      {"as many entries as labels, some junk: left alone", {0, -5, 9}, {}},
+      {"nothing missing", {4, 3, 2}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::MemoryFileSystem mem;
+    std::string ppu = charRun(' ', 12) + "DD" + charRun('\0', 306);
+    for (int r = 2; r <= 4; ++r) ppu += "LABEL" + std::to_string(r) + charRun(' ', 6) + "L " +
+                                          charRun('\0', 306);
+    std::string pnd = charRun(' ', 12) + std::string("\0\0\x01\0", 4);
+    for (int n : c.entries) {
+      IndexRecord e;
+      e.set(IndexRecord::kTitle, "OLD");
+      e.setInt16(IndexRecord::kRecordNumberOffset, static_cast<int16_t>(n));
+      pnd.append(e.bytes.begin(), e.bytes.end());
+    }
+    mem.put("DECK.PPU", ppu);
+    mem.put("DECK.PND", pnd);
+    FileSet files;
+    RunState state;
+    openFileSet(mem, files, state);
+    int expected = 1 + static_cast<int>(c.entries.size() + c.added.size());
+    EXPECT_EQ(state.labelCount, 4);
+    EXPECT_EQ(state.indexCount, std::max(expected, 4));
+    EXPECT_EQ(mem.bytes("DECK.PND").substr(16, c.entries.size() * 16), pnd.substr(16));
+    for (size_t i = 0; i < c.added.size(); ++i) {
+      IndexRecord e = files.readIndex(RecordNumber(2 + c.entries.size() + i));
+      EXPECT_EQ(e.recordNumber(), RecordNumber(c.added[i]));
+      EXPECT_EQ(e.get(IndexRecord::kTitle), "LABEL" + std::to_string(c.added[i]) + charRun(' ', 6));
+      EXPECT_EQ(e.get(IndexRecord::kLabelKind), "L");
+    }
   }
 }
 

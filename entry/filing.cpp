@@ -8,18 +8,6 @@
 
 namespace maildeck {
 
-namespace {
-
-IndexRecord indexEntryFor(const LabelRecord& label, RecordNumber recordNumber) {
-  IndexRecord entry;
-  entry.set(IndexRecord::kTitle, label.get(LabelRecord::kTitle));
-  entry.set(IndexRecord::kLabelKind, label.get(LabelRecord::kLabelKind));
-  entry.setRecordNumber(recordNumber);
-  return entry;
-}
-
-}  // namespace
-
 void appendLabel(Context& ctx, const LabelRecord& label) {
   RunState& st = ctx.state;
   if (st.labelCount >= kMaxRecords) throw LabelFileFull{};
@@ -159,7 +147,11 @@ TitleOutcome titlePrompt(Context& ctx, LabelRecord& label) {
       if (abandonQuestion(ctx) == Answer::Yes) return TitleOutcome::Abandoned;
       continue;
     }
-    if (titleInUse(ctx, title)) {
+    // The check reads the whole label file; a read that fails there is
+    // reported like a failed write, and the label stays in memory.
+    bool used = false;
+    if (!writeOrReport(ctx, [&] { used = titleInUse(ctx, title); })) return TitleOutcome::Failed;
+    if (used) {
       printAt(s, 23, 28, "NAME ");
       s.setForeground(colour::kLightCyan);
       s.print(title);

@@ -27,7 +27,7 @@ void rewriteLabel(Context& ctx, const LabelRecord& label);
 // "LABEL SAVED..." blinking on row 20 for 0.6 s, then the form's edge again.
 void savedNotice(Context& ctx);
 
-// Runs a filing write. When it fails (a file error, or a full label file) it
+// Runs a filing write (or a read filing depends on). When it fails (a file error, or a full label file) it
 // says why on the message rows, waits for a key and gives false: the label
 // stays in memory for another try.
 bool writeOrReport(Context& ctx, const std::function<void()>& write);

@@ -211,5 +211,18 @@ TEST_F(FreeStyleEntryTest, AFailedWriteReturnsToTheBar) {
   EXPECT_EQ(recordOf(labelFile(), 320, 2).substr(0, 12), pad("card", 12));
 }
 
+TEST_F(FreeStyleEntryTest, AFailedReadInTheTitleCheckKeepsTheLabel) {
+  app.type(freeStyleKeys() + "S");
+  app.files().fail(FaultyFileSystem::Op::Read, 57, "DECK.PPU");
+  app.type("card\r");
+  ASSERT_FALSE(app.ended()) << app.outcome().message;
+  EXPECT_NE(app.row(21).find("NOT SAVED: Device I/O error"), std::string::npos) << app.dump();
+  app.type(" ");
+  EXPECT_EQ(app.text(22, 28, 17), "Save Edit Abandon");
+  app.type("Scard\r");
+  ASSERT_TRUE(onFrontMenu(app));
+  EXPECT_EQ(recordOf(labelFile(), 320, 2).substr(0, 12), pad("card", 12));
+}
+
 }  // namespace
 }  // namespace maildeck::testing

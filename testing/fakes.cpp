@@ -1,5 +1,6 @@
 #include "testing/fakes.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace maildeck {
@@ -104,28 +105,52 @@ bool CapturingPrinter::writeLine(std::string_view bytes) {
   return true;
 }
 
-namespace {
-
 class FaultyRecordFile : public RecordFile {
  public:
   FaultyRecordFile(FaultyFileSystem& fs, std::unique_ptr<RecordFile> inner, std::string name)
-      : fs_(fs), inner_(std::move(inner)), name_(std::move(name)) {}
+      : fs_(fs), inner_(std::move(inner)), name_(std::move(name)) {
+    fs_.open_.push_back(this);
+  }
+  ~FaultyRecordFile() override { std::erase(fs_.open_, this); }
 
   int recordLength() const override { return inner_->recordLength(); }
   void readRecord(int n, std::span<uint8_t> out) override {
     fs_.check(FaultyFileSystem::Op::Read, name_);
     inner_->readRecord(n, out);
+    // Held writes lie over what the inner file holds, in the order made.
+    int64_t length = recordLength();
+    int64_t from = (n - 1) * length;
+    int64_t to = from + static_cast<int64_t>(out.size());
+    for (const Held& h : held_) {
+      int64_t start = (h.record - 1) * length;
+      int64_t end = start + static_cast<int64_t>(h.bytes.size());
+      for (int64_t at = std::max(from, start); at < std::min(to, end); ++at) {
+        out[static_cast<size_t>(at - from)] = h.bytes[static_cast<size_t>(at - start)];
+      }
+    }
   }
   void writeRecord(int n, std::span<const uint8_t> bytes) override {
     fs_.check(FaultyFileSystem::Op::Write, name_);
+    fs_.step(name_);
+    if (fs_.holding_) {
+      if (n < 1) inner_->writeRecord(n, bytes);  // refused as the inner file refuses it
+      held_.push_back(Held{n, std::vector<uint8_t>(bytes.begin(), bytes.end())});
+      return;
+    }
     inner_->writeRecord(n, bytes);
   }
   int64_t recordCount() override {
     fs_.check(FaultyFileSystem::Op::Count, name_);
-    return inner_->recordCount();
+    int64_t count = inner_->recordCount();
+    for (const Held& h : held_) {
+      count = std::max(count, h.record - 1 + static_cast<int64_t>(h.bytes.size()) / recordLength());
+    }
+    return count;
   }
   void flush() override {
     fs_.check(FaultyFileSystem::Op::Flush, name_);
+    fs_.step(name_);
+    writeHeld([](int) { return true; });
     inner_->flush();
   }
   bool tryLock() override {
@@ -133,19 +158,57 @@ class FaultyRecordFile : public RecordFile {
     return inner_->tryLock();
   }
 
+  // Passes on the held writes `pass` picks, drops the rest.
+  void writeHeld(const std::function<bool(int record)>& pass) {
+    std::vector<Held> held;
+    held.swap(held_);
+    for (const Held& h : held) {
+      if (pass(h.record)) inner_->writeRecord(h.record, h.bytes);
+    }
+  }
+  const std::string& name() const { return name_; }
+
  private:
+  struct Held {
+    int record;
+    std::vector<uint8_t> bytes;
+  };
   FaultyFileSystem& fs_;
   std::unique_ptr<RecordFile> inner_;
   std::string name_;
+  std::vector<Held> held_;
 };
 
-}  // namespace
+void FaultyFileSystem::powerCut(const std::function<bool(const HeldWrite&)>& keep) {
+  for (FaultyRecordFile* file : open_) {
+    file->writeHeld(
+        [&](int record) { return keep && keep(HeldWrite{file->name(), record}); });
+  }
+  off_ = true;
+}
+
+void FaultyFileSystem::cutAfter(int operations, std::function<bool(const HeldWrite&)> keep) {
+  holding_ = true;
+  untilCut_ = operations;
+  keepAtCut_ = std::move(keep);
+}
+
+void FaultyFileSystem::step(const std::string& name) {
+  if (untilCut_ < 0) return;
+  if (untilCut_ == 0) {
+    untilCut_ = -1;
+    powerCut(keepAtCut_);
+    check(Op::Write, name);  // throws: the power is off
+  }
+  --untilCut_;
+}
 
 void FaultyFileSystem::fail(Op op, int errorNumber, std::string nameContains, int skip, int times) {
   faults_.push_back(Fault{op, errorNumber, std::move(nameContains), skip, times});
 }
 
 void FaultyFileSystem::check(Op op, const std::string& name) {
+  if (off_) throw IoError(ioerr::kDriveNotReady, name, "the power is off");
   for (Fault& fault : faults_) {
     if (fault.op != op || fault.times == 0) continue;
     if (name.find(fault.nameContains) == std::string::npos) continue;

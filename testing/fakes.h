@@ -118,8 +118,11 @@ class CapturingPrinter : public Printer {
   int failed_ = 0;
 };
 
+class FaultyRecordFile;
+
 // Forwards to another file system and makes chosen operations fail with a chosen
-// error number.
+// error number. It can also play a disk cache and a power cut: writes held
+// until their file is flushed, and dropped when the power goes.
 class FaultyFileSystem : public FileSystem {
  public:
   enum class Op { Open, Read, Write, Count, Flush, Lock, ReadText, Replace, Remove, List };
@@ -140,7 +143,28 @@ class FaultyFileSystem : public FileSystem {
   // Throws when a fault matches; used by the wrapped record files too.
   void check(Op op, const std::string& name);
 
+  // From now on a record file's writes stay here (later reads see them) and
+  // reach the inner file system only when that file is flushed.
+  void holdUnflushedWrites() { holding_ = true; }
+  // A write held when the power went.
+  struct HeldWrite {
+    std::string name;
+    int record;
+  };
+  // The power goes: every held write is lost, except those `keep` picks (a
+  // disk may have written some of what it was given). From then on every
+  // operation fails with "drive not ready", as for a machine that stopped.
+  void powerCut(const std::function<bool(const HeldWrite&)>& keep = nullptr);
+  // Holds writes, and cuts the power (keeping what `keep` picks) just before
+  // the record-file write or flush that comes after `operations` more of them.
+  void cutAfter(int operations, std::function<bool(const HeldWrite&)> keep = nullptr);
+  bool poweredOff() const { return off_; }
+
  private:
+  friend class FaultyRecordFile;
+  // Counts a write or flush towards a cut, and cuts when it is due.
+  void step(const std::string& name);
+
   struct Fault {
     Op op;
     int number;
@@ -150,6 +174,11 @@ class FaultyFileSystem : public FileSystem {
   };
   FileSystem& inner_;
   std::vector<Fault> faults_;
+  bool holding_ = false;
+  bool off_ = false;
+  int untilCut_ = -1;
+  std::function<bool(const HeldWrite&)> keepAtCut_;
+  std::vector<FaultyRecordFile*> open_;
 };
 
 }  // namespace maildeck

@@ -1,0 +1,140 @@
+#include "testing/memory_files.h"
+
+#include <algorithm>
+
+namespace maildeck::testing {
+
+namespace {
+
+using Op = MemoryFileSystem::Op;
+
+void checkRecordNumber(int n, const std::string& name) {
+  if (n < 1) throw IoError(ioerr::kBadRecordNumber, name, "record " + std::to_string(n));
+}
+
+class MemoryRecordFile : public RecordFile {
+ public:
+  MemoryRecordFile(MemoryFileSystem& fs, std::shared_ptr<MemoryFileSystem::Node> node,
+                   std::string name, int length)
+      : fs_(fs), node_(std::move(node)), name_(std::move(name)), length_(length) {}
+  ~MemoryRecordFile() override {
+    if (node_->lockHolder == this) node_->lockHolder = nullptr;
+  }
+
+  int recordLength() const override { return length_; }
+
+  void readRecord(int n, std::span<uint8_t> out) override {
+    checkRecordNumber(n, name_);
+    fs_.note(Op::Read, name_, n, out.size());
+    std::fill(out.begin(), out.end(), 0);
+    size_t offset = static_cast<size_t>(n - 1) * static_cast<size_t>(length_);
+    const std::string& b = node_->bytes;
+    if (offset >= b.size()) return;
+    size_t count = std::min(out.size(), b.size() - offset);
+    std::copy_n(b.begin() + static_cast<std::ptrdiff_t>(offset), count, out.begin());
+  }
+
+  void writeRecord(int n, std::span<const uint8_t> bytes) override {
+    checkRecordNumber(n, name_);
+    fs_.note(Op::Write, name_, n, bytes.size());
+    size_t offset = static_cast<size_t>(n - 1) * static_cast<size_t>(length_);
+    std::string& b = node_->bytes;
+    if (b.size() < offset + bytes.size()) b.resize(offset + bytes.size(), '\0');
+    std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(offset));
+  }
+
+  int64_t recordCount() override {
+    fs_.note(Op::Count, name_);
+    return static_cast<int64_t>(node_->bytes.size() / static_cast<size_t>(length_));
+  }
+
+  void flush() override { fs_.note(Op::Flush, name_); }
+
+  bool tryLock() override {
+    fs_.note(Op::Lock, name_);
+    if (node_->lockHolder != nullptr && node_->lockHolder != this) return false;
+    node_->lockHolder = this;
+    return true;
+  }
+
+ private:
+  MemoryFileSystem& fs_;
+  std::shared_ptr<MemoryFileSystem::Node> node_;
+  std::string name_;
+  int length_;
+};
+
+}  // namespace
+
+std::unique_ptr<RecordFile> MemoryFileSystem::openRecordFile(const std::string& name,
+                                                             int recordLength) {
+  if (name.empty()) throw IoError(ioerr::kBadFileName, name, "empty name");
+  auto it = files_.find(name);
+  if (it == files_.end()) {
+    note(Op::Create, name);
+    it = files_.emplace(name, std::make_shared<Node>()).first;
+  } else {
+    note(Op::Open, name);
+  }
+  return std::make_unique<MemoryRecordFile>(*this, it->second, name, recordLength);
+}
+
+std::optional<std::string> MemoryFileSystem::readText(const std::string& name, size_t maxBytes) {
+  note(Op::ReadText, name);
+  auto it = files_.find(name);
+  if (it == files_.end()) return std::nullopt;
+  return it->second->bytes.substr(0, maxBytes);
+}
+
+void MemoryFileSystem::replaceFile(const std::string& name, std::string_view content) {
+  note(Op::Replace, name, 0, content.size());
+  if (name.empty()) throw IoError(ioerr::kBadFileName, name, "empty name");
+  // A new file, as a rename puts one in place: record files already open keep
+  // the content they had.
+  auto node = std::make_shared<Node>();
+  node->bytes = std::string(content);
+  files_[name] = node;
+}
+
+void MemoryFileSystem::remove(const std::string& name) {
+  note(Op::Remove, name);
+  if (files_.erase(name) == 0) throw IoError(ioerr::kPathNotFound, name, "no such file");
+}
+
+std::vector<std::string> MemoryFileSystem::listBaseNames(std::string_view extension) {
+  note(Op::List, std::string(extension));
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  std::vector<std::string> names;
+  for (const auto& [name, node] : files_) {
+    if (name.size() <= extension.size()) continue;
+    std::string_view tail = std::string_view(name).substr(name.size() - extension.size());
+    if (std::equal(tail.begin(), tail.end(), extension.begin(), extension.end(),
+                   [&](char a, char b) { return upper(a) == upper(b); })) {
+      names.push_back(name.substr(0, name.size() - extension.size()));
+    }
+  }
+  return names;  // the map keeps them sorted
+}
+
+void MemoryFileSystem::put(const std::string& name, std::string_view bytes) {
+  auto node = std::make_shared<Node>();
+  node->bytes = std::string(bytes);
+  files_[name] = node;
+}
+
+std::string MemoryFileSystem::bytes(const std::string& name) const {
+  auto it = files_.find(name);
+  return it == files_.end() ? std::string() : it->second->bytes;
+}
+
+std::vector<MemoryFileSystem::Event> MemoryFileSystem::changes() const {
+  std::vector<Event> out;
+  for (const Event& e : log_) {
+    if (e.op == Op::Create || e.op == Op::Write || e.op == Op::Replace || e.op == Op::Remove) {
+      out.push_back(e);
+    }
+  }
+  return out;
+}
+
+}  // namespace maildeck::testing

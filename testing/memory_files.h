@@ -1,0 +1,57 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace maildeck::testing {
+
+// A file system held in memory, for tests that need thousands of rounds in a
+// second or must see every operation: each read, write, flush, lock and text
+// operation is logged in order. Names are kept as given, in one flat folder.
+class MemoryFileSystem : public FileSystem {
+ public:
+  enum class Op { Open, Create, Read, Write, Count, Flush, Lock, ReadText, Replace, Remove, List };
+  struct Event {
+    Op op;
+    std::string name;
+    // The record (Read, Write) or 0; the bytes read or written.
+    int record = 0;
+    size_t size = 0;
+    friend bool operator==(const Event&, const Event&) = default;
+  };
+
+  std::unique_ptr<RecordFile> openRecordFile(const std::string& name, int recordLength) override;
+  std::optional<std::string> readText(const std::string& name, size_t maxBytes = SIZE_MAX) override;
+  void replaceFile(const std::string& name, std::string_view content) override;
+  void remove(const std::string& name) override;
+  std::vector<std::string> listBaseNames(std::string_view extension) override;
+
+  // Test side.
+  void put(const std::string& name, std::string_view bytes);
+  bool exists(const std::string& name) const { return files_.count(name) != 0; }
+  // The file's bytes; empty when it does not exist.
+  std::string bytes(const std::string& name) const;
+  const std::vector<Event>& log() const { return log_; }
+  // The events that changed a file: Create, Write, Replace and Remove.
+  std::vector<Event> changes() const;
+  void clearLog() { log_.clear(); }
+
+  // Shared by the record files this file system opened.
+  struct Node {
+    std::string bytes;
+    const void* lockHolder = nullptr;
+  };
+  void note(Op op, const std::string& name, int record = 0, size_t size = 0) {
+    log_.push_back(Event{op, name, record, size});
+  }
+
+ private:
+  std::map<std::string, std::shared_ptr<Node>> files_;
+  std::vector<Event> log_;
+};
+
+}  // namespace maildeck::testing
