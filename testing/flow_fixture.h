@@ -6,9 +6,9 @@
 
 #include "data/file_set.h"
 #include "platform/console.h"
-#include "testing/fakes.h"
 #include "platform/posix_files.h"
 #include "screen/flow.h"
+#include "testing/fakes.h"
 #include "testing/harness.h"
 #include "testing/test_context.h"
 
@@ -21,13 +21,23 @@ struct ScriptExhausted {};
 // directly on the test's own thread.
 class ScriptTerminal : public Terminal {
  public:
-  void present(const Screen&) override { ++presents_; }
+  void present(const Screen& screen) override {
+    ++presents_;
+    if (keepScreens && (screens.empty() || screens.back().version() != screen.version())) {
+      screens.push_back(screen);
+    }
+  }
   std::optional<Key> readKey(double timeoutSeconds) override;
   void queue(const std::vector<Key>& keys) {
     script_.insert(script_.end(), keys.begin(), keys.end());
   }
   size_t pending() const { return script_.size(); }
   int presents() const { return presents_; }
+
+  // When set, every presented screen that differs from the one before is kept,
+  // so a test can see what was on show before it was drawn over.
+  bool keepScreens = false;
+  std::vector<Screen> screens;
 
  private:
   std::deque<Key> script_;

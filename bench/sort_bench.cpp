@@ -1,0 +1,107 @@
+// The sOrt command over a full label file, beside a plain baseline in the same
+// run: read the label file, std::stable_sort the titles, write and flush the
+// index. Compare BM_SortCommand with BM_StableSortBaseline.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "data/file_set.h"
+#include "review/sort.h"
+#include "testing/flow_fixture.h"
+
+namespace maildeck {
+namespace {
+
+constexpr int kBlock = 256;
+
+// A full set of free-style labels with titles in random order, about a fifth
+// of them differing from another only in the case of their letters.
+class FullSet {
+ public:
+  FullSet() {
+    std::mt19937 rng(42);
+    std::string labels(static_cast<size_t>(kMaxRecords) * FileSet::kLabelLength, '\0');
+    labels.replace(0, 14, std::string(12, ' ') + "DD");
+    std::vector<std::string> titles;
+    for (int n = 2; n <= kMaxRecords; ++n) {
+      std::string t(12, ' ');
+      if (!titles.empty() && rng() % 5 == 0) {
+        t = titles[rng() % titles.size()];
+        for (char& c : t) c = static_cast<char>(rng() % 2 ? std::tolower(c) : std::toupper(c));
+      } else {
+        int length = 4 + static_cast<int>(rng() % 9);
+        for (int i = 0; i < length; ++i) t[i] = static_cast<char>('A' + rng() % 26);
+      }
+      titles.push_back(t);
+      size_t at = static_cast<size_t>(n - 1) * FileSet::kLabelLength;
+      labels.replace(at, 12, t);
+      labels[at + 12] = 'L';
+      labels[at + 13] = ' ';
+    }
+    f.dir.write("DECK.PPU", labels);
+    f.reopen();
+  }
+  testing::FlowFixture f;
+};
+
+FullSet& fullSet() {
+  static FullSet set;
+  return set;
+}
+
+void BM_SortCommand(benchmark::State& state) {
+  FullSet& s = fullSet();
+  for (auto _ : state) {
+    s.f.type("y");  // the question asked above 50 records
+    benchmark::DoNotOptimize(sortCommand(s.f.ctx));
+  }
+  state.SetItemsProcessed(state.iterations() * kMaxRecords);
+}
+BENCHMARK(BM_SortCommand)->Unit(benchmark::kMillisecond);
+
+void BM_StableSortBaseline(benchmark::State& state) {
+  FullSet& s = fullSet();
+  for (auto _ : state) {
+    const int count = s.f.files.labelRecordCount();
+    std::vector<IndexRecord> entries(static_cast<size_t>(count));
+    for (int first = 1; first <= count; first += kBlock) {
+      int block = std::min(kBlock, count - first + 1);
+      std::vector<uint8_t> labels = s.f.files.readLabels(RecordNumber(first), block);
+      for (int i = 0; i < block; ++i) {
+        IndexRecord& e = entries[static_cast<size_t>(first + i - 1)];
+        std::copy_n(&labels[static_cast<size_t>(i) * FileSet::kLabelLength], 13, e.bytes.begin());
+        e.setRecordNumber(RecordNumber(first + i));
+      }
+    }
+    std::stable_sort(entries.begin() + 1, entries.end(),
+                     [](const IndexRecord& a, const IndexRecord& b) {
+                       return std::memcmp(a.bytes.data(), b.bytes.data(), 12) < 0;
+                     });
+    std::vector<uint8_t> bytes;
+    bytes.reserve(entries.size() * FileSet::kIndexLength);
+    for (const IndexRecord& e : entries) bytes.insert(bytes.end(), e.bytes.begin(), e.bytes.end());
+    s.f.files.index().writeRecord(1, bytes);
+    s.f.files.index().flush();
+  }
+  state.SetItemsProcessed(state.iterations() * kMaxRecords);
+}
+BENCHMARK(BM_StableSortBaseline)->Unit(benchmark::kMillisecond);
+
+// The exchange sort alone, in memory, on the index as the rebuild leaves it.
+void BM_ExchangeSortInMemory(benchmark::State& state) {
+  FullSet& s = fullSet();
+  const std::vector<uint8_t> rebuilt = rebuiltIndex(s.f.files, kMaxRecords);
+  for (auto _ : state) {
+    std::vector<uint8_t> index = rebuilt;
+    sortIndexEntries(index);
+    benchmark::DoNotOptimize(index.data());
+  }
+}
+BENCHMARK(BM_ExchangeSortInMemory)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace maildeck

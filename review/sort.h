@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "screen/flow.h"
+
+namespace maildeck {
+
+// Orders index entries (16 bytes each, the header entry first) by title with
+// the shrinking-gap exchange sort the index has always been ordered by. Titles
+// are compared upper-cased (a-z only), byte by byte as unsigned values; equal
+// titles are never exchanged, so titles that differ only in case stay where
+// that sort leaves them. The header entry counts as smaller than every title,
+// so it stays first even when a damaged title holds bytes below a blank.
+void sortIndexEntries(std::span<uint8_t> entries);
+
+// The index rebuilt from the label file, in memory: entry r points to label
+// record r for r = 1..labelCount, with that record's title and kind; the byte
+// no reader uses keeps what the old entry held. An old index longer than the
+// label file keeps its further entries (up to the most a set can hold).
+std::vector<uint8_t> rebuiltIndex(FileSet& files, int labelCount);
+
+// The sOrt command: asks first when the set has more than 50 records, rebuilds
+// the index, sorts it by title and puts it in place of the old one so that a
+// crash or a full disk leaves either the old index or the new one, whole.
+// Returns the review screen's step to go on at: 'D' (the first live label in
+// title order shown) or 'E' (declined, or the new index could not be written;
+// the old one stays in force and the user is told).
+Destination sortCommand(Context& ctx);
+
+}  // namespace maildeck
