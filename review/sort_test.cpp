@@ -262,7 +262,7 @@ TEST(SortCommand, MismatchedFileLengths) {
         modelSort(modelRebuild(f.dir.bytes("DECK.PPU"), f.dir.bytes("DECK.PND")));
     EXPECT_EQ(sortNow(f), Destination::review('D'));
     EXPECT_EQ(f.dir.bytes("DECK.PND"), expected);
-    EXPECT_EQ(f.state.indexCount, std::max(c.oldEntries, c.labels + 1));
+    EXPECT_EQ(f.state.indexCount, static_cast<int>(expected.size() / kEntry));
   }
 }
 
