@@ -24,7 +24,8 @@ void SteadyClock::sleepFor(double seconds) {
 
 // --- Printer ----------------------------------------------------------------
 
-LptPrinter::LptPrinter(std::string path) : path_(std::move(path)) {
+LptPrinter::LptPrinter(std::string path, int stallMilliseconds)
+    : path_(std::move(path)), stallMilliseconds_(stallMilliseconds) {
   // A spooler that goes away must give a printer fault, not end the program.
   std::signal(SIGPIPE, SIG_IGN);
 }
@@ -35,7 +36,13 @@ bool LptPrinter::open() {
   if (fd_ >= 0) return true;
   // Non-blocking, so that opening a pipe nobody reads fails at once (ENXIO)
   // instead of hanging until a reader comes.
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC;
+  fd_ = ::open(path_.c_str(), kFlags);
+  if (fd_ >= 0 || errno != ENOENT) return fd_ >= 0;
+  // Nothing there, or a link to a device that is not there (unplugged): only
+  // in the first case is a file made. O_EXCL never follows a link, so the
+  // lines cannot end up in a plain file where the device should be.
+  fd_ = ::open(path_.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
   return fd_ >= 0;
 }
 
@@ -44,37 +51,56 @@ void LptPrinter::close() {
   fd_ = -1;
 }
 
-bool LptPrinter::writeAll(std::string_view bytes) {
+LptPrinter::Sent LptPrinter::writeAll(std::string_view bytes, size_t& sent) {
   using Clock = std::chrono::steady_clock;
-  const auto giveUp = Clock::now() + std::chrono::milliseconds(kStallMilliseconds);
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+  const auto giveUp = Clock::now() + std::chrono::milliseconds(stallMilliseconds_);
+  while (sent < bytes.size()) {
+    ssize_t n = ::write(fd_, bytes.data() + sent, bytes.size() - sent);
     if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
+      sent += static_cast<size_t>(n);
       continue;
     }
-    if (n == 0) return false;
-    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (n == 0) return Sent::Failed;
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return Sent::Failed;
     // The printer or spooler is busy: wait for it to take more, up to a limit.
     // A termination signal ends the wait, so the program can end promptly.
-    if (pendingTerminationSignal() != 0) return false;
+    if (pendingTerminationSignal() != 0) return Sent::Stalled;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - Clock::now());
-    if (left.count() <= 0) return false;
+    if (left.count() <= 0) return Sent::Stalled;
     pollfd p{fd_, POLLOUT, 0};
     int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno != EINTR) return false;
-    if (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
+    if (ready < 0 && errno != EINTR) return Sent::Failed;
+    if (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return Sent::Failed;
   }
-  return true;
+  return Sent::All;
 }
 
 bool LptPrinter::writeLine(std::string_view bytes) {
-  if (!open()) return false;
   std::string line(bytes);
   line += "\r\n";
-  if (writeAll(line)) return true;
-  // Whatever went wrong, the next line starts from a fresh open.
-  close();
+  bool resuming = torn_ && *torn_ == line;
+  std::string out;
+  if (resuming) {
+    out = owed_;
+  } else if (torn_) {
+    out = "\r\n" + line;  // the torn line stays as far as it got
+  } else {
+    out = line;
+  }
+  size_t sent = 0;
+  Sent result = open() ? writeAll(out, sent) : Sent::Failed;
+  if (result == Sent::All) {
+    torn_.reset();
+    owed_.clear();
+    return true;
+  }
+  // A printer that broke off starts again from a fresh open; one that is only
+  // slow keeps its stream.
+  if (result == Sent::Failed) close();
+  if (sent > 0 || torn_) {
+    torn_ = line;
+    owed_ = out.substr(sent);
+  }
   return false;
 }
 

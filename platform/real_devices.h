@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,31 +17,41 @@ class SteadyClock : public Clock {
 };
 
 // The printer: the path LPT1 in the current folder. A plain file by default
-// (every line appended), or a symbolic link to a printer device, or a named pipe
-// read by a spooler. The file stays open between lines, so a spooler sees one
-// stream; after a failure the next line opens it afresh.
+// (every line appended, the file made when nothing of that name exists), or a
+// symbolic link to a printer device, or a named pipe read by a spooler. The
+// file stays open between lines, so a spooler sees one stream; after a failure
+// the next line opens it afresh.
 class LptPrinter : public Printer {
  public:
-  explicit LptPrinter(std::string path = "LPT1");
+  // How long a printer that has stopped taking data may keep a line waiting
+  // before the write counts as failed.
+  static constexpr int kStallMilliseconds = 10000;
+
+  explicit LptPrinter(std::string path = "LPT1", int stallMilliseconds = kStallMilliseconds);
   ~LptPrinter() override;
   LptPrinter(const LptPrinter&) = delete;
   LptPrinter& operator=(const LptPrinter&) = delete;
 
   // Writes bytes and CR LF. False when the path cannot be opened (a pipe with
-  // no reader, a missing device) or the whole line could not be written.
+  // no reader, a link to a device that is not there) or the whole line could
+  // not be written. The same line written again after a failure sends only
+  // what the printer has not yet taken; a different line first ends the torn
+  // one with CR LF.
   bool writeLine(std::string_view bytes) override;
 
-  // How long a printer that has stopped taking data may keep a line waiting
-  // before the write counts as failed.
-  static constexpr int kStallMilliseconds = 10000;
-
  private:
+  enum class Sent { All, Stalled, Failed };
   bool open();
   void close();
-  bool writeAll(std::string_view bytes);
+  // Writes from bytes on, counting in `sent` what the printer took.
+  Sent writeAll(std::string_view bytes, size_t& sent);
 
   std::string path_;
+  int stallMilliseconds_;
   int fd_ = -1;
+  // A line only partly sent, and the bytes still owed for it.
+  std::optional<std::string> torn_;
+  std::string owed_;
 };
 
 // Signals. The termination signals (SIGTERM, SIGHUP, SIGINT, SIGQUIT) only

@@ -60,6 +60,22 @@ TEST(LptPrinter, AFailedWriteIsReportedAndTheNextLineReopens) {
   EXPECT_EQ(dir.bytes("LPT1"), "kept\r\n");
 }
 
+TEST(LptPrinter, ALinkToADeviceThatIsNotThereIsAFaultAndCreatesNothing) {
+  TempDir dir;
+  const fs::path device = dir.path() / "lp0";
+  const fs::path lpt = dir.path() / "LPT1";
+  fs::create_symlink(device, lpt);
+  LptPrinter printer(lpt.string());
+  EXPECT_FALSE(printer.writeLine("lost"));
+  EXPECT_FALSE(printer.writeLine("lost"));
+  EXPECT_FALSE(fs::exists(device));
+  EXPECT_TRUE(fs::is_symlink(lpt));
+  // The device comes back: the line goes there.
+  dir.write("lp0", "");
+  EXPECT_TRUE(printer.writeLine("printed"));
+  EXPECT_EQ(dir.bytes("lp0"), "printed\r\n");
+}
+
 class FifoPrinter : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -124,6 +140,40 @@ TEST_F(FifoPrinter, ASpoolerThatGoesAwayGivesAFaultNotACrash) {
   openReader();
   EXPECT_TRUE(printer.writeLine("line 2"));
   EXPECT_EQ(drain(), "line 2\r\n");
+}
+
+TEST_F(FifoPrinter, AStalledLineIsResumedWhereItStopped) {
+  openReader();
+  ASSERT_GT(::fcntl(reader_, F_SETPIPE_SZ, 4096), 0);
+  // A printer that never waits: each stall is reported at once.
+  LptPrinter printer(path_, 0);
+  std::string line;
+  for (int i = 0; i < 10000; ++i) line += static_cast<char>('a' + i % 26);
+  std::string printed;
+  int tries = 0;
+  while (!printer.writeLine(line)) {
+    ASSERT_LT(++tries, 10) << "the line never went through";
+    printed += drain();
+    ASSERT_EQ(printed.find("<EOF>"), std::string::npos) << "the stream was closed";
+  }
+  printed += drain();
+  EXPECT_GT(tries, 0) << "the pipe never filled, so nothing was resumed";
+  EXPECT_EQ(printed, line + "\r\n");
+}
+
+TEST_F(FifoPrinter, ADifferentLineAfterATornOneStartsOnALineOfItsOwn) {
+  openReader();
+  ASSERT_GT(::fcntl(reader_, F_SETPIPE_SZ, 4096), 0);
+  LptPrinter printer(path_, 0);
+  std::string torn(6000, 't');
+  ASSERT_FALSE(printer.writeLine(torn));
+  std::string printed = drain();
+  ASSERT_GT(printed.size(), 0u);
+  ASSERT_LT(printed.size(), torn.size());
+  // The print run was given up; the next one begins.
+  ASSERT_TRUE(printer.writeLine("NEXT"));
+  printed += drain();
+  EXPECT_EQ(printed, torn.substr(0, printed.size() - 8) + "\r\nNEXT\r\n");
 }
 
 }  // namespace
