@@ -1,5 +1,7 @@
 #include "app/app.h"
 
+#include "app/change_file.h"
+#include "app/disk_error.h"
 #include "app/front_menu.h"
 #include "categories/names_editor.h"
 #include "entry/label_entry.h"
@@ -12,8 +14,6 @@ namespace maildeck {
 
 namespace {
 
-constexpr double kTitleWait = 1.5;
-
 // The screen the program leaves behind.
 void leaveScreen(Context& ctx) {
   ctx.screen().setColor(colour::kLightGrey, colour::kBlack);
@@ -22,7 +22,7 @@ void leaveScreen(Context& ctx) {
   ctx.screen().setCursorVisible(false);
 }
 
-void startUp(Context& ctx) {
+Destination startUp(Context& ctx) {
   RunState& st = ctx.state;
   st = RunState{};
   ctx.console.setUpDownOff(false);
@@ -32,9 +32,18 @@ void startUp(Context& ctx) {
   ctx.console.present();
   st.titleTime = ctx.console.now();
   st.currentPosition = kHeaderRecord;
-  openFileSet(ctx.fs, ctx.files, st);
+  switch (openSetUnderRecovery(ctx)) {
+    case Opening::Opened:
+      break;
+    case Opening::NewName:
+      // There is no set to go back to, but another one can be named.
+      return changeLabelFile(ctx, ChangeFrom::StartUp);
+    case Opening::Quit:
+      return Destination::quit();
+  }
   // Keys typed meanwhile stay queued for the front menu.
   ctx.console.sleepUntil(st.titleTime + kTitleWait);
+  return Destination::frontMenu(3);
 }
 
 Destination dispatch(Context& ctx, const Destination& to) {
@@ -51,6 +60,8 @@ Destination dispatch(Context& ctx, const Destination& to) {
       return runReviewScreen(ctx, to.step);
     case Destination::Kind::MailingList:
       return runMailingList(ctx, Origin::FrontMenu);
+    case Destination::Kind::ChangeFile:
+      return changeLabelFile(ctx);
     case Destination::Kind::Quit:
       return to;
     // Flows still to come hand straight back to the front menu.
@@ -73,21 +84,22 @@ Outcome runMaildeck(Devices& devices) {
   RunState state;
   Context ctx{console, devices.speaker, devices.printer, devices.fs, files, state};
   Outcome outcome;
+  Destination next;
   try {
-    startUp(ctx);
+    next = startUp(ctx);
   } catch (const FileSetInUse& e) {
     // Another program has the set: this one leaves without writing anything.
     leaveScreen(ctx);
     console.present();
     return Outcome{1, e.what()};
   } catch (const IoError& e) {
+    // The disk-error recovery has shown the error's number; it knows no way on.
     leaveScreen(ctx);
     console.present();
     files.close();
     return Outcome{1, "MAILDECK could not open its label files: " + describe(e)};
   }
   try {
-    Destination next = Destination::frontMenu(3);
     while (next.kind != Destination::Kind::Quit) next = dispatch(ctx, next);
   } catch (const IoError& e) {
     outcome = Outcome{1, "MAILDECK stopped on a file error: " + describe(e)};

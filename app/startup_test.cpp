@@ -159,12 +159,13 @@ TEST(StartUp, QuittingLeavesAClearedLightGreyOnBlackScreen) {
 
 struct OpenFailure {
   const char* name;
-  FaultyFileSystem::Op op;  // ignored when folder is set
+  FaultyFileSystem::Op op;
   const char* file;
   int number;
-  bool folder = false;
 };
 
+// Errors the disk-error recovery has no way on from: it shows the number for a
+// second, and the program ends naming the error and the file.
 TEST(StartUp, AnOpeningThatFailsEndsTheProgramNamingTheErrorAndTheFile) {
   const OpenFailure cases[] = {
       {"label file refused", FaultyFileSystem::Op::Open, "DECK.PPU", 70},
@@ -172,17 +173,13 @@ TEST(StartUp, AnOpeningThatFailsEndsTheProgramNamingTheErrorAndTheFile) {
       {"settings file unknown error", FaultyFileSystem::Op::Open, "DECK.RET", 99},
       {"header write refused", FaultyFileSystem::Op::Write, "DECK.PPU", 70},
       {"index header write fails", FaultyFileSystem::Op::Write, "DECK.PND", 57},
-      {"label file is a folder", FaultyFileSystem::Op::Open, "DECK.PPU", 64, true},
   };
   for (const OpenFailure& c : cases) {
     SCOPED_TRACE(c.name);
     TestApp app;
-    if (c.folder) {
-      std::filesystem::create_directory(app.dir().path() / c.file);
-    } else {
-      app.files().fail(c.op, c.number, c.file, 0, -1);
-    }
+    app.files().fail(c.op, c.number, c.file, 0, -1);
     app.start();
+    EXPECT_DOUBLE_EQ(app.slept(), 1.0);
     ASSERT_TRUE(app.ended());
     const Outcome& out = app.outcome();
     EXPECT_NE(out.status, 0);
@@ -214,17 +211,21 @@ TEST(StartUp, ASetInUseByAnotherProgramIsLeftAloneWithExitStatusOne) {
 
 TEST(StartUp, TheTitleIsOnScreenWhileTheSetIsOpened) {
   // A set that cannot be opened ends the program, but only after the title
-  // has been shown: the files are opened with the title already up.
+  // has been shown: the files are opened with the title already up, and the
+  // error is shown over it.
   TestApp app;
   app.keepFrames();
   app.files().fail(FaultyFileSystem::Op::Open, 70, "DECK.PPU", 0, -1);
   app.start();
   ASSERT_TRUE(app.ended());
   std::vector<Frame> frames = app.frames();
-  ASSERT_EQ(frames.size(), 2u);
+  ASSERT_EQ(frames.size(), 3u);
   EXPECT_EQ(frames[0].screen.text(12, 26, 29), "MAILDECK MAILING LIST MANAGER");
   EXPECT_EQ(frames[0].screen.border(), 1);
-  expectAllCells(frames[1].screen, Cell{' ', 7, 0});
+  EXPECT_EQ(frames[1].screen.text(12, 26, 29), "MAILDECK MAILING LIST MANAGER");
+  EXPECT_EQ(frames[1].screen.text(23, 14, 23), "ERROR Error number  70 ");
+  EXPECT_DOUBLE_EQ(frames[2].time - frames[1].time, 1.0);
+  expectAllCells(frames[2].screen, Cell{' ', 7, 0});
 }
 
 TEST(StartUp, FilesOfAnyLengthAndContentNeverStopTheStart) {

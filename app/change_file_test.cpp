@@ -1,0 +1,212 @@
+#include "app/change_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "entry/entry_test_util.h"
+#include "testing/harness.h"
+
+namespace maildeck {
+namespace {
+
+using testing::TestApp;
+using Cell = Screen::Cell;
+namespace fs = std::filesystem;
+
+std::string run(char c, int n) { return std::string(static_cast<size_t>(n), c); }
+
+const std::string kNewLabelFile = run(' ', 12) + "DD" + run('\0', 306);
+const std::string kNewIndexFile = run(' ', 12) + std::string("\0\0\x01\0", 4);
+const std::string kPrompt = "Enter name of new file...                        <";
+
+// The name on the front menu's CURRENT FILE line, without the frame around it.
+std::string currentFile(TestApp& app) {
+  if (app.text(20, 30, 14) != "CURRENT FILE: ") return "(not on the front menu)";
+  std::string line = app.text(20, 44, 37);
+  line = line.substr(0, line.find_first_of("\xCD\xBC"));
+  return line.substr(0, line.find_last_not_of(' ') + 1);
+}
+
+TEST(ChangeFile, ListsTheSetsInFiveZonesAndAsksForAName) {
+  TestApp app;
+  for (const char* name : {"ALPHA.PPU", "BETA.PPU", "C.PPU", "DELTA.PPU", "ECHO.PPU", "FOXTROT.PPU",
+                           "NOTES.TXT", "ZULU.PND", "PPU"}) {
+    app.dir().write(name, "");
+  }
+  app.start();
+  app.type("6");
+  EXPECT_EQ(app.row(1),
+            "ALPHA         BETA          C             DECK          DELTA" + run(' ', 19));
+  EXPECT_EQ(app.row(2), "ECHO          FOXTROT" + run(' ', 59));
+  for (int r = 3; r <= 20; ++r) EXPECT_EQ(app.row(r), run(' ', 80)) << r;
+  EXPECT_EQ(app.row(21), run(' ', 19) + "Current file is DECK" + run(' ', 41));
+  EXPECT_EQ(app.row(22), run(' ', 19) + kPrompt + run(' ', 11));
+  EXPECT_EQ(app.row(23), run(' ', 80));
+  EXPECT_EQ(app.row(24), run(' ', 80));
+  EXPECT_EQ(app.cell(22, 69), (Cell{'<', 7, 1}));
+  EXPECT_EQ(app.screen().row(), 22);
+  EXPECT_EQ(app.screen().col(), 45);
+  EXPECT_TRUE(app.screen().cursorVisible());
+  // No shell, no listing file.
+  EXPECT_FALSE(app.dir().exists("DIRFILE"));
+}
+
+TEST(ChangeFile, AListingTooLongForTwentyRowsLeavesThePromptInPlace) {
+  TestApp app;
+  for (int i = 0; i < 120; ++i) app.dir().write("S" + std::to_string(1000 + i) + ".PPU", "");
+  app.start();
+  app.type("6");
+  // 121 sets with DECK: 95 on rows 1-19, then the count of the rest.
+  EXPECT_EQ(app.text(1, 1, 8), "DECK    ");
+  EXPECT_EQ(app.text(1, 15, 8), "S1000   ");
+  EXPECT_EQ(app.text(19, 57, 8), "S1093   ");
+  EXPECT_EQ(app.row(20), "... and 26 more label files" + run(' ', 53));
+  EXPECT_EQ(app.text(21, 20, 20), "Current file is DECK");
+  EXPECT_EQ(app.text(22, 20, 50), kPrompt);
+}
+
+TEST(ChangeFile, ExactlyOneHundredSetsAllFit) {
+  TestApp app;
+  for (int i = 0; i < 99; ++i) app.dir().write("S" + std::to_string(1000 + i) + ".PPU", "");
+  app.start();
+  app.type("6");
+  EXPECT_EQ(app.text(20, 57, 8), "S1098   ");
+  EXPECT_EQ(app.text(21, 20, 20), "Current file is DECK");
+}
+
+TEST(ChangeFile, ZoneTextAndSetNames) {
+  struct Zone {
+    std::string_view base, shown;
+  } zones[] = {
+      {"A", "A       "},
+      {"ABCDEFGH", "ABCDEFGH"},
+      {"ABCDEFGHIJKLM", "ABCDEFGHIJKLM"},
+      {"ABCDEFGHIJKLMN", "ABCDEFGHIJKL~"},
+      {"", "        "},
+  };
+  for (const Zone& z : zones) EXPECT_EQ(zoneText(z.base), z.shown) << z.base;
+
+  struct Name {
+    std::string_view typed, set;
+  } names[] = {
+      {"clients", "CLIENTS"},   {"MiXeD 2", "MIXED 2"}, {"sub/clients", "sub/CLIENTS"},
+      {"/tmp/Abc", "/tmp/ABC"}, {"a/b/c.x", "a/b/C.X"}, {"sub/", "sub/"},
+      {"  lead", "  LEAD"},     {"{}|x", "{}|X"},
+  };
+  for (const Name& n : names) EXPECT_EQ(setNameOf(n.typed), n.set) << n.typed;
+}
+
+TEST(ChangeFile, ALowerCaseNameCreatesAndOpensTheUpperCaseSet) {
+  TestApp app;
+  app.start();
+  // A label in the old set, so there is more to keep than a header.
+  app.type("2" + testing::AddressInput{}.keys() + "S");
+  const std::string deck[] = {app.fileBytes("DECK.PPU"), app.fileBytes("DECK.PND"),
+                              app.fileBytes("DECK.RET")};
+  ASSERT_EQ(deck[0].size(), 640u);
+
+  app.type("6clients\r");
+  ASSERT_TRUE(testing::onFrontMenu(app)) << app.dump();
+  EXPECT_EQ(testing::highlightedItem(app), 3);
+  EXPECT_EQ(app.text(20, 30, 21), "CURRENT FILE: CLIENTS");
+  EXPECT_EQ(app.fileBytes("CLIENTS.PPU"), kNewLabelFile);
+  EXPECT_EQ(app.fileBytes("CLIENTS.PND"), kNewIndexFile);
+  EXPECT_TRUE(app.dir().exists("CLIENTS.RET"));
+  EXPECT_EQ(app.fileBytes("CLIENTS.RET"), "");
+  EXPECT_FALSE(app.dir().exists("CLIENTS.RNI"));
+  // The name test leaves its empty file.
+  EXPECT_TRUE(app.dir().exists("CLIENTS"));
+  EXPECT_EQ(app.fileBytes("CLIENTS"), "");
+  EXPECT_FALSE(app.dir().exists("clients.PPU"));
+  EXPECT_EQ(app.fileBytes("DECK.PPU"), deck[0]);
+  EXPECT_EQ(app.fileBytes("DECK.PND"), deck[1]);
+  EXPECT_EQ(app.fileBytes("DECK.RET"), deck[2]);
+  EXPECT_TRUE(app.tones().empty());
+
+  // The new set is the one in use: a label filed now goes into it.
+  app.type("2" + testing::AddressInput{}.keys() + "S");
+  EXPECT_EQ(app.fileBytes("CLIENTS.PPU").size(), 640u);
+  EXPECT_EQ(app.fileBytes("DECK.PPU"), deck[0]);
+
+  // And the listing now shows both.
+  app.type("6");
+  EXPECT_EQ(app.text(1, 1, 22), "CLIENTS       DECK    ");
+  EXPECT_EQ(app.text(21, 20, 23), "Current file is CLIENTS");
+}
+
+TEST(ChangeFile, EscOrAnEmptyNameReopensTheCurrentSet) {
+  for (std::vector<Key> answer : {std::vector<Key>{kEsc},
+                                  {kUp},
+                                  {kEnter},
+                                  {Key::character(' '), Key::character(' '), kEnter}}) {
+    TestApp app;
+    app.start();
+    app.type("6");
+    // A stray byte in a category name: only a new opening blanks it.
+    std::string header = app.fileBytes("DECK.PPU");
+    header.replace(14, 14, "Bad\xC8" + run(' ', 10));
+    app.dir().write("DECK.PPU", header);
+    app.press(answer);
+    ASSERT_TRUE(testing::onFrontMenu(app)) << app.dump();
+    EXPECT_EQ(testing::highlightedItem(app), 3);
+    EXPECT_EQ(currentFile(app), "DECK");
+    EXPECT_EQ(app.fileBytes("DECK.PPU").substr(14, 14), run(' ', 14));
+    EXPECT_FALSE(app.dir().exists("DECK"));
+    EXPECT_FALSE(app.ended());
+  }
+}
+
+TEST(ChangeFile, ANumberFileOfTheNewSetSetsTheColours) {
+  TestApp app;
+  app.dir().write("BRIGHT.RNI", "0\r\n2\r\n14\r\n11\r\n12\r\n");
+  app.start();
+  app.type("6bright\r");
+  EXPECT_EQ(currentFile(app), "BRIGHT");
+  EXPECT_EQ(app.cell(7, 33), (Cell{'*', 14, 2}));
+  // A set without one keeps the colours of the moment.
+  app.type("6plain\r");
+  EXPECT_EQ(currentFile(app), "PLAIN");
+  EXPECT_EQ(app.cell(7, 33), (Cell{'*', 14, 2}));
+}
+
+TEST(ChangeFile, ANameWithAFolderOpensTheSetThere) {
+  TestApp app;
+  fs::create_directory(app.dir().path() / "sub");
+  app.start();
+  app.type("6sub/clients\r");
+  ASSERT_TRUE(testing::onFrontMenu(app)) << app.dump();
+  EXPECT_EQ(currentFile(app), "sub/CLIENTS");
+  EXPECT_EQ(app.fileBytes("sub/CLIENTS.PPU"), kNewLabelFile);
+  EXPECT_EQ(app.fileBytes("sub/CLIENTS.PND"), kNewIndexFile);
+  EXPECT_TRUE(app.dir().exists("sub/CLIENTS.RET"));
+  EXPECT_FALSE(app.dir().exists("CLIENTS.PPU"));
+  // The listing is of the current folder, where the program started.
+  app.type("6");
+  EXPECT_EQ(app.row(1), "DECK" + run(' ', 76));
+  EXPECT_EQ(app.text(21, 20, 27), "Current file is sub/CLIENTS");
+}
+
+TEST(ChangeFile, TheNameTestKeepsAnExistingFileOfThatName) {
+  TestApp app;
+  app.dir().write("KEEP", "nothing here may go");
+  app.start();
+  app.type("6keep\r");
+  EXPECT_EQ(currentFile(app), "KEEP");
+  EXPECT_EQ(app.fileBytes("KEEP"), "nothing here may go");
+}
+
+TEST(ChangeFile, ANameOfTwentyFourCharactersFillsTheField) {
+  TestApp app;
+  app.start();
+  app.type("6abcdefghijklmnopqrstuvwxZ");
+  EXPECT_EQ(app.text(22, 45, 25), "abcdefghijklmnopqrstuvwx<");
+  EXPECT_EQ(app.tones(), std::vector<Tone>{Tone::Error});
+  app.type("\r");
+  EXPECT_EQ(currentFile(app), "ABCDEFGHIJKLMNOPQRSTUVWX");
+  EXPECT_TRUE(app.dir().exists("ABCDEFGHIJKLMNOPQRSTUVWX.PPU"));
+}
+
+}  // namespace
+}  // namespace maildeck

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+
+#include "screen/flow.h"
+
+namespace maildeck {
+
+// What the disk-error recovery decided for a failed file operation.
+enum class Recovery {
+  Retry,      // drive not ready, answered R: the operation is repeated
+  ReopenSet,  // disk full: every file is closed and the set opened again
+  NewName,    // bad name or path: the name prompt is shown again
+  Quit,       // the user chose to quit
+  GiveUp,     // an error the recovery does not know: the program ends
+};
+
+// Shows the error at rows 23 and 24 and waits as the error asks: a key, the
+// Retry/Quit answer, or one second for an error it does not know.
+Recovery diskErrorRecovery(Context& ctx, int errorNumber);
+
+// Thrown out of a guarded operation that the recovery did not repeat.
+struct RecoveryEnded {
+  Recovery how;
+};
+
+// Runs op with the disk-error recovery in force: a failed operation is shown
+// and repeated while the user answers R. Throws RecoveryEnded when the recovery
+// ends otherwise, and the IoError itself when the error is not one it knows.
+void underRecovery(Context& ctx, const std::function<void()>& op);
+
+// How opening the set of ctx.state.baseName ended.
+enum class Opening { Opened, NewName, Quit };
+
+// openFileSet with the recovery in force over its opening steps. A full disk
+// closes every file and starts the opening again, as often as the user presses
+// a key. Throws IoError for an error the recovery does not know.
+Opening openSetUnderRecovery(Context& ctx);
+
+}  // namespace maildeck
