@@ -38,6 +38,10 @@ Destination startUp(Context& ctx) {
     case Opening::NewName:
       // There is no set to go back to, but another one can be named.
       return changeLabelFile(ctx, ChangeFrom::StartUp);
+    case Opening::InUse:
+      // Two programs on one set would write over each other's labels.
+      throw IoError(ioerr::kSetInUse, FileSet::labelFileName(st.baseName),
+                    "the set is in use by another MAILDECK");
     case Opening::Quit:
       return Destination::quit();
   }

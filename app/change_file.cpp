@@ -113,6 +113,7 @@ std::optional<Destination> ChangeFile::after(Recovery how) {
       ctx_.files.close();
       return open();
     case Recovery::NewName:
+    case Recovery::InUse:
       return std::nullopt;
     default:
       return Destination::quit();
@@ -124,6 +125,7 @@ std::optional<Destination> ChangeFile::open() {
     case Opening::Opened:
       return opened();
     case Opening::NewName:
+    case Opening::InUse:
       // The set named never opened; the one to go back to is the old one.
       ctx_.state.baseName = oldName_;
       return std::nullopt;

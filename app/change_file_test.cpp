@@ -21,14 +21,6 @@ const std::string kNewLabelFile = run(' ', 12) + "DD" + run('\0', 306);
 const std::string kNewIndexFile = run(' ', 12) + std::string("\0\0\x01\0", 4);
 const std::string kPrompt = "Enter name of new file...                        <";
 
-// The name on the front menu's CURRENT FILE line, without the frame around it.
-std::string currentFile(TestApp& app) {
-  if (app.text(20, 30, 14) != "CURRENT FILE: ") return "(not on the front menu)";
-  std::string line = app.text(20, 44, 37);
-  line = line.substr(0, line.find_first_of("\xCD\xBC"));
-  return line.substr(0, line.find_last_not_of(' ') + 1);
-}
-
 TEST(ChangeFile, ListsTheSetsInFiveZonesAndAsksForAName) {
   TestApp app;
   for (const char* name : {"ALPHA.PPU", "BETA.PPU", "C.PPU", "DELTA.PPU", "ECHO.PPU", "FOXTROT.PPU",
@@ -151,7 +143,7 @@ TEST(ChangeFile, EscOrAnEmptyNameReopensTheCurrentSet) {
     app.press(answer);
     ASSERT_TRUE(testing::onFrontMenu(app)) << app.dump();
     EXPECT_EQ(testing::highlightedItem(app), 3);
-    EXPECT_EQ(currentFile(app), "DECK");
+    EXPECT_EQ(testing::currentFileShown(app), "DECK");
     EXPECT_EQ(app.fileBytes("DECK.PPU").substr(14, 14), run(' ', 14));
     EXPECT_FALSE(app.dir().exists("DECK"));
     EXPECT_FALSE(app.ended());
@@ -163,11 +155,11 @@ TEST(ChangeFile, ANumberFileOfTheNewSetSetsTheColours) {
   app.dir().write("BRIGHT.RNI", "0\r\n2\r\n14\r\n11\r\n12\r\n");
   app.start();
   app.type("6bright\r");
-  EXPECT_EQ(currentFile(app), "BRIGHT");
+  EXPECT_EQ(testing::currentFileShown(app), "BRIGHT");
   EXPECT_EQ(app.cell(7, 33), (Cell{'*', 14, 2}));
   // A set without one keeps the colours of the moment.
   app.type("6plain\r");
-  EXPECT_EQ(currentFile(app), "PLAIN");
+  EXPECT_EQ(testing::currentFileShown(app), "PLAIN");
   EXPECT_EQ(app.cell(7, 33), (Cell{'*', 14, 2}));
 }
 
@@ -177,7 +169,7 @@ TEST(ChangeFile, ANameWithAFolderOpensTheSetThere) {
   app.start();
   app.type("6sub/clients\r");
   ASSERT_TRUE(testing::onFrontMenu(app)) << app.dump();
-  EXPECT_EQ(currentFile(app), "sub/CLIENTS");
+  EXPECT_EQ(testing::currentFileShown(app), "sub/CLIENTS");
   EXPECT_EQ(app.fileBytes("sub/CLIENTS.PPU"), kNewLabelFile);
   EXPECT_EQ(app.fileBytes("sub/CLIENTS.PND"), kNewIndexFile);
   EXPECT_TRUE(app.dir().exists("sub/CLIENTS.RET"));
@@ -193,7 +185,7 @@ TEST(ChangeFile, TheNameTestKeepsAnExistingFileOfThatName) {
   app.dir().write("KEEP", "nothing here may go");
   app.start();
   app.type("6keep\r");
-  EXPECT_EQ(currentFile(app), "KEEP");
+  EXPECT_EQ(testing::currentFileShown(app), "KEEP");
   EXPECT_EQ(app.fileBytes("KEEP"), "nothing here may go");
 }
 
@@ -204,7 +196,7 @@ TEST(ChangeFile, ANameOfTwentyFourCharactersFillsTheField) {
   EXPECT_EQ(app.text(22, 45, 25), "abcdefghijklmnopqrstuvwx<");
   EXPECT_EQ(app.tones(), std::vector<Tone>{Tone::Error});
   app.type("\r");
-  EXPECT_EQ(currentFile(app), "ABCDEFGHIJKLMNOPQRSTUVWX");
+  EXPECT_EQ(testing::currentFileShown(app), "ABCDEFGHIJKLMNOPQRSTUVWX");
   EXPECT_TRUE(app.dir().exists("ABCDEFGHIJKLMNOPQRSTUVWX.PPU"));
 }
 

@@ -40,6 +40,16 @@ Recovery badName(Context& ctx) {
   return Recovery::NewName;
 }
 
+// Not a disk error, but the same kind of answer: this set cannot be had now,
+// another one can.
+Recovery inUse(Context& ctx) {
+  ctx.screen().print("  That file set is in use by another MAILDECK");
+  pressAKey(ctx);
+  waitAnyKey(ctx);
+  setForegroundText(ctx);
+  return Recovery::InUse;
+}
+
 // The question is written in the colour of the moment (light cyan the first
 // time, Text after a wrong key); R and Q complete the words Retry and Quit.
 Recovery notReady(Context& ctx) {
@@ -82,6 +92,8 @@ Recovery diskErrorRecovery(Context& ctx, int errorNumber) {
       return badName(ctx);
     case ioerr::kDriveNotReady:
       return notReady(ctx);
+    case ioerr::kSetInUse:
+      return inUse(ctx);
     default:
       return unknown(ctx, errorNumber);
   }
@@ -114,6 +126,8 @@ Opening openSetUnderRecovery(Context& ctx) {
           break;
         case Recovery::NewName:
           return Opening::NewName;
+        case Recovery::InUse:
+          return Opening::InUse;
         default:
           return Opening::Quit;
       }

@@ -11,6 +11,7 @@ enum class Recovery {
   Retry,      // drive not ready, answered R: the operation is repeated
   ReopenSet,  // disk full: every file is closed and the set opened again
   NewName,    // bad name or path: the name prompt is shown again
+  InUse,      // another MAILDECK holds the set: it cannot be opened now
   Quit,       // the user chose to quit
   GiveUp,     // an error the recovery does not know: the program ends
 };
@@ -30,7 +31,7 @@ struct RecoveryEnded {
 void underRecovery(Context& ctx, const std::function<void()>& op);
 
 // How opening the set of ctx.state.baseName ended.
-enum class Opening { Opened, NewName, Quit };
+enum class Opening { Opened, NewName, InUse, Quit };
 
 // openFileSet with the recovery in force over its opening steps. A full disk
 // closes every file and starts the opening again, as often as the user presses

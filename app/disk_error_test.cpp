@@ -20,6 +20,7 @@ std::string run(char c, int n) { return std::string(static_cast<size_t>(n), c); 
 const std::string kDiskFull = "ERROR  Disk is full.  Need file space";
 const std::string kBadName = "ERROR  Invalid file name or path not found";
 const std::string kNotReady = "ERROR  Disk drive not ready";
+const std::string kInUse = "ERROR  That file set is in use by another MAILDECK";
 const std::string kPressAKey = "Press a key to continue  or Esc to quit";
 const std::string kPressAKeyOnly = "Press a key to continue";
 const std::string kRetryOrQuit = "Retry or Quit...(Press R or Q)";
@@ -28,13 +29,6 @@ const std::string kRetryOrQuit = "Retry or Quit...(Press R or Q)";
 std::string errorRow(TestApp& app) { return app.text(23, 14, 52); }
 std::string askRow(TestApp& app) { return app.text(24, 14, 52); }
 std::string padded(const std::string& text) { return text + run(' ', 52 - int(text.size())); }
-
-std::string currentFile(TestApp& app) {
-  if (app.text(20, 30, 14) != "CURRENT FILE: ") return "(not on the front menu)";
-  std::string line = app.text(20, 44, 37);
-  line = line.substr(0, line.find_first_of("\xCD\xBC"));
-  return line.substr(0, line.find_last_not_of(' ') + 1);
-}
 
 bool onNamePrompt(TestApp& app, const std::string& current) {
   return app.text(21, 20, 16 + current.size() + 1) == "Current file is " + current + " " &&
@@ -59,13 +53,17 @@ void expectEnd(TestApp& app, const Case& c) {
   if (c.endsOn.empty()) {
     ASSERT_TRUE(app.ended()) << app.dump();
     EXPECT_EQ(app.outcome().status, c.status) << app.outcome().message;
+    if (c.status != 0) {
+      EXPECT_NE(app.outcome().message.find(c.file), std::string::npos) << app.outcome().message;
+      EXPECT_NE(app.outcome().message.find(ioErrorText(c.number)), std::string::npos);
+    }
     for (int r = 1; r <= 25; ++r) {
       for (int col = 1; col <= 80; ++col) ASSERT_EQ(app.cell(r, col), (Cell{' ', 7, 0}));
     }
     return;
   }
   ASSERT_FALSE(app.ended()) << app.outcome().message;
-  EXPECT_EQ(currentFile(app), c.endsOn) << app.dump();
+  EXPECT_EQ(testing::currentFileShown(app), c.endsOn) << app.dump();
   EXPECT_EQ(testing::highlightedItem(app), 3);
 }
 
@@ -88,6 +86,8 @@ TEST(DiskErrorRecovery, AtStartUp) {
        kPressAKeyOnly, "\x1bother\r", "OTHER"},
       {"path not found: Esc at the prompt quits", Op::Open, 76, "DECK.PPU", 0, kBadName,
        kPressAKeyOnly, "q\x1b", ""},
+      {"in use by another MAILDECK: the program ends", Op::Open, 55, "DECK.PPU", 0, kInUse,
+       kPressAKeyOnly, " ", "", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -124,6 +124,8 @@ TEST(DiskErrorRecovery, WhenChangingTheLabelFile) {
        kBadName, kPressAKeyOnly, " other\r", "OTHER"},
       {"path not found: the prompt, then the same name again", Op::Open, 76, "CLIENTS.PND", 0,
        kBadName, kPressAKeyOnly, " clients\r", "CLIENTS"},
+      {"in use by another MAILDECK: the prompt again", Op::Open, 55, "CLIENTS.PPU", 0, kInUse,
+       kPressAKeyOnly, " \r", "DECK"},
       {"an unknown error ends the program", Op::Open, 70, "CLIENTS.PPU", 0,
        "ERROR Error number  70 ", "", "", "", 1},
   };
@@ -178,7 +180,7 @@ TEST(DiskErrorRecovery, ColoursOfTheMessageAndTheQuestion) {
   EXPECT_EQ(app.cell(24, 43), (Cell{')', 7, 1}));
   EXPECT_TRUE(app.tones().empty());
   app.type("r");
-  EXPECT_EQ(currentFile(app), "CLIENTS");
+  EXPECT_EQ(testing::currentFileShown(app), "CLIENTS");
 
   // The bad-name message in light cyan; the prompt after it in Text again.
   app.files().fail(Op::Open, 76, "NOWHERE");
@@ -209,13 +211,13 @@ TEST(DiskErrorRecovery, AFolderInTheWayOrAMissingFolderIsABadName) {
   app.type(" ");
   ASSERT_TRUE(onNamePrompt(app, "DECK")) << app.dump();
   app.type("work\r");
-  EXPECT_EQ(currentFile(app), "WORK");
+  EXPECT_EQ(testing::currentFileShown(app), "WORK");
   EXPECT_TRUE(std::filesystem::is_directory(app.dir().path() / "DECK.PPU"));
   EXPECT_FALSE(app.dir().exists("missing"));
 
   // From the front menu Esc at the prompt goes back to the open set.
   app.type("6missing/deck\r \x1b");
-  EXPECT_EQ(currentFile(app), "WORK");
+  EXPECT_EQ(testing::currentFileShown(app), "WORK");
 }
 
 TEST(DiskErrorRecovery, ASetThatFailsToOpenLeavesTheOldOneAsItWas) {
@@ -229,7 +231,7 @@ TEST(DiskErrorRecovery, ASetThatFailsToOpenLeavesTheOldOneAsItWas) {
   app.type(" ");
   EXPECT_EQ(app.fileBytes("DECK.PPU") + app.fileBytes("DECK.PND"), before);
   app.type("\r");
-  EXPECT_EQ(currentFile(app), "DECK");
+  EXPECT_EQ(testing::currentFileShown(app), "DECK");
   EXPECT_EQ(app.fileBytes("DECK.PPU") + app.fileBytes("DECK.PND"), before);
 }
 
@@ -242,7 +244,7 @@ TEST(DiskErrorRecovery, ADiskThatStaysFullAsksEachTime) {
     ASSERT_EQ(errorRow(app), padded(kDiskFull)) << i;
     app.type(" ");
   }
-  EXPECT_EQ(currentFile(app), "FULL");
+  EXPECT_EQ(testing::currentFileShown(app), "FULL");
 }
 
 TEST(DiskErrorRecovery, AnErrorAfterAnotherLeavesNoTraceOfIt) {
@@ -256,7 +258,7 @@ TEST(DiskErrorRecovery, AnErrorAfterAnotherLeavesNoTraceOfIt) {
   EXPECT_EQ(errorRow(app), padded(kNotReady));
   EXPECT_EQ(askRow(app), padded(kRetryOrQuit));
   app.type("r");
-  EXPECT_EQ(currentFile(app), "FULL");
+  EXPECT_EQ(testing::currentFileShown(app), "FULL");
 }
 
 TEST(DiskErrorRecovery, AListingThatFailsIsRecoveredToo) {

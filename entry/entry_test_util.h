@@ -10,6 +10,15 @@ namespace maildeck::testing {
 // The front menu shows its "CURRENT FILE" line only when it is on screen.
 inline bool onFrontMenu(TestApp& app) { return app.text(20, 30, 14) == "CURRENT FILE: "; }
 
+// The name on the front menu's CURRENT FILE line, without the frame it is
+// written over.
+inline std::string currentFileShown(TestApp& app) {
+  if (!onFrontMenu(app)) return "(not on the front menu)";
+  std::string line = app.text(20, 44, 37);
+  line = line.substr(0, line.find_first_of("\xCD\xBC"));
+  return line.substr(0, line.find_last_not_of(' ') + 1);
+}
+
 // The front-menu item drawn as the highlight bar (on a light grey background).
 inline int highlightedItem(TestApp& app) {
   for (int item = 1; item <= 7; ++item) {
