@@ -5,9 +5,9 @@
 #include "app/front_menu.h"
 #include "categories/names_editor.h"
 #include "entry/label_entry.h"
-#include "review/review_screen.h"
 #include "printing/line_printer.h"
 #include "printing/mailing_list.h"
+#include "review/review_screen.h"
 #include "screen/toolkit.h"
 
 namespace maildeck {
@@ -38,10 +38,6 @@ Destination startUp(Context& ctx) {
     case Opening::NewName:
       // There is no set to go back to, but another one can be named.
       return changeLabelFile(ctx, ChangeFrom::StartUp);
-    case Opening::InUse:
-      // Two programs on one set would write over each other's labels.
-      throw IoError(ioerr::kSetInUse, FileSet::labelFileName(st.baseName),
-                    "the set is in use by another MAILDECK");
     case Opening::Quit:
       return Destination::quit();
   }

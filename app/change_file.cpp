@@ -113,7 +113,6 @@ std::optional<Destination> ChangeFile::after(Recovery how) {
       ctx_.files.close();
       return open();
     case Recovery::NewName:
-    case Recovery::InUse:
       return std::nullopt;
     default:
       return Destination::quit();
@@ -121,11 +120,17 @@ std::optional<Destination> ChangeFile::after(Recovery how) {
 }
 
 std::optional<Destination> ChangeFile::open() {
-  switch (openSetUnderRecovery(ctx_)) {
+  Opening opening;
+  try {
+    opening = openSetUnderRecovery(ctx_);
+  } catch (const FileSetInUse&) {
+    showSetInUse(ctx_);
+    opening = Opening::NewName;
+  }
+  switch (opening) {
     case Opening::Opened:
       return opened();
     case Opening::NewName:
-    case Opening::InUse:
       // The set named never opened; the one to go back to is the old one.
       ctx_.state.baseName = oldName_;
       return std::nullopt;

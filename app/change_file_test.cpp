@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <string>
 
+#include "data/file_set.h"
 #include "entry/entry_test_util.h"
+#include "platform/posix_files.h"
 #include "testing/harness.h"
 
 namespace maildeck {
@@ -178,6 +180,33 @@ TEST(ChangeFile, ANameWithAFolderOpensTheSetThere) {
   app.type("6");
   EXPECT_EQ(app.row(1), "DECK" + run(' ', 76));
   EXPECT_EQ(app.text(21, 20, 27), "Current file is sub/CLIENTS");
+}
+
+TEST(ChangeFile, ASetInUseByAnotherProgramIsRefusedAndTheNameAskedAgain) {
+  TestApp app;
+  // The other program, with the set OTHER open.
+  PosixFileSystem otherFs(app.dir().path().string());
+  FileSet held;
+  RunState heldState;
+  heldState.baseName = "OTHER";
+  openFileSet(otherFs, held, heldState);
+  const std::string before = app.fileBytes("OTHER.PPU") + app.fileBytes("OTHER.PND");
+  app.start();
+  app.type("6other\r");
+  ASSERT_FALSE(app.ended()) << app.outcome().message;
+  EXPECT_EQ(app.text(23, 14, 52), "That file set is in use by another MAILDECK" + run(' ', 9));
+  EXPECT_EQ(app.cell(23, 14), (Cell{'T', 11, 1}));
+  EXPECT_EQ(app.text(24, 14, 23), "Press a key to continue");
+  app.type(" ");
+  EXPECT_EQ(app.text(21, 20, 21), "Current file is DECK ");
+  EXPECT_EQ(app.text(23, 14, 52), run(' ', 52));
+  app.type("\r");
+  EXPECT_EQ(testing::currentFileShown(app), "DECK");
+  EXPECT_EQ(app.fileBytes("OTHER.PPU") + app.fileBytes("OTHER.PND"), before);
+  // Once the other program lets go, the set opens.
+  held.close();
+  app.type("6other\r");
+  EXPECT_EQ(testing::currentFileShown(app), "OTHER");
 }
 
 TEST(ChangeFile, TheNameTestKeepsAnExistingFileOfThatName) {

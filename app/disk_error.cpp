@@ -40,16 +40,6 @@ Recovery badName(Context& ctx) {
   return Recovery::NewName;
 }
 
-// Not a disk error, but the same kind of answer: this set cannot be had now,
-// another one can.
-Recovery inUse(Context& ctx) {
-  ctx.screen().print("  That file set is in use by another MAILDECK");
-  pressAKey(ctx);
-  waitAnyKey(ctx);
-  setForegroundText(ctx);
-  return Recovery::InUse;
-}
-
 // The question is written in the colour of the moment (light cyan the first
 // time, Text after a wrong key); R and Q complete the words Retry and Quit.
 Recovery notReady(Context& ctx) {
@@ -76,10 +66,12 @@ Recovery unknown(Context& ctx, int errorNumber) {
 
 }  // namespace
 
+// What an earlier message left on these rows would otherwise show through.
+void clearMessage(Context& ctx) { clearBox(ctx.screen(), kErrorRow, kAskRow, kCol, kLastCol); }
+
 Recovery diskErrorRecovery(Context& ctx, int errorNumber) {
   Screen& s = ctx.screen();
-  // What an earlier error left on these rows would otherwise show through.
-  clearBox(s, kErrorRow, kAskRow, kCol, kLastCol);
+  clearMessage(ctx);
   s.setForeground(colour::kBlinkingLightCyan);
   printAt(s, kErrorRow, kCol, "ERROR");
   s.setForeground(colour::kLightCyan);
@@ -92,11 +84,19 @@ Recovery diskErrorRecovery(Context& ctx, int errorNumber) {
       return badName(ctx);
     case ioerr::kDriveNotReady:
       return notReady(ctx);
-    case ioerr::kSetInUse:
-      return inUse(ctx);
     default:
       return unknown(ctx, errorNumber);
   }
+}
+
+// No disk error and nothing to retry: a plain message.
+void showSetInUse(Context& ctx) {
+  clearMessage(ctx);
+  ctx.screen().setForeground(colour::kLightCyan);
+  printAt(ctx.screen(), kErrorRow, kCol, "That file set is in use by another MAILDECK");
+  pressAKey(ctx);
+  waitAnyKey(ctx);
+  setForegroundText(ctx);
 }
 
 void underRecovery(Context& ctx, const std::function<void()>& op) {
@@ -126,8 +126,6 @@ Opening openSetUnderRecovery(Context& ctx) {
           break;
         case Recovery::NewName:
           return Opening::NewName;
-        case Recovery::InUse:
-          return Opening::InUse;
         default:
           return Opening::Quit;
       }

@@ -11,7 +11,6 @@ enum class Recovery {
   Retry,      // drive not ready, answered R: the operation is repeated
   ReopenSet,  // disk full: every file is closed and the set opened again
   NewName,    // bad name or path: the name prompt is shown again
-  InUse,      // another MAILDECK holds the set: it cannot be opened now
   Quit,       // the user chose to quit
   GiveUp,     // an error the recovery does not know: the program ends
 };
@@ -19,6 +18,10 @@ enum class Recovery {
 // Shows the error at rows 23 and 24 and waits as the error asks: a key, the
 // Retry/Quit answer, or one second for an error it does not know.
 Recovery diskErrorRecovery(Context& ctx, int errorNumber);
+
+// Says, where the recovery shows its errors, that the set is held by another
+// program, and waits for a key.
+void showSetInUse(Context& ctx);
 
 // Thrown out of a guarded operation that the recovery did not repeat.
 struct RecoveryEnded {
@@ -31,11 +34,12 @@ struct RecoveryEnded {
 void underRecovery(Context& ctx, const std::function<void()>& op);
 
 // How opening the set of ctx.state.baseName ended.
-enum class Opening { Opened, NewName, InUse, Quit };
+enum class Opening { Opened, NewName, Quit };
 
 // openFileSet with the recovery in force over its opening steps. A full disk
 // closes every file and starts the opening again, as often as the user presses
-// a key. Throws IoError for an error the recovery does not know.
+// a key. Throws IoError for an error the recovery does not know, and
+// FileSetInUse (no disk error) when another program holds the set.
 Opening openSetUnderRecovery(Context& ctx);
 
 }  // namespace maildeck

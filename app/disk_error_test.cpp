@@ -20,7 +20,6 @@ std::string run(char c, int n) { return std::string(static_cast<size_t>(n), c); 
 const std::string kDiskFull = "ERROR  Disk is full.  Need file space";
 const std::string kBadName = "ERROR  Invalid file name or path not found";
 const std::string kNotReady = "ERROR  Disk drive not ready";
-const std::string kInUse = "ERROR  That file set is in use by another MAILDECK";
 const std::string kPressAKey = "Press a key to continue  or Esc to quit";
 const std::string kPressAKeyOnly = "Press a key to continue";
 const std::string kRetryOrQuit = "Retry or Quit...(Press R or Q)";
@@ -86,8 +85,6 @@ TEST(DiskErrorRecovery, AtStartUp) {
        kPressAKeyOnly, "\x1bother\r", "OTHER"},
       {"path not found: Esc at the prompt quits", Op::Open, 76, "DECK.PPU", 0, kBadName,
        kPressAKeyOnly, "q\x1b", ""},
-      {"in use by another MAILDECK: the program ends", Op::Open, 55, "DECK.PPU", 0, kInUse,
-       kPressAKeyOnly, " ", "", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -124,8 +121,6 @@ TEST(DiskErrorRecovery, WhenChangingTheLabelFile) {
        kBadName, kPressAKeyOnly, " other\r", "OTHER"},
       {"path not found: the prompt, then the same name again", Op::Open, 76, "CLIENTS.PND", 0,
        kBadName, kPressAKeyOnly, " clients\r", "CLIENTS"},
-      {"in use by another MAILDECK: the prompt again", Op::Open, 55, "CLIENTS.PPU", 0, kInUse,
-       kPressAKeyOnly, " \r", "DECK"},
       {"an unknown error ends the program", Op::Open, 70, "CLIENTS.PPU", 0,
        "ERROR Error number  70 ", "", "", "", 1},
   };

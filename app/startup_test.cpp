@@ -205,7 +205,8 @@ TEST(StartUp, ASetInUseByAnotherProgramIsLeftAloneWithExitStatusOne) {
   ASSERT_TRUE(app.ended());
   EXPECT_EQ(app.outcome().status, 1);
   EXPECT_EQ(app.outcome().message, "The label file set DECK is in use by another MAILDECK.");
-  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(app.fileBytes(names[i]), before[i]) << names[i];
+  for (size_t i = 0; i < names.size(); ++i)
+    EXPECT_EQ(app.fileBytes(names[i]), before[i]) << names[i];
   expectAllCells(app.screen(), Cell{' ', 7, 0});
 }
 
