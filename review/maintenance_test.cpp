@@ -1,0 +1,268 @@
+#include "review/maintenance.h"
+
+#include <gtest/gtest.h>
+
+#include "review/review_test_util.h"
+#include "screen/toolkit.h"
+
+namespace maildeck::testing {
+namespace {
+
+TEST(Delete, MarksTheLabelAndShowsTheNextLiveOne) {
+  struct Case {
+    const char* name;
+    std::initializer_list<int> deleted;
+    int startPosition;
+    int shownNumber;
+  };
+  const Case cases[] = {
+      {"a label in the middle", {}, 3, 3},
+      {"the next label deleted already", {3}, 3, 1},
+      {"the last label in index order", {}, 4, 1},
+      {"the first label after the header", {}, 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReviewSet t;
+    t.addNumbered(3, c.deleted);
+    t.f.state.currentPosition = RecordNumber(c.startPosition);
+    std::string labels = t.f.dir.bytes("DECK.PPU");
+    std::string index = t.f.dir.bytes("DECK.PND");
+    EXPECT_EQ(t.run("dD"), std::nullopt);
+    EXPECT_EQ(t.labelNumber(), c.shownNumber);
+    EXPECT_EQ(t.title(), pad("L" + std::to_string(c.shownNumber), 12));
+    // One byte of one record changed, and nothing in the index.
+    std::string expected = labels;
+    expected[static_cast<size_t>(c.startPosition - 1) * 320 + 13] = 'D';
+    EXPECT_EQ(t.f.dir.bytes("DECK.PPU"), expected);
+    EXPECT_EQ(t.f.dir.bytes("DECK.PND"), index);
+    EXPECT_EQ(t.f.text(22, 29, 20), charRun(' ', 20));  // the menu is cleared
+  }
+}
+
+TEST_F(ReviewTest, DeletingTheOnlyLiveLabelLeavesNoRecordsToEdit) {
+  addNumbered(2, {1});
+  f.state.currentPosition = RecordNumber(3);
+  EXPECT_EQ(run("DDx"), Destination::frontMenu(3));
+  EXPECT_EQ(f.text(8, 32, 18), "No records to edit");
+  EXPECT_TRUE(f.files.readLabel(RecordNumber(3)).deleted());
+}
+
+TEST_F(ReviewTest, TheDeleteMenuFlashesOtherKeys) {
+  addNumbered(1);
+  f.type("D");
+  f.press(kF1);
+  f.type("x");
+  EXPECT_EQ(run(), std::nullopt);
+  EXPECT_EQ(f.tones(), (std::vector<Tone>{Tone::Error, Tone::Error}));
+  // The flash is drawn over, so the menu reads whole again.
+  EXPECT_EQ(f.text(21, 27, 41), "\xC9" + charRun('\xCD', 39) + "\xBB");
+  EXPECT_EQ(f.text(22, 27, 41), "\xBA Press D to delete the displayed label \xBA");
+  EXPECT_EQ(f.text(23, 27, 41), "\xBA Press R to restore deleted labels     \xBA");
+  EXPECT_EQ(f.text(24, 27, 41), "\xC8" + charRun('\xCD', 39) + "\xBC");
+  EXPECT_EQ(f.screen().cell(22, 35).fg, f.state.scheme.emphasis());
+  EXPECT_EQ(f.screen().cell(23, 35).fg, f.state.scheme.emphasis());
+  EXPECT_EQ(f.screen().cell(22, 36).fg, f.state.scheme.text());
+}
+
+TEST_F(ReviewTest, EscLeavesTheDeleteMenuForTheCommandBar) {
+  addNumbered(1);
+  std::string labels = f.dir.bytes("DECK.PPU");
+  f.type("RD");  // Rename is highlighted first; Esc redraws the bar on Next
+  f.press(kEsc);
+  EXPECT_EQ(run(), std::nullopt);
+  EXPECT_EQ(f.text(22, 27, 41), charRun(' ', 41));
+  EXPECT_EQ(highlightedCommand(), command::kNext);
+  EXPECT_EQ(f.dir.bytes("DECK.PPU"), labels);
+}
+
+// Labels 1 to 5 at records 2 to 6; 2 (free style) and 4 (address) deleted.
+void addRestoreSet(ReviewSet& t) {
+  t.add(freeStyleLabel("L1", "one"));
+  t.add(freeStyleLabel("L2", "two", "TT"), true);
+  t.add(freeStyleLabel("L3", "three"));
+  LabelRecord address = addressLabel("Deleted");
+  address.set(LabelRecord::kPhone1, "555-0104");
+  t.add(address, true);
+  t.add(freeStyleLabel("L5", "five"));
+}
+
+TEST(Restore, ShowsEachDeletedLabelInIndexOrder) {
+  ReviewSet t;
+  addRestoreSet(t);
+  // Any key starts; "/" restores label 2; label 4 is shown with its number.
+  EXPECT_EQ(t.run("DRx/"), std::nullopt);
+  EXPECT_EQ(t.labelNumber(), 4);
+  EXPECT_EQ(t.f.text(5, 28, 20), pad("Ann Deleted", 20));
+  EXPECT_EQ(t.f.text(12, 41, 13), pad("555-0104", 13));
+  EXPECT_EQ(t.f.text(21, 27, 41), "\xC9" + charRun('\xCD', 39) + "\xBB");
+  EXPECT_EQ(t.f.text(22, 29, 35), "Press a key to view deleted records");
+  EXPECT_EQ(t.f.text(23, 29, 37), "Press the / key to recover the record");
+  EXPECT_EQ(t.f.text(24, 29, 34), "Press any other key to skip record");
+  EXPECT_EQ(t.f.text(25, 27, 41), "\xC8" + charRun('\xCD', 39) + "\xBC");
+}
+
+TEST(Restore, RestoresWithSlashAndEndsOnTheFirstLiveLabel) {
+  ReviewSet t;
+  addRestoreSet(t);
+  std::string before = t.f.dir.bytes("DECK.PPU");
+  std::string index = t.f.dir.bytes("DECK.PND");
+  t.f.state.currentPosition = RecordNumber(6);
+  EXPECT_EQ(t.run("DRx/x"), std::nullopt);
+  EXPECT_EQ(t.labelNumber(), 1);
+  EXPECT_EQ(t.f.state.currentPosition, RecordNumber(2));
+  EXPECT_EQ(t.f.text(22, 29, 37), charRun(' ', 37));
+  EXPECT_EQ(t.highlightedCommand(), command::kNext);
+  // Record 3 (label 2) is live again; every other byte is as it was.
+  std::string expected = before;
+  expected[2 * 320 + 13] = ' ';
+  EXPECT_EQ(t.f.dir.bytes("DECK.PPU"), expected);
+  EXPECT_EQ(t.f.dir.bytes("DECK.PND"), index);
+}
+
+TEST_F(ReviewTest, RestoringBothKindsLeavesThemAsTheyWereBeforeDeleting) {
+  LabelRecord fs = freeStyleLabel("FREE", "free text", "FTT");
+  LabelRecord address = addressLabel("Smith");
+  address.set(LabelRecord::kComment2, "second comment");
+  add(fs);
+  add(address);
+  add(freeStyleLabel("LIVE"));
+  std::string original = f.dir.bytes("DECK.PPU");
+  f.state.currentPosition = RecordNumber(2);
+  EXPECT_EQ(run("DD"), std::nullopt);  // deletes FREE; Smith is shown
+  EXPECT_EQ(run("DD", 'G'), std::nullopt);
+  ASSERT_NE(f.dir.bytes("DECK.PPU"), original);
+  EXPECT_EQ(run("DRx//", 'G'), std::nullopt);
+  EXPECT_EQ(f.dir.bytes("DECK.PPU"), original);
+}
+
+TEST(Restore, WithNothingDeletedSaysSo) {
+  ReviewSet t;
+  t.addNumbered(2);
+  EXPECT_EQ(t.run("DRx"), std::nullopt);
+  EXPECT_EQ(t.f.text(22, 25, 32), "No deleted records. Strike a key");
+  ReviewSet u;
+  u.addNumbered(2);
+  u.f.state.currentPosition = RecordNumber(3);
+  EXPECT_EQ(u.run("DRxx"), std::nullopt);
+  EXPECT_EQ(u.labelNumber(), 1);
+  EXPECT_EQ(u.f.text(22, 25, 32), charRun(' ', 32));
+}
+
+TEST_F(ReviewTest, EscAtTheRestorePromptChangesNothing) {
+  addNumbered(3, {2});
+  f.state.currentPosition = RecordNumber(4);
+  std::string labels = f.dir.bytes("DECK.PPU");
+  f.type("DR");
+  f.press(kEsc);
+  EXPECT_EQ(run(), std::nullopt);
+  EXPECT_EQ(labelNumber(), 3);
+  EXPECT_EQ(f.text(22, 29, 35), charRun(' ', 35));
+  EXPECT_EQ(highlightedCommand(), command::kNext);
+  EXPECT_EQ(f.dir.bytes("DECK.PPU"), labels);
+}
+
+TEST_F(ReviewTest, RestoreStepsOverIndexEntriesPointingNowhere) {
+  addNumbered(3, {1, 3});
+  IndexRecord entry = f.files.readIndex(RecordNumber(2));
+  entry.setInt16(IndexRecord::kRecordNumberOffset, -2);
+  f.files.writeIndex(RecordNumber(2), entry);
+  // Only label 3 (record 4) is offered, and restored.
+  EXPECT_EQ(run("DRx/"), std::nullopt);
+  EXPECT_EQ(labelNumber(), 2);
+  EXPECT_FALSE(f.files.readLabel(RecordNumber(4)).deleted());
+  EXPECT_TRUE(f.files.readLabel(RecordNumber(2)).deleted());
+}
+
+TEST(Rename, GivesAFreeStyleLabelANewTitle) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::string title;  // as stored afterwards
+  };
+  const Case cases[] = {
+      {"a short name is padded", "Fresh\r", "Fresh"},
+      {"leading blanks stay", "  Lead\r", "  Lead"},
+      {"another label's title in another case is refused", "other\rx\x1b", "MINE"},
+      {"its own title in another case is taken", "mine\r", "mine"},
+      {"an empty name writes nothing", "\r", "MINE"},
+      {"Esc writes nothing", "New\x1b", "MINE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReviewSet t;
+    t.add(freeStyleLabel("MINE", "kept text", "TFT"));
+    t.add(freeStyleLabel("OTHER"));
+    t.f.state.currentPosition = RecordNumber(2);
+    std::string before = t.labelBytes(2);
+    std::string index = t.f.dir.bytes("DECK.PND");
+    EXPECT_EQ(t.run("R" + c.keys), std::nullopt);
+    std::string expected = before;
+    expected.replace(0, 12, pad(c.title, 12));
+    EXPECT_EQ(t.labelBytes(2), expected);
+    EXPECT_EQ(t.f.dir.bytes("DECK.PND"), index);
+    EXPECT_EQ(t.title(), pad(c.title, 12));
+    EXPECT_EQ(t.f.text(21, 28, 50), charRun(' ', 50));
+  }
+}
+
+TEST(Rename, ARefusedNameSaysWhyAndAsksAgain) {
+  auto set = [](ReviewSet& t) {
+    t.add(freeStyleLabel("MINE"));
+    t.add(freeStyleLabel("Other"));
+    t.f.state.currentPosition = RecordNumber(2);
+  };
+  ReviewSet t;
+  set(t);
+  EXPECT_EQ(t.run("RoTHer\r"), std::nullopt);
+  EXPECT_EQ(t.f.text(23, 28, 36), "NAME oTHer ALREADY USED, PRESS A KEY");
+  EXPECT_EQ(t.f.screen().cell(23, 33).fg, colour::kLightCyan);
+  EXPECT_EQ(t.f.screen().cell(23, 39).fg, t.f.state.scheme.text());
+  ReviewSet u;
+  set(u);
+  EXPECT_EQ(u.run("RoTHer\rx"), std::nullopt);
+  EXPECT_EQ(u.f.text(23, 28, 36), charRun(' ', 36));
+  EXPECT_EQ(u.f.text(21, 28, 30), "Enter New Name:              <");
+}
+
+TEST(Rename, AddressLabelsCannotBeRenamed) {
+  ReviewSet t;
+  t.add(addressLabel("Smith"));
+  std::string before = t.f.dir.bytes("DECK.PPU");
+  EXPECT_EQ(t.run("R"), std::nullopt);
+  EXPECT_EQ(t.f.text(21, 27, 31), "Address labels can't be renamed");
+  EXPECT_EQ(t.f.text(22, 27, 12), "Hit a key...");
+  ReviewSet u;
+  u.add(addressLabel("Smith"));
+  EXPECT_EQ(u.run("Rx"), std::nullopt);
+  EXPECT_EQ(u.f.text(21, 27, 31), charRun(' ', 31));
+  EXPECT_EQ(u.f.dir.bytes("DECK.PPU"), before);
+}
+
+// A write that fails stops the command (the program then ends on the error)
+// and leaves the label file as it was.
+TEST(Maintenance, AFailedWriteLeavesTheLabelAsItWasOnDisk) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"delete", "DD"},
+      {"restore", "DRx/"},
+      {"rename", "RNewName\r"},
+  };
+  for (const auto& [name, keys] : cases) {
+    SCOPED_TRACE(name);
+    ReviewSet t;
+    t.addNumbered(2, {2});
+    std::string labels = t.f.dir.bytes("DECK.PPU");
+    t.f.fs.fail(FaultyFileSystem::Op::Write, ioerr::kDiskFull, "PPU");
+    t.f.type(keys);
+    try {
+      runReviewScreen(t.f.ctx, 'A');
+      ADD_FAILURE() << "the write did not fail";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.number(), ioerr::kDiskFull);
+    }
+    EXPECT_EQ(t.f.dir.bytes("DECK.PPU"), labels);
+  }
+}
+
+}  // namespace
+}  // namespace maildeck::testing
