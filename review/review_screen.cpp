@@ -6,11 +6,13 @@
 #include "categories/categories.h"
 #include "entry/entry_common.h"
 #include "entry/label_entry.h"
-#include "review/highlight_bar.h"
 #include "printing/stocks.h"
+#include "review/highlight_bar.h"
 #include "review/maintenance.h"
 #include "review/print_commands.h"
 #include "review/search.h"
+#include "review/sort.h"
+#include "screen/color_change.h"
 #include "screen/toolkit.h"
 
 namespace maildeck {
@@ -136,6 +138,8 @@ Destination runCommand(Context& ctx, int row) {
       return move(ctx, SkipDirection::Backwards);
     case command::kSearch:
       return searchCommand(ctx);
+    case command::kSort:
+      return sortCommand(ctx);
     case command::kContinue:
       return continueCommand(ctx);
     case command::kPrint:
@@ -183,6 +187,8 @@ Destination commandLoop(Context& ctx) {
           highlightCommand(ctx, kCommandBar.down(current));
           st.lastCommandKey = '.';
           break;
+        case scan::kF2:
+          return colorChangeCommand(ctx);
         default:
           errorFlash(ctx, 21, 0.2);
           break;

@@ -426,5 +426,79 @@ TEST(SortCommand, AnIndexThatCannotBeOpenedAgainStopsTheProgram) {
   EXPECT_EQ(recordNumbers(f.dir.bytes("DECK.PND")), (std::vector<int>{1, 3, 2}));
 }
 
+// The files of a set as filing leaves them, the index in filing order.
+void seed(TempDir& dir, const std::vector<Label>& labels) {
+  std::string labelFile(kLabel, '\0');
+  labelFile.replace(0, 14, std::string(12, ' ') + "DD");
+  std::string index = std::string(12, ' ') + std::string("\0\0\x01\0", 4);
+  int n = 2;
+  for (const Label& l : labels) {
+    std::string record(kLabel, ' ');
+    record.replace(0, 14, padded(l.title) + l.kind + (l.deleted ? 'D' : ' '));
+    std::string line = "text of " + l.title;
+    record.replace(14, line.size(), line);
+    labelFile += record;
+    index +=
+        padded(l.title) + l.kind + '\0' + static_cast<char>(n & 0xff) + static_cast<char>(n >> 8);
+    ++n;
+  }
+  dir.write("DECK.PPU", labelFile);
+  dir.write("DECK.PND", index);
+}
+
+std::string labelNumberRow(TestApp& app) { return app.text(3, 27, 31); }
+
+TEST(SortFromTheReviewScreen, ShowsTheFirstLiveLabelInTitleOrder) {
+  TestApp app;
+  seed(app.dir(), {{"delta"}, {"alpha", 'L', true}, {"Charlie", 'A'}, {"bravo"}});
+  const std::string expected =
+      modelSort(modelRebuild(app.fileBytes("DECK.PPU"), app.fileBytes("DECK.PND")));
+  app.start();
+  app.type("3");
+  ASSERT_EQ(labelNumberRow(app), " Label Number  1   delta       ") << app.dump();
+  app.press(kDown);  // the highlight elsewhere: redrawn on Next afterwards
+  app.type("o");
+  EXPECT_EQ(app.fileBytes("DECK.PND"), expected);
+  EXPECT_EQ(recordNumbers(expected), (std::vector<int>{1, 3, 5, 4, 2}));
+  // Position 2 holds the deleted "alpha": the walk goes on to "bravo".
+  EXPECT_EQ(labelNumberRow(app), " Label Number  2   bravo       ") << app.dump();
+  EXPECT_EQ(app.text(5, 28, 13), "text of bravo");
+  EXPECT_EQ(app.text(21, 25, 55), std::string(55, ' '));
+  EXPECT_EQ(app.cell(2, 11).bg, app.cell(5, 28).fg);  // Next is the bar
+  app.type("n");
+  EXPECT_EQ(labelNumberRow(app), " Label Number  3   Charlie     ");
+  app.type("n");
+  EXPECT_EQ(labelNumberRow(app), " Label Number  4   delta       ");
+  EXPECT_TRUE(app.tones().empty());
+}
+
+TEST(SortFromTheReviewScreen, AboveFiftyRecordsAsksAndNoLeavesEverythingAsItWas) {
+  TestApp app;
+  std::vector<Label> labels;
+  for (int i = 0; i < 50; ++i) labels.push_back({"t" + std::to_string(99 - i)});
+  seed(app.dir(), labels);
+  const std::string before = app.fileBytes("DECK.PND");
+  const std::string expected = modelSort(modelRebuild(app.fileBytes("DECK.PPU"), before));
+  app.start();
+  app.type("3n");
+  ASSERT_EQ(labelNumberRow(app), " Label Number  2   t98         ");
+  app.type("O");
+  EXPECT_EQ(app.text(21, 28, 34), "Sorting will take a while if there");
+  EXPECT_EQ(app.text(22, 28, 34), "are many labels.  Proceed?  y/n   ");
+  app.type("x");
+  EXPECT_EQ(app.text(22, 28, 34), "are many labels.  Proceed?  y/n   ");
+  app.press(kEsc);
+  EXPECT_EQ(app.fileBytes("DECK.PND"), before);
+  EXPECT_EQ(app.text(21, 28, 51), std::string(51, ' '));
+  EXPECT_EQ(labelNumberRow(app), " Label Number  2   t98         ");
+  // Enter on sOrt asks too; "y" sorts.
+  app.press(kDown, 3);
+  app.press(kEnter);
+  EXPECT_EQ(app.text(21, 28, 34), "Sorting will take a while if there");
+  app.type("y");
+  EXPECT_EQ(app.fileBytes("DECK.PND"), expected);
+  EXPECT_EQ(labelNumberRow(app), " Label Number  1   t50         ");
+}
+
 }  // namespace
 }  // namespace maildeck::testing

@@ -143,5 +143,59 @@ TEST(ColorChangeCommand, AFailedSaveKeepsTheColoursAndLeavesQuietlyForTheFrontMe
   EXPECT_EQ(f.dir.bytes("DECK.RNI"), "0\r\n1\r\n7\r\n15\r\n4\r\n");
 }
 
+// A set with one free-style label, for the review screen to show.
+void seedOneLabel(TempDir& dir) {
+  std::string labels(320, '\0');
+  labels.replace(0, 14, std::string(12, ' ') + "DD");
+  std::string label(320, ' ');
+  label.replace(0, 14, "NOTE        L ");
+  label.replace(14, 5, "Hello");
+  dir.write("DECK.PPU", labels + label);
+  dir.write("DECK.PND", std::string(12, ' ') + std::string("\0\0\x01\0", 4) + "NOTE        L" +
+                            std::string("\0\x02\0", 3));
+}
+
+TEST(ColorChangeFromTheReviewScreen, RedrawsTheReviewScreenInTheNewColours) {
+  TestApp app;
+  seedOneLabel(app.dir());
+  app.start();
+  app.type("3");
+  ASSERT_EQ(app.text(5, 28, 5), "Hello") << app.dump();
+  app.press(kF2);
+  EXPECT_EQ(app.text(1, 63, 14), " Color Change ");
+  app.type("12");
+  EXPECT_EQ(app.cell(5, 28).fg, 7);  // the review screen keeps the old colours meanwhile
+  app.press(kEnter);
+  EXPECT_EQ(app.fileBytes("DECK.RNI"), "0\r\n2\r\n8\r\n15\r\n4\r\n");
+  EXPECT_EQ(app.text(1, 61, 20).find("Color"), std::string::npos) << app.dump();
+  EXPECT_EQ(app.text(5, 28, 5), "Hello");
+  EXPECT_EQ(app.cell(5, 28), (Screen::Cell{'H', 8, 2}));
+  EXPECT_EQ(app.text(2, 28, 10), "File: DECK");
+  EXPECT_EQ(app.cell(2, 28).fg, 8);
+  EXPECT_EQ(app.text(24, 28, 8), "   F2   ");
+  EXPECT_EQ(app.cell(24, 28), (Screen::Cell{' ', 2, 8}));
+  app.type("q");  // the front menu in the new colours too
+  EXPECT_EQ(app.text(7, 33, 14), "***MAILDECK***");
+  EXPECT_EQ(app.cell(7, 33).fg, 8);
+  EXPECT_EQ(app.cell(7, 33).bg, 2);
+}
+
+TEST(ColorChangeFromTheReviewScreen, AFailedSaveLeavesQuietlyForTheFrontMenuOnItemThree) {
+  TestApp app;
+  seedOneLabel(app.dir());
+  app.files().fail(FaultyFileSystem::Op::Replace, ioerr::kDiskFull, "DECK.RNI");
+  app.start();
+  app.type("3");
+  app.press(kF2);
+  app.type("1");
+  app.press(kEnter);
+  EXPECT_EQ(app.text(7, 33, 14), "***MAILDECK***") << app.dump();
+  EXPECT_EQ(app.cell(14, 27).bg, 8);  // item 3 the bar, in the Text colour just chosen
+  EXPECT_TRUE(app.tones().empty());
+  EXPECT_FALSE(app.dir().exists("DECK.RNI"));
+  app.press(kEnter);  // item 3 again: the review screen, still in the new colours
+  EXPECT_EQ(app.cell(5, 28), (Screen::Cell{'H', 8, 1}));
+}
+
 }  // namespace
 }  // namespace maildeck::testing
