@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,8 +33,18 @@ LptPrinter::LptPrinter(std::string path, int stallMilliseconds)
 
 LptPrinter::~LptPrinter() { close(); }
 
+// The user may replace LPT1 while the program runs (move the file away, make a
+// folder of that name, point the link elsewhere): each line goes where the path
+// leads now, not to a file the path no longer names.
+bool LptPrinter::stillThePath() const {
+  struct stat byPath {}, byFd {};
+  if (::stat(path_.c_str(), &byPath) != 0 || ::fstat(fd_, &byFd) != 0) return false;
+  return byPath.st_dev == byFd.st_dev && byPath.st_ino == byFd.st_ino;
+}
+
 bool LptPrinter::open() {
-  if (fd_ >= 0) return true;
+  if (fd_ >= 0 && stillThePath()) return true;
+  close();
   // Non-blocking, so that opening a pipe nobody reads fails at once (ENXIO)
   // instead of hanging until a reader comes.
   constexpr int kFlags = O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC;

@@ -42,6 +42,7 @@ class LptPrinter : public Printer {
  private:
   enum class Sent { All, Stalled, Failed };
   bool open();
+  bool stillThePath() const;
   void close();
   // Writes from bytes on, counting in `sent` what the printer took.
   Sent writeAll(std::string_view bytes, size_t& sent);

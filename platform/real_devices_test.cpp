@@ -44,6 +44,24 @@ TEST(LptPrinter, AFailedOpenIsTriedAgainOnTheNextLine) {
   EXPECT_EQ(dir.bytes("spool/LPT1"), "second\r\n");
 }
 
+TEST(LptPrinter, LinesFollowThePathWhenTheFileIsReplacedMidRun) {
+  TempDir dir;
+  const fs::path lpt = dir.path() / "LPT1";
+  LptPrinter printer(lpt.string());
+  EXPECT_TRUE(printer.writeLine("one"));
+  // The user moves the file away and puts a folder in its place: a fault, not
+  // lines written into the file that was moved.
+  fs::rename(lpt, dir.path() / "first.txt");
+  fs::create_directory(lpt);
+  EXPECT_FALSE(printer.writeLine("two"));
+  EXPECT_FALSE(printer.writeLine("two"));
+  fs::remove(lpt);
+  EXPECT_TRUE(printer.writeLine("two"));
+  EXPECT_TRUE(printer.writeLine("three"));
+  EXPECT_EQ(dir.bytes("first.txt"), "one\r\n");
+  EXPECT_EQ(dir.bytes("LPT1"), "two\r\nthree\r\n");
+}
+
 TEST(LptPrinter, AFailedWriteIsReportedAndTheNextLineReopens) {
   TempDir dir;
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
