@@ -25,8 +25,10 @@ void SteadyClock::sleepFor(double seconds) {
 
 // --- Printer ----------------------------------------------------------------
 
-LptPrinter::LptPrinter(std::string path, int stallMilliseconds)
-    : path_(std::move(path)), stallMilliseconds_(stallMilliseconds) {
+LptPrinter::LptPrinter(std::string path, int stallMilliseconds, int recheckMilliseconds)
+    : path_(std::move(path)),
+      stallMilliseconds_(stallMilliseconds),
+      recheck_(recheckMilliseconds) {
   // A spooler that goes away must give a printer fault, not end the program.
   std::signal(SIGPIPE, SIG_IGN);
 }
@@ -34,12 +36,17 @@ LptPrinter::LptPrinter(std::string path, int stallMilliseconds)
 LptPrinter::~LptPrinter() { close(); }
 
 // The user may replace LPT1 while the program runs (move the file away, make a
-// folder of that name, point the link elsewhere): each line goes where the path
-// leads now, not to a file the path no longer names.
-bool LptPrinter::stillThePath() const {
-  struct stat byPath {}, byFd {};
-  if (::stat(path_.c_str(), &byPath) != 0 || ::fstat(fd_, &byFd) != 0) return false;
-  return byPath.st_dev == byFd.st_dev && byPath.st_ino == byFd.st_ino;
+// folder of that name, point the link elsewhere): lines go where the path leads
+// now, not to a file the path no longer names. Looking the path up costs more
+// than writing a line, so it is done at most once every recheck_; a line
+// written in between still arrives once, in the file that was moved.
+bool LptPrinter::stillThePath() {
+  auto now = std::chrono::steady_clock::now();
+  if (now < nextCheck_) return true;
+  nextCheck_ = now + recheck_;
+  struct stat byPath {};
+  if (::stat(path_.c_str(), &byPath) != 0) return false;
+  return byPath.st_dev == dev_ && byPath.st_ino == ino_;
 }
 
 bool LptPrinter::open() {
@@ -49,12 +56,20 @@ bool LptPrinter::open() {
   // instead of hanging until a reader comes.
   constexpr int kFlags = O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC;
   fd_ = ::open(path_.c_str(), kFlags);
-  if (fd_ >= 0 || errno != ENOENT) return fd_ >= 0;
-  // Nothing there, or a link to a device that is not there (unplugged): only
-  // in the first case is a file made. O_EXCL never follows a link, so the
-  // lines cannot end up in a plain file where the device should be.
-  fd_ = ::open(path_.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
-  return fd_ >= 0;
+  if (fd_ < 0 && errno == ENOENT) {
+    // Nothing there, or a link to a device that is not there (unplugged): only
+    // in the first case is a file made. O_EXCL never follows a link, so the
+    // lines cannot end up in a plain file where the device should be.
+    fd_ = ::open(path_.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+  }
+  if (fd_ < 0) return false;
+  struct stat opened {};
+  if (::fstat(fd_, &opened) == 0) {
+    dev_ = opened.st_dev;
+    ino_ = opened.st_ino;
+  }
+  nextCheck_ = std::chrono::steady_clock::now() + recheck_;
+  return true;
 }
 
 void LptPrinter::close() {

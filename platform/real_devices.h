@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,8 +28,12 @@ class LptPrinter : public Printer {
   // How long a printer that has stopped taking data may keep a line waiting
   // before the write counts as failed.
   static constexpr int kStallMilliseconds = 10000;
+  // How often the path is looked up again while the file stays open (0: before
+  // every line).
+  static constexpr int kRecheckMilliseconds = 20;
 
-  explicit LptPrinter(std::string path = "LPT1", int stallMilliseconds = kStallMilliseconds);
+  explicit LptPrinter(std::string path = "LPT1", int stallMilliseconds = kStallMilliseconds,
+                      int recheckMilliseconds = kRecheckMilliseconds);
   ~LptPrinter() override;
   LptPrinter(const LptPrinter&) = delete;
   LptPrinter& operator=(const LptPrinter&) = delete;
@@ -42,14 +48,19 @@ class LptPrinter : public Printer {
  private:
   enum class Sent { All, Stalled, Failed };
   bool open();
-  bool stillThePath() const;
+  bool stillThePath();
   void close();
   // Writes from bytes on, counting in `sent` what the printer took.
   Sent writeAll(std::string_view bytes, size_t& sent);
 
   std::string path_;
   int stallMilliseconds_;
+  std::chrono::milliseconds recheck_;
   int fd_ = -1;
+  // The file the open descriptor writes to, and when to compare the path with it.
+  uint64_t dev_ = 0;
+  uint64_t ino_ = 0;
+  std::chrono::steady_clock::time_point nextCheck_{};
   // A line only partly sent, and the bytes still owed for it.
   std::optional<std::string> torn_;
   std::string owed_;

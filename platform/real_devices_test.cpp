@@ -47,7 +47,7 @@ TEST(LptPrinter, AFailedOpenIsTriedAgainOnTheNextLine) {
 TEST(LptPrinter, LinesFollowThePathWhenTheFileIsReplacedMidRun) {
   TempDir dir;
   const fs::path lpt = dir.path() / "LPT1";
-  LptPrinter printer(lpt.string());
+  LptPrinter printer(lpt.string(), LptPrinter::kStallMilliseconds, 0);
   EXPECT_TRUE(printer.writeLine("one"));
   // The user moves the file away and puts a folder in its place: a fault, not
   // lines written into the file that was moved.
