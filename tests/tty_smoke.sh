@@ -270,6 +270,28 @@ case_grown_during_title() {
   ended_well $s 0
 }
 
+case_change_file() {
+  local s=change dir="$work/change"
+  mkdir -p "$dir/DECK.PPU"
+  start $s "$dir" || return 1
+  wait_for $s "ERROR  Invalid file name or path not found" || return 1
+  tm send-keys -t $s -l x
+  wait_for $s "Current file is DECK" || return 1
+  wait_for $s "Press Esc to quit" || return 1
+  tm send-keys -t $s -l clients
+  tm send-keys -t $s Enter
+  wait_for $s "CURRENT FILE: CLIENTS" || return 1
+  [ "$(size_of "$dir/CLIENTS.PPU")" = 320 ] || fail "CLIENTS.PPU is $(size_of "$dir/CLIENTS.PPU") bytes" || return 1
+  [ -d "$dir/DECK.PPU" ] || fail "the folder DECK.PPU is gone" || return 1
+  tm send-keys -t $s -l 6
+  wait_for $s "Current file is CLIENTS" || return 1
+  screen $s | head -1 | grep -q "^CLIENTS       DECK" || fail "the listing shows: $(screen $s | head -1)" || return 1
+  tm send-keys -t $s Escape
+  wait_for $s "CURRENT FILE: CLIENTS" || return 1
+  tm send-keys -t $s -l 7
+  ended_well $s 0
+}
+
 run_case() {
   local name=$1 label=$2
   why=""
@@ -290,6 +312,7 @@ run_case case_keys "Ctrl+C, Shift+F3, Alt+Left are keys (error flash, two bells)
 run_case case_sigterm "SIGTERM ends with status 143 and the terminal restored"
 run_case case_small_window "a 60x20 window shows the size message; back at 80x25 the menu returns"
 run_case case_grown_during_title "started in a 60x20 window grown to 80x25 during the title: the menu shows"
+run_case case_change_file "a folder named DECK.PPU: the error, the name prompt, a new set opens; item 6 lists both"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
