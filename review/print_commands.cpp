@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "screen/field_editor.h"
 #include "printing/label_printing.h"
 #include "printing/line_printer.h"
 #include "printing/mailing_list.h"
 #include "printing/stocks.h"
+#include "screen/field_editor.h"
 #include "screen/toolkit.h"
 
 namespace maildeck {

@@ -162,8 +162,8 @@ TEST_F(ReviewPrintTest, TestPrintsOnceAndClearsTheEnvelopePrompt) {
 }
 
 TEST(StockShortName, TheReviewHeaderTexts) {
-  const char* expected[] = {"        ", "15/16\" 1x", "15/16\" 2x", "Rolodex  ",
-                            "Envelopes", "Shipping ", "        "};
+  const char* expected[] = {"        ",  "15/16\" 1x", "15/16\" 2x", "Rolodex  ",
+                            "Envelopes", "Shipping ",  "        "};
   for (int n = 0; n <= 6; ++n) EXPECT_EQ(stockShortName(n), expected[n]) << n;
 }
 

@@ -154,12 +154,8 @@ Destination runCommand(Context& ctx, int row) {
       return deleteMenu(ctx);
     case command::kNew:
       return newLabelChoice(ctx);
-    case command::kQuit:
-      return Destination::frontMenu(7);
     default:
-      // Commands still to come answer as a key without an action does.
-      errorFlash(ctx, 21, 0.2);
-      return Destination::review('G');
+      return Destination::frontMenu(7);
   }
 }
 

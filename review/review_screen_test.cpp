@@ -332,6 +332,31 @@ TEST_F(ReviewTest, ANewLabelStartedHereComesBackToThisScreen) {
   EXPECT_EQ(f.text(21, 27, 30), charRun(' ', 30));
 }
 
+TEST(ReviewScreen, SortShowsTheFirstLabelInTitleOrder) {
+  ReviewSet t;
+  t.add(freeStyleLabel("Zulu", "last"));
+  t.add(freeStyleLabel("alpha", "first"));
+  t.f.state.currentPosition = RecordNumber(2);
+  EXPECT_EQ(t.run("O"), std::nullopt);
+  EXPECT_EQ(t.title(), pad("alpha", 12));
+  EXPECT_EQ(t.labelNumber(), 1);
+  EXPECT_EQ(t.highlightedCommand(), command::kNext);
+}
+
+TEST(ReviewScreen, F2RedrawsTheScreenInTheColoursChosenAndSavesThem) {
+  ReviewSet t;
+  t.addNumbered(1);
+  ColourScheme before = t.f.state.scheme;
+  t.f.press(kF2);
+  t.f.type("1\r");  // the next Text colour, kept
+  EXPECT_EQ(t.run(), std::nullopt);
+  ASSERT_NE(t.f.state.scheme, before);
+  EXPECT_EQ(t.f.screen().cell(5, 28).fg, t.f.state.scheme.text());
+  EXPECT_EQ(t.f.screen().cell(2, 8).bg, t.f.state.scheme.text());
+  EXPECT_EQ(t.f.text(3, 46, 12), pad("L1", 12));
+  EXPECT_EQ(t.f.dir.bytes("DECK.RNI"), formatNumberFile(t.f.state.scheme));
+}
+
 TEST(ReviewScreenApp, ItemThreeReviewsAndQuitHighlightsItemSeven) {
   TestApp app;
   app.start();
