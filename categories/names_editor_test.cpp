@@ -255,7 +255,7 @@ TEST(NamesEditor, OtherKeysShowTheSameScreenAgainWithoutATone) {
 
 // From the front menu: the names are saved and the category box of label entry
 // shows them; a second visit starts from what was saved.
-TEST(NamesEditor, IsItemFiveAndItsNamesReachLabelEntry) {
+TEST(NamesEditor, IsItemFiveAndItsNamesReachLabelEntryAndReview) {
   TestApp app;
   app.start();
   app.type("5");
@@ -269,6 +269,14 @@ TEST(NamesEditor, IsItemFiveAndItsNamesReachLabelEntry) {
   app.type("2" + AddressInput{}.fieldKeys());
   EXPECT_EQ(app.text(16, 1, 19), "   1 Family        ") << app.dump();
   EXPECT_EQ(app.text(19, 1, 19), "   4 Club          ");
+
+  // Filed, the label is shown on the review screen under the same names.
+  app.type("14\rS");
+  ASSERT_TRUE(onFrontMenu(app)) << app.dump();
+  app.type("3");
+  EXPECT_EQ(app.text(16, 1, 21), "   1 Family         \xFB") << app.dump();
+  EXPECT_EQ(app.text(19, 1, 21), "   4 Club           \xFB");
+  EXPECT_EQ(app.text(17, 1, 21), "   2 " + kNever + "  ");
 }
 
 }  // namespace
