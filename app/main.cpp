@@ -6,31 +6,14 @@
 #include "platform/ncurses_terminal.h"
 #include "platform/posix_files.h"
 #include "platform/real_devices.h"
+#include "platform/signals.h"
 
 namespace {
 
 using namespace maildeck;
 
-// The terminal a crash handler gives back before the program dies.
-NcursesTerminal* volatile liveTerminal = nullptr;
-
-void restoreAfterCrash() {
-  NcursesTerminal* terminal = liveTerminal;
-  liveTerminal = nullptr;
-  if (terminal != nullptr) terminal->restore();
-}
-
-// Keeps liveTerminal pointing at a terminal only while it exists.
-struct LiveTerminal {
-  explicit LiveTerminal(NcursesTerminal& t) { liveTerminal = &t; }
-  ~LiveTerminal() { liveTerminal = nullptr; }
-  LiveTerminal(const LiveTerminal&) = delete;
-  LiveTerminal& operator=(const LiveTerminal&) = delete;
-};
-
 Outcome run() {
   NcursesTerminal terminal(pendingTerminationSignal);
-  LiveTerminal live(terminal);
   SteadyClock clock;
   LptPrinter printer;
   PosixFileSystem fs(".");
@@ -49,7 +32,8 @@ Outcome run() {
 }  // namespace
 
 int main() {
-  installSignalHandlers(restoreAfterCrash);
+  // Before the terminal: curses leaves alone the signals it finds handled.
+  SignalHandlers signals;
   Outcome outcome;
   try {
     // The terminal is given back when run() returns or unwinds.

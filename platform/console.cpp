@@ -25,7 +25,8 @@ std::optional<Key> Console::pollKey() {
 
 void Console::sleep(double seconds) {
   terminal_.present(screen_);
-  if (seconds > 0) clock_.sleepFor(seconds);
+  // Keys typed meanwhile are taken in as they arrive, not after the wait.
+  if (seconds > 0) terminal_.pause(clock_, seconds);
 }
 
 void Console::sleepUntil(double time) { sleep(time - clock_.now()); }

@@ -8,6 +8,14 @@
 
 namespace maildeck {
 
+// Monotonic seconds.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual double now() = 0;
+  virtual void sleepFor(double seconds) = 0;
+};
+
 // Presents a Screen to the user and delivers keys in the order they were typed.
 class Terminal {
  public:
@@ -16,14 +24,10 @@ class Terminal {
   // Waits up to timeoutSeconds for a key; a negative timeout waits for ever.
   // Keys typed while the program was busy are delivered first, in order.
   virtual std::optional<Key> readKey(double timeoutSeconds) = 0;
-};
-
-// Monotonic seconds.
-class Clock {
- public:
-  virtual ~Clock() = default;
-  virtual double now() = 0;
-  virtual void sleepFor(double seconds) = 0;
+  // Lets `seconds` pass on clock while taking in what the keyboard sends, so
+  // that keys are told apart by when they arrived; the keys wait, in order,
+  // for readKey. A terminal whose keys carry no timing only lets time pass.
+  virtual void pause(Clock& clock, double seconds) { clock.sleepFor(seconds); }
 };
 
 class Speaker {

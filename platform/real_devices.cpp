@@ -10,6 +10,8 @@
 #include <csignal>
 #include <thread>
 
+#include "platform/signals.h"
+
 namespace maildeck {
 
 // --- Clock ------------------------------------------------------------------
@@ -129,43 +131,5 @@ bool LptPrinter::writeLine(std::string_view bytes) {
   }
   return false;
 }
-
-// --- Signals ----------------------------------------------------------------
-
-namespace {
-
-volatile std::sig_atomic_t terminationSignal = 0;
-void (*volatile emergencyRestore)() = nullptr;
-
-extern "C" void onTermination(int sig) { terminationSignal = sig; }
-
-extern "C" void onCrash(int sig) {
-  void (*restore)() = emergencyRestore;
-  emergencyRestore = nullptr;  // a crash inside restore must not loop
-  if (restore != nullptr) restore();
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
-}
-
-void handle(int sig, void (*handler)(int), int flags) {
-  struct sigaction sa {};
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = flags;
-  sigaction(sig, &sa, nullptr);
-}
-
-}  // namespace
-
-void installSignalHandlers(void (*emergency)()) {
-  emergencyRestore = emergency;
-  // No SA_RESTART: a signal cuts a wait for input short, so it is seen at once.
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) handle(sig, onTermination, 0);
-  // SA_NODEFER lets the handler's own raise() take effect at once.
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGABRT}) handle(sig, onCrash, SA_NODEFER);
-  std::signal(SIGPIPE, SIG_IGN);
-}
-
-int pendingTerminationSignal() { return terminationSignal; }
 
 }  // namespace maildeck

@@ -66,14 +66,4 @@ class LptPrinter : public Printer {
   std::string owed_;
 };
 
-// Signals. The termination signals (SIGTERM, SIGHUP, SIGINT, SIGQUIT) only
-// note their number, and the terminal ends its next wait with Shutdown, so the
-// program unwinds and closes its files. The crash signals (SIGSEGV, SIGBUS,
-// SIGFPE, SIGABRT) call emergency (which should give the terminal back, as far
-// as that can be done from a handler) and then die by the default action.
-void installSignalHandlers(void (*emergency)());
-
-// The termination signal that arrived, or 0.
-int pendingTerminationSignal();
-
 }  // namespace maildeck

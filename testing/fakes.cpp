@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <stdexcept>
 
 namespace maildeck {
 
@@ -33,23 +34,60 @@ const Screen* FakeTerminal::lastScreen() {
 
 std::optional<Key> FakeTerminal::readKey(double timeoutSeconds) {
   std::unique_lock lock(mutex_);
-  if (shutdown_) throw Shutdown{};
-  if (timeoutSeconds >= 0 && script_.empty()) return std::nullopt;
-  while (script_.empty()) {
+  for (;;) {
+    if (shutdown_) throw Shutdown{};
+    if (!script_.empty()) {
+      Scripted next = script_.front();
+      const double now = clock_ != nullptr ? clock_->now() : 0;
+      if (next.at > now) {
+        // Not typed yet: the wait lasts until it comes, if it is long enough.
+        if (timeoutSeconds >= 0 && next.at > now + timeoutSeconds) return std::nullopt;
+        clock_->advance(next.at - now);
+      }
+      script_.pop_front();
+      waiting_ = false;
+      taken_.push_back(
+          Taken{next.key, next.takenIn.value_or(clock_ != nullptr ? clock_->now() : 0)});
+      return next.key;
+    }
+    if (timeoutSeconds >= 0) return std::nullopt;
     waiting_ = true;
     cv_.notify_all();
     cv_.wait(lock, [&] { return !script_.empty() || shutdown_; });
-    if (shutdown_) throw Shutdown{};
   }
-  waiting_ = false;
-  Key key = script_.front();
-  script_.pop_front();
-  return key;
+}
+
+void FakeTerminal::pause(Clock& clock, double seconds) {
+  {
+    std::lock_guard lock(mutex_);
+    if (shutdown_) throw Shutdown{};
+    const double now = clock.now();
+    for (Scripted& s : script_) {
+      if (!s.takenIn && s.at <= now + seconds) s.takenIn = std::max(s.at, now);
+    }
+  }
+  clock.sleepFor(seconds);
+}
+
+void FakeTerminal::useClock(FakeClock& clock) {
+  std::lock_guard lock(mutex_);
+  clock_ = &clock;
 }
 
 void FakeTerminal::queue(const std::vector<Key>& keys) {
   std::lock_guard lock(mutex_);
-  script_.insert(script_.end(), keys.begin(), keys.end());
+  for (const Key& key : keys) script_.push_back(Scripted{key, -1e300, std::nullopt});
+}
+
+void FakeTerminal::queueAt(double time, const std::vector<Key>& keys) {
+  std::lock_guard lock(mutex_);
+  if (clock_ == nullptr) throw std::logic_error("timed keys need useClock first");
+  for (const Key& key : keys) script_.push_back(Scripted{key, time, std::nullopt});
+}
+
+std::vector<FakeTerminal::Taken> FakeTerminal::taken() {
+  std::lock_guard lock(mutex_);
+  return taken_;
 }
 
 bool FakeTerminal::runUntilIdle(double deadlineSeconds) {

@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,16 +13,33 @@
 
 namespace maildeck {
 
+class FakeClock;
+
 // A terminal for tests. The program runs on its own thread; when it waits for a
 // key and the script is empty it hands control back to the test, which queues
 // more keys and hands control over again. Only one side runs at a time.
+//
+// Keys queued plainly have been typed already. Keys queued with a time arrive
+// then, on the fake clock given to useClock: a wait for a key lasts until the
+// next one arrives, and a pause takes in the keys that arrive during it.
 class FakeTerminal : public Terminal {
  public:
   void present(const Screen& screen) override;
   std::optional<Key> readKey(double timeoutSeconds) override;
+  void pause(Clock& clock, double seconds) override;
 
   // Test side.
+  void useClock(FakeClock& clock);
   void queue(const std::vector<Key>& keys);
+  // Keys that arrive at `time` on the clock given to useClock.
+  void queueAt(double time, const std::vector<Key>& keys);
+  // A key the program has read, with the time it was taken in from the
+  // keyboard: when it arrived during a pause, else when it was read.
+  struct Taken {
+    Key key;
+    double time = 0;
+  };
+  std::vector<Taken> taken();
   // Lets the program run until it waits on an empty script or ends. False when
   // it did neither within the deadline (a hang).
   bool runUntilIdle(double deadlineSeconds = 10.0);
@@ -49,7 +67,14 @@ class FakeTerminal : public Terminal {
  private:
   std::mutex mutex_;
   std::condition_variable cv_;
-  std::deque<Key> script_;
+  struct Scripted {
+    Key key;
+    double at;                     // when it arrives
+    std::optional<double> takenIn;  // when a pause took it in
+  };
+  std::deque<Scripted> script_;
+  std::vector<Taken> taken_;
+  FakeClock* clock_ = nullptr;
   bool waiting_ = false;
   bool ended_ = false;
   bool shutdown_ = false;

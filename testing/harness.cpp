@@ -48,7 +48,9 @@ std::vector<Key> keysOf(std::string_view text) {
 TestApp::TestApp()
     : posix_(dir_.path().string()),
       faulty_(posix_),
-      devices_{terminal_, clock_, speaker_, printer_, faulty_} {}
+      devices_{terminal_, clock_, speaker_, printer_, faulty_} {
+  terminal_.useClock(clock_);
+}
 
 TestApp::~TestApp() {
   if (thread_.joinable()) {

@@ -41,6 +41,7 @@ class TestApp {
   TempDir& dir() { return dir_; }
   FaultyFileSystem& files() { return faulty_; }
   FakeClock& clock() { return clock_; }
+  FakeTerminal& terminal() { return terminal_; }
   CapturingPrinter& printer() { return printer_; }
 
   // Starts the program; keys given here are typed before it starts (typeahead).

@@ -1,0 +1,54 @@
+#include "platform/cp437.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+
+namespace maildeck {
+namespace {
+
+TEST(Cp437, BytesShowAsTheirGlyphs) {
+  const std::pair<int, char32_t> cases[] = {
+      {0, U' '},   {1, U'☺'},   {2, U'☻'},   {3, U'♥'},        {7, U'•'},   {8, U'◘'},
+      {10, U'◙'},  {13, U'♪'},  {16, U'►'},  {19, U'‼'},       {26, U'→'},  {27, U'←'},
+      {31, U'▼'},  {32, U' '},  {65, U'A'},  {126, U'~'},      {127, U'⌂'}, {128, U'Ç'},
+      {154, U'Ü'}, {158, U'₧'}, {159, U'ƒ'}, {176, U'░'},      {177, U'▒'}, {178, U'▓'},
+      {179, U'│'}, {185, U'╣'}, {186, U'║'}, {187, U'╗'},      {188, U'╝'}, {196, U'─'},
+      {200, U'╚'}, {201, U'╔'}, {202, U'╩'}, {203, U'╦'},      {204, U'╠'}, {205, U'═'},
+      {206, U'╬'}, {218, U'┌'}, {219, U'█'}, {220, U'▄'},      {223, U'▀'}, {224, U'α'},
+      {225, U'ß'}, {227, U'π'}, {230, U'µ'}, {239, U'∩'},      {240, U'≡'}, {248, U'°'},
+      {251, U'√'}, {253, U'²'}, {254, U'■'}, {255, U'\u00A0'},
+  };
+  for (const auto& [byte, glyph] : cases) {
+    EXPECT_EQ(cp437Glyph(static_cast<uint8_t>(byte)), glyph) << "byte " << byte;
+  }
+}
+
+TEST(Cp437, NoByteReachesTheTerminalAsAControlCode) {
+  std::set<char32_t> seen;
+  for (int b = 0; b < 256; ++b) {
+    char32_t g = cp437Glyph(static_cast<uint8_t>(b));
+    EXPECT_GE(g, U' ') << "byte " << b;
+    EXPECT_FALSE(g >= 0x7f && g <= 0x9f) << "byte " << b;
+    // Every byte but the blank 0 has a glyph of its own.
+    if (b != 0) {
+      EXPECT_TRUE(seen.insert(g).second) << "byte " << b << " repeats a glyph";
+    }
+  }
+}
+
+TEST(Cp437, GlyphsMapBackToTheirBytes) {
+  for (int b = 1; b < 256; ++b) {
+    auto byte = cp437FromUnicode(cp437Glyph(static_cast<uint8_t>(b)));
+    ASSERT_TRUE(byte.has_value()) << "byte " << b;
+    EXPECT_EQ(*byte, b);
+  }
+  EXPECT_EQ(cp437FromUnicode(U' '), 32);  // not the blank of byte 0
+  for (char32_t missing : {U'€', U'ō', U'\u0085', U'\0', U'\u2603'}) {
+    EXPECT_FALSE(cp437FromUnicode(missing).has_value()) << static_cast<int>(missing);
+  }
+}
+
+}  // namespace
+}  // namespace maildeck
