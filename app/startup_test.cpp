@@ -130,6 +130,41 @@ TEST(StartUp, TypeaheadThatFlashesAndQuitsWaitsForTheTitleFirst) {
   EXPECT_TRUE(flashed);
 }
 
+TEST(StartUp, EscTypedDuringTheTitleQuitsAndAKeyTypedAfterItIsNeverRead) {
+  TestApp app;
+  app.terminal().queueAt(kLaunch + 0.5, {kEsc});
+  app.terminal().queueAt(kLaunch + 0.8, {Key::character('x')});
+  app.start();
+  ASSERT_TRUE(app.ended());
+  EXPECT_EQ(app.outcome().status, 0);
+  EXPECT_TRUE(app.tones().empty());
+  // Esc was taken in as it arrived, during the title wait; the key after it
+  // stays unread.
+  std::vector<FakeTerminal::Taken> taken = app.terminal().taken();
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_EQ(taken[0].key, kEsc);
+  EXPECT_DOUBLE_EQ(taken[0].time, kLaunch + 0.5);
+  EXPECT_EQ(app.terminal().pending(), 1u);
+}
+
+TEST(StartUp, EscTypedDuringAnErrorFlashQuitsOnceTheFlashIsOver) {
+  TestApp app;
+  app.start();
+  const double menu = app.now();
+  app.terminal().queue({Key::character('8')});
+  app.terminal().queueAt(menu + 0.1, {kEsc});
+  app.terminal().queueAt(menu + 0.4, {Key::character('x')});
+  app.press(std::vector<Key>{});
+  ASSERT_TRUE(app.ended());
+  EXPECT_EQ(app.outcome().status, 0);
+  EXPECT_EQ(app.tones(), std::vector<Tone>{Tone::Error});
+  std::vector<FakeTerminal::Taken> taken = app.terminal().taken();
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_EQ(taken[1].key, kEsc);
+  EXPECT_DOUBLE_EQ(taken[1].time, menu + 0.1);
+  EXPECT_NEAR(app.now(), menu + 0.2, 1e-9);  // quit right after the flash
+}
+
 struct QuitCase {
   const char* name;
   std::vector<Key> keys;
