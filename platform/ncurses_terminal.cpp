@@ -87,8 +87,7 @@ void checkTerminalType(const char* type, int fd) {
   del_curterm(cur_term);
   if (blind) {
     throw std::runtime_error("this type of terminal (TERM=" + shown +
-                             ") cannot place the cursor, so the screen cannot be shown;"
-                             " run MAILDECK in a full-screen terminal");
+                             ") cannot place the cursor: MAILDECK needs a full-screen terminal");
   }
 }
 

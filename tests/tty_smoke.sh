@@ -56,7 +56,8 @@ fail() { why="$*"; return 1; }
 # start NAME DIR [COLS ROWS]: the program in DIR, in a detached session NAME
 # (80x25 unless told otherwise). A shell around it notes its exit status:
 # tmux's own pane_dead_status is not reliable (it can miss the child's exit for
-# seconds).
+# seconds). $before runs in that shell first (a trap, an environment).
+before=":"
 start() {
   current=$1
   mkdir -p "$2"
@@ -64,7 +65,7 @@ start() {
   rm -f "$work/$1.status"
   # shellcheck disable=SC2016  # expanded by the inner shell
   tm new-session -d -s "$1" -x "${3:-80}" -y "${4:-25}" -e LANG=C.UTF-8 -c "$2" \
-    sh -c '"$0"; echo $? >"$1"' "$bin" "$work/$1.status"
+    sh -c "$before"'; "$0"; echo $? >"$1"' "$bin" "$work/$1.status"
 }
 screen() { tm capture-pane -p -t "$1"; }
 pane() { tm display -p -t "$1" "$2"; }
@@ -292,6 +293,74 @@ case_change_file() {
   ended_well $s 0
 }
 
+# Esc typed while the title shows, then another key 300 ms later: Esc quits
+# (the two are not read together as Alt with the key).
+case_esc_during_title() {
+  local s=esctitle
+  start $s "$work/esctitle" || return 1
+  wait_for $s "MAILDECK MAILING LIST MANAGER" || return 1
+  tm send-keys -t $s Escape
+  sleep 0.3
+  tm send-keys -t $s -l x
+  ended_well $s 0
+}
+
+# The terminal goes away under the program (the session killed) while a field
+# is being edited: the program ends, with the files as they were. Once with
+# the hang-up signal, once with it ignored (nohup), when only the closed
+# terminal tells.
+case_terminal_gone() {
+  local s=$1 dir="$work/$1" pid
+  start $s "$dir" || return 1
+  front_menu $s || return 1
+  cp "$dir/DECK.PPU" "$dir/DECK.PND" "$work/"
+  tm send-keys -t $s -l 2
+  wait_for $s "First Name" || return 1
+  tm send-keys -t $s -l JOHN
+  wait_for $s "JOHN" || return 1
+  pid=$(program_pid $s)
+  [ -n "$pid" ] || fail "no program process found" || return 1
+  tm kill-session -t $s
+  current=
+  local end=$((SECONDS + 2))
+  while [ $SECONDS -le $end ] && kill -0 "$pid" 2>/dev/null; do sleep 0.02; done
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "the program is still running ($(ps -o stat=,pcpu= -p "$pid"))"
+    kill -KILL "$pid"
+    return 1
+  fi
+  if [ "$before" != ":" ]; then
+    local end=$((SECONDS + 2))
+    while [ $SECONDS -le $end ] && [ ! -s "$work/$s.status" ]; do sleep 0.02; done
+    [ "$(exit_status $s)" = 129 ] || fail "exit status $(exit_status $s), not 129" || return 1
+  fi
+  cmp -s "$dir/DECK.PPU" "$work/DECK.PPU" || fail "the label file changed" || return 1
+  cmp -s "$dir/DECK.PND" "$work/DECK.PND" || fail "the index file changed"
+}
+case_session_killed() { case_terminal_gone gone; }
+case_session_killed_nohup() {
+  before="trap '' HUP"
+  case_terminal_gone gonenohup
+  local ok=$?
+  before=":"
+  return $ok
+}
+
+# A terminal type that cannot place the cursor is refused in plain words.
+case_dumb_terminal() {
+  local s=dumb
+  before="TERM=dumb; export TERM"
+  start $s "$work/dumb"
+  before=":"
+  wait_dead $s || return 1
+  [ "$(exit_status $s)" = 1 ] || fail "exit status $(exit_status $s), not 1" || return 1
+  # The message may wrap, and tmux's notice of the dead pane can scroll its
+  # first row away: the rows and the history are read as one text.
+  tm capture-pane -p -S - -t $s | tr -d '\n' | grep -qF "MAILDECK: this type of terminal (TERM=dumb) cannot place the cursor" ||
+    fail "no message: $(screen $s | grep -m1 .)" || return 1
+  [ ! -e "$work/dumb/DECK.PPU" ] || fail "a file set was opened on a terminal it cannot show"
+}
+
 run_case() {
   local name=$1 label=$2
   why=""
@@ -313,6 +382,10 @@ run_case case_sigterm "SIGTERM ends with status 143 and the terminal restored"
 run_case case_small_window "a 60x20 window shows the size message; back at 80x25 the menu returns"
 run_case case_grown_during_title "started in a 60x20 window grown to 80x25 during the title: the menu shows"
 run_case case_change_file "a folder named DECK.PPU: the error, the name prompt, a new set opens; item 6 lists both"
+run_case case_esc_during_title "Esc during the title, then a key 300 ms later: Esc quits"
+run_case case_session_killed "the session killed while a field is edited: the program ends, files kept"
+run_case case_session_killed_nohup "the same with hang-ups ignored: the closed terminal ends it (status 129)"
+run_case case_dumb_terminal "TERM=dumb is refused with a message and status 1"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

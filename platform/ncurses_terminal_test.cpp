@@ -1,0 +1,155 @@
+#include "platform/ncurses_terminal.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+#include "platform/fakes.h"
+
+namespace maildeck {
+
+static void PrintTo(const Key& key, std::ostream* os) {
+  *os << (key.extended ? "scan " : "char ") << key.code;
+}
+
+namespace {
+
+// The terminal on a pseudo-terminal of 80x25: the test plays the terminal
+// emulator on the master side.
+class PtyTerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+  }
+  void TearDown() override {
+    terminal_.reset();
+    if (master_ >= 0) close(master_);
+    close(slave_);
+  }
+
+  void open(const char* type = "xterm-256color") {
+    terminal_ = std::make_unique<NcursesTerminal>(nullptr, slave_, slave_, type);
+  }
+
+  void send(std::string_view bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // What the program has sent so far, read until `want` shows or a couple of
+  // seconds have passed.
+  std::string output(const std::string& want) {
+    for (int tries = 0; tries < 200 && shown_.find(want) == std::string::npos; ++tries) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 10) <= 0) continue;
+      char buf[4096];
+      ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      shown_.append(buf, static_cast<size_t>(n));
+    }
+    return shown_;
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  std::string shown_;
+  std::unique_ptr<NcursesTerminal> terminal_;
+};
+
+TEST_F(PtyTerminalTest, TheUnderlineCursorGoesOutWithTheFrame) {
+  open();
+  Screen screen;
+  screen.locate(10, 24);
+  screen.print("FIELD");
+  screen.setCursorVisible(true);
+  screen.setUnderlineCursor(true);
+  terminal_->present(screen);
+  const std::string underline = "\033[4 q";
+  std::string sent = output(underline);
+  ASSERT_NE(sent.find(underline), std::string::npos) << "no underline shape while running";
+  // After the text of the frame, not before it.
+  EXPECT_LT(sent.find("FIELD"), sent.find(underline));
+  screen.setUnderlineCursor(false);
+  terminal_->present(screen);
+  const std::string reset = "\033[2 q";
+  EXPECT_NE(output(reset).find(reset, sent.size()), std::string::npos);
+}
+
+TEST_F(PtyTerminalTest, KeysAreDecodedFromTheBytesTheTerminalSends) {
+  open();
+  send("\033OA\033[1;5Dq\033x\xc3\xa9\r");
+  const Key expected[] = {kUp, Key::scan(scan::kCtrlLeft), Key::character('q'), Key::scan(45),
+                          Key::character(130), kEnter};
+  for (const Key& key : expected) EXPECT_EQ(terminal_->readKey(2.0), key);
+  // A lone Esc is Esc once the escape delay has passed.
+  send("\033");
+  EXPECT_EQ(terminal_->readKey(2.0), kEsc);
+  EXPECT_FALSE(terminal_->readKey(0).has_value());
+  // Keys typed during a pause wait for the next read, in order.
+  send("ab");
+  FakeClock unused;
+  terminal_->pause(unused, 0.05);
+  EXPECT_EQ(terminal_->readKey(0), Key::character('a'));
+  EXPECT_EQ(terminal_->readKey(0), Key::character('b'));
+}
+
+TEST_F(PtyTerminalTest, ATerminalThatGoesAwayEndsEveryWaitAsAHangUp) {
+  open();
+  close(master_);
+  master_ = -1;
+  // Not "no key yet" for ever: the wait ends at once with a hang-up.
+  try {
+    terminal_->readKey(5.0);
+    ADD_FAILURE() << "readKey returned on a closed terminal";
+  } catch (const Shutdown& s) {
+    EXPECT_EQ(s.signal, SIGHUP);
+  }
+  FakeClock unused;
+  EXPECT_THROW(terminal_->pause(unused, 5.0), Shutdown);
+  EXPECT_THROW(terminal_->readKey(-1), Shutdown);
+  terminal_->restore();  // giving back a terminal that is gone does not hang
+}
+
+TEST_F(PtyTerminalTest, TheRescueHoldsWhatGivesTheTerminalBack) {
+  open();
+  const TerminalRescue& r = terminal_->rescue();
+  const std::string bytes(r.bytes.data(), r.length);
+  EXPECT_EQ(r.fd, slave_);
+  EXPECT_TRUE(r.haveMode);
+  EXPECT_NE(r.mode.c_lflag & ECHO, 0u);  // the modes as found, not the program's
+  for (const char* part : {"\033[2 q", "\033[?25h", "\033[?1l", "\033[?1049l"}) {
+    EXPECT_NE(bytes.find(part), std::string::npos) << part;
+  }
+}
+
+TEST_F(PtyTerminalTest, ATerminalTypeThatCannotPlaceTheCursorIsRefused) {
+  struct RefusedCase {
+    const char* type;
+    const char* message;
+  };
+  for (const RefusedCase& c : {RefusedCase{"dumb", "(TERM=dumb) cannot place the cursor"},
+                               RefusedCase{"no-such-terminal", "(TERM=no-such-terminal) is unknown"}}) {
+    try {
+      open(c.type);
+      ADD_FAILURE() << c.type << " was taken";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    // Refused before anything reached the terminal.
+    pollfd p{master_, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 0) << c.type;
+  }
+}
+
+}  // namespace
+}  // namespace maildeck
