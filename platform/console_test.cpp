@@ -5,7 +5,7 @@
 #include <ostream>
 #include <vector>
 
-#include "platform/fakes.h"
+#include "testing/fakes.h"
 
 namespace maildeck {
 

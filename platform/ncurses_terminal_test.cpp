@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/fakes.h"
+#include "testing/fakes.h"
 
 namespace maildeck {
 
