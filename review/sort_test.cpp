@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <utility>
@@ -390,6 +391,19 @@ TEST(SortCommand, AFailedReplaceLeavesTheOldIndexInForceAndSaysSo) {
   EXPECT_EQ(f.files.readIndex(RecordNumber(2)).rawRecordNumber(), 2);
   f.files.writeIndex(RecordNumber(5), f.files.readIndex(RecordNumber(2)));
   EXPECT_EQ(recordNumbers(f.dir.bytes("DECK.PND")), (std::vector<int>{1, 2, 3, 4, 2}));
+}
+
+TEST(SortCommand, ANewIndexThatCannotBeWrittenBesideTheOldLeavesTheOld) {
+  // A folder where the new file would be written: the real file system
+  // refuses, and nothing of the old index is touched.
+  FlowFixture f;
+  lay(f, {{"c"}, {"b"}, {"a"}});
+  const std::string before = f.dir.bytes("DECK.PND");
+  std::filesystem::create_directory(f.dir.path() / "DECK.PND.NEW");
+  f.type("x");
+  EXPECT_EQ(sortCommand(f.ctx), Destination::review('E'));
+  EXPECT_EQ(f.dir.bytes("DECK.PND"), before);
+  EXPECT_EQ(recordNumbers(f.dir.bytes("DECK.PND")), (std::vector<int>{1, 2, 3, 4}));
 }
 
 // Replaces the file and then fails, as when the folder cannot be flushed after
