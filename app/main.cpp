@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "app/app.h"
+#include "exchange/batch.h"
 #include "platform/ncurses_terminal.h"
 #include "platform/posix_files.h"
 #include "platform/real_devices.h"
@@ -31,7 +32,9 @@ Outcome run() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // Any argument means the batch commands; none, the full-screen program.
+  if (argc > 1) return runBatchMain(argc, argv);
   // Before the terminal: curses leaves alone the signals it finds handled.
   SignalHandlers signals;
   Outcome outcome;

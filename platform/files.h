@@ -52,9 +52,12 @@ class RecordFile {
   // beyond the end of the file read as zero. A number below 1 throws IoError
   // kBadRecordNumber.
   virtual void readRecord(int n, std::span<uint8_t> out) = 0;
-  // Writes record n whole, with one write. A number below 1 throws IoError
-  // kBadRecordNumber.
+  // Writes record n whole, or as many records from n on as `bytes` holds, with
+  // one write. A number below 1 throws IoError kBadRecordNumber.
   virtual void writeRecord(int n, std::span<const uint8_t> bytes) = 0;
+  // Cuts the file back to its first `records` records; used only to take back
+  // records that were just appended when the rest of their write failed.
+  virtual void truncate(int64_t records) = 0;
   // File length divided by the record length, rounded down.
   virtual int64_t recordCount() = 0;
   // Makes what was written durable.

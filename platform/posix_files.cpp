@@ -168,6 +168,12 @@ class PosixRecordFile : public RecordFile {
     }
   }
 
+  void truncate(int64_t records) override {
+    while (::ftruncate(fd_, static_cast<off_t>(records) * length_) != 0) {
+      if (errno != EINTR) fail(errno, path_, "truncating");
+    }
+  }
+
   int64_t recordCount() override {
     struct stat st;
     if (::fstat(fd_, &st) != 0) fail(errno, path_, "measuring");

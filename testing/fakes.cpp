@@ -177,6 +177,11 @@ class FaultyRecordFile : public RecordFile {
     }
     inner_->writeRecord(n, bytes);
   }
+  void truncate(int64_t records) override {
+    fs_.check(FaultyFileSystem::Op::Write, name_);
+    writeHeld([](int) { return true; });
+    inner_->truncate(records);
+  }
   int64_t recordCount() override {
     fs_.check(FaultyFileSystem::Op::Count, name_);
     int64_t count = inner_->recordCount();

@@ -43,6 +43,11 @@ class MemoryRecordFile : public RecordFile {
     std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(offset));
   }
 
+  void truncate(int64_t records) override {
+    fs_.note(Op::Truncate, name_, 0, static_cast<size_t>(records));
+    node_->bytes.resize(std::min(node_->bytes.size(), static_cast<size_t>(records) * length_));
+  }
+
   int64_t recordCount() override {
     fs_.note(Op::Count, name_);
     return static_cast<int64_t>(node_->bytes.size() / static_cast<size_t>(length_));
@@ -130,7 +135,8 @@ std::string MemoryFileSystem::bytes(const std::string& name) const {
 std::vector<MemoryFileSystem::Event> MemoryFileSystem::changes() const {
   std::vector<Event> out;
   for (const Event& e : log_) {
-    if (e.op == Op::Create || e.op == Op::Write || e.op == Op::Replace || e.op == Op::Remove) {
+    if (e.op == Op::Create || e.op == Op::Write || e.op == Op::Truncate || e.op == Op::Replace ||
+        e.op == Op::Remove) {
       out.push_back(e);
     }
   }

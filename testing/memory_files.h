@@ -14,7 +14,7 @@ namespace maildeck::testing {
 // operation is logged in order. Names are kept as given, in one flat folder.
 class MemoryFileSystem : public FileSystem {
  public:
-  enum class Op { Open, Create, Read, Write, Count, Flush, Lock, ReadText, Replace, Remove, List };
+  enum class Op { Open, Create, Read, Write, Count, Flush, Lock, ReadText, Replace, Remove, List, Truncate };
   struct Event {
     Op op;
     std::string name;
@@ -36,7 +36,7 @@ class MemoryFileSystem : public FileSystem {
   // The file's bytes; empty when it does not exist.
   std::string bytes(const std::string& name) const;
   const std::vector<Event>& log() const { return log_; }
-  // The events that changed a file: Create, Write, Replace and Remove.
+  // The events that changed a file: Create, Write, Truncate, Replace and Remove.
   std::vector<Event> changes() const;
   void clearLog() { log_.clear(); }
 

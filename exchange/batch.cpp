@@ -1,0 +1,278 @@
+#include "exchange/batch.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <array>
+#include <iostream>
+
+#include "data/file_set.h"
+#include "exchange/csv_reader.h"
+#include "exchange/exporter.h"
+#include "exchange/importer.h"
+#include "exchange/vcard_reader.h"
+#include "platform/posix_files.h"
+
+#ifndef MAILDECK_VERSION
+#define MAILDECK_VERSION "unknown"
+#endif
+
+namespace maildeck {
+
+namespace {
+
+constexpr size_t kMaxSetName = 24;
+constexpr size_t kChunk = 64 * 1024;
+// Files with more records than this show their progress.
+constexpr int kProgressFrom = 2000;
+
+bool setExists(FileSystem& fs, const std::string& base) {
+  return fs.readText(FileSet::labelFileName(base), 1).has_value();
+}
+
+std::string describe(const IoError& e) {
+  std::string file = e.path();
+  return ioErrorText(e.number()) + (file.empty() ? "" : " (" + file + ")");
+}
+
+// Counts records read, in place on a terminal, a line now and then elsewhere.
+class Progress {
+ public:
+  Progress(BatchEnv& env, std::string name) : env_(env), name_(std::move(name)) {}
+  ~Progress() { done(); }
+  void update(int records) {
+    if (records < kProgressFrom) return;
+    int step = env_.errIsTerminal ? 500 : 10000;
+    if (records - shown_ < step) return;
+    shown_ = records;
+    std::string text = name_ + ": " + std::to_string(records) + " records read";
+    if (env_.errIsTerminal) {
+      env_.err << '\r' << text << std::flush;
+      width_ = text.size();
+    } else {
+      env_.err << text << '\n';
+    }
+  }
+  void done() {
+    if (width_ > 0) env_.err << '\r' << std::string(width_, ' ') << '\r' << std::flush;
+    width_ = 0;
+  }
+
+ private:
+  BatchEnv& env_;
+  std::string name_;
+  int shown_ = 0;
+  size_t width_ = 0;
+};
+
+struct ImportRun {
+  BatchEnv& env;
+  FileSet& files;
+  RunState& state;
+  bool dryRun;
+};
+
+// Imports one file; false when it stopped on a failure.
+bool importFile(ImportRun& run, const std::string& path) {
+  BatchEnv& env = run.env;
+  std::unique_ptr<ByteSource> source;
+  try {
+    source = env.openInput(path);
+  } catch (const IoError& e) {
+    env.err << "maildeck: cannot read " << path << ": " << ioErrorText(e.number()) << '\n';
+    return false;
+  }
+  LabelImporter importer(run.files, run.state, run.dryRun, env.err, run.dryRun ? &env.out : nullptr,
+                         path);
+  std::unique_ptr<ContactReader> reader;
+  Progress progress(env, path);
+  std::string chunk(kChunk, '\0');
+  bool ok = true;
+  try {
+    for (;;) {
+      size_t got = source->read(chunk);
+      std::string_view piece(chunk.data(), got);
+      if (!reader) {
+        if (got == 0) throw ReadError(1, "the file is empty");
+        reader = looksLikeVcard(piece) ? makeVcardReader(importer) : makeCsvReader(importer);
+      }
+      if (got == 0) break;
+      reader->feed(piece);
+      progress.update(importer.seen());
+    }
+    reader->finish();
+  } catch (const ReadError& e) {
+    progress.done();
+    env.err << path << " line " << e.line() << ": " << e.what() << '\n';
+    ok = false;
+  } catch (const IoError& e) {
+    progress.done();
+    env.err << "maildeck: " << path << ": " << describe(e) << '\n';
+    ok = false;
+  }
+  progress.done();
+  importer.finish();
+  for (const std::string& line : describeSummary(path, importer.summary(), run.dryRun)) {
+    env.out << line << '\n';
+  }
+  if (reader) {
+    for (const std::string& remark : reader->remarks()) env.out << path << ": " << remark << '\n';
+  }
+  return ok && !importer.summary().stoppedBecause;
+}
+
+int runImport(BatchEnv& env, const std::string& base, const std::vector<std::string>& paths,
+              bool dryRun) {
+  FileSet files;
+  RunState state;
+  state.baseName = base;
+  try {
+    if (!dryRun) {
+      openFileSet(env.fs, files, state);
+    } else if (setExists(env.fs, base)) {
+      // A dry run looks at the set as it is and writes nothing to it.
+      files.openLabels(env.fs, base);
+      files.openIndex(env.fs, base);
+      state.labelCount = std::max(files.labelRecordCount(), 1);
+      state.indexCount = files.indexRecordCount();
+    } else {
+      state.labelCount = state.indexCount = 1;
+    }
+  } catch (const IoError& e) {
+    env.err << "maildeck: cannot open the label file set " << base << ": " << describe(e) << '\n';
+    return kExitFailed;
+  }
+  ImportRun run{env, files, state, dryRun};
+  for (const std::string& path : paths) {
+    if (!importFile(run, path)) return kExitFailed;
+  }
+  return kExitOk;
+}
+
+int runExport(BatchEnv& env, const std::string& base, ExportFormat format, const std::string& output) {
+  if (!setExists(env.fs, base)) {
+    env.err << "maildeck: there is no label file set " << base << " (no " << FileSet::labelFileName(base)
+            << ")\n";
+    return kExitFailed;
+  }
+  try {
+    FileSet files;
+    files.openLabels(env.fs, base);
+    files.openIndex(env.fs, base);
+    std::unique_ptr<ByteSink> sink = env.openOutput(output);
+    ExportSummary s = exportSet(files, files.labelRecordCount(), files.indexRecordCount(), format, *sink);
+    sink->commit();
+    env.err << "exported " << s.exported << (s.exported == 1 ? " label" : " labels");
+    if (s.deleted > 0) env.err << ", " << s.deleted << " deleted left out";
+    if (s.badEntries > 0) env.err << ", " << s.badEntries << " index entries leading to no label left out";
+    env.err << '\n';
+  } catch (const IoError& e) {
+    env.err << "maildeck: export failed: " << describe(e) << '\n';
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+bool endsWithNoCase(const std::string& s, std::string_view suffix) {
+  if (s.size() < suffix.size()) return false;
+  for (size_t i = 0; i < suffix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(s[s.size() - suffix.size() + i])) != suffix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string batchSetName(const std::string& typed) {
+  if (typed.empty() || typed.size() > kMaxSetName || typed.back() == '/') return "";
+  size_t slash = typed.find_last_of('/');
+  size_t file = slash == std::string::npos ? 0 : slash + 1;
+  // Folders keep their case: on this file system it is part of their name.
+  std::string name = typed.substr(0, file) + upperCase(typed.substr(file));
+  if (name.find('\0') != std::string::npos) return "";
+  return name;
+}
+
+int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
+  CLI::App app{"MAILDECK: mailing lists and labels. Without arguments it runs the full-screen program."};
+  app.name("maildeck");
+  app.set_version_flag("--version", std::string("maildeck ") + MAILDECK_VERSION);
+  app.require_subcommand(1, 1);
+  std::string setName = "DECK";
+  app.add_option("--set", setName,
+                 "the label file set to use, as the change of label file takes it (default DECK "
+                 "in the current folder)");
+  app.footer(
+      "Importing files CSV (with a header row naming the columns) and vCard 2.1, 3.0 and 4.0\n"
+      "as new labels. Importing the same file a second time adds its labels again; a free-style\n"
+      "label whose title is already used is skipped. Exit status: 0 done, 1 failed, 2 usage error.");
+
+  CLI::App* import = app.add_subcommand("import", "file the contacts of CSV or vCard files as new labels");
+  import->fallthrough();
+  std::vector<std::string> inputs;
+  bool dryRun = false;
+  import->add_option("FILE", inputs, "CSV or vCard files (- for standard input)")->required();
+  import->add_flag("--dry-run", dryRun, "show what would be filed and write nothing");
+
+  CLI::App* exportCmd = app.add_subcommand("export", "write the live labels in index order");
+  exportCmd->fallthrough();
+  std::string formatName;
+  std::string output = "-";
+  exportCmd->add_option("--format", formatName, "csv (the default) or vcard (vCard 3.0)")
+      ->check(CLI::IsMember({"csv", "vcard"}));
+  exportCmd->add_option("-o,--output", output, "the file to write (default standard output)");
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    env.out << app.help();
+    return kExitOk;
+  } catch (const CLI::CallForAllHelp&) {
+    env.out << app.help("", CLI::AppFormatMode::All);
+    return kExitOk;
+  } catch (const CLI::CallForVersion&) {
+    env.out << "maildeck " << MAILDECK_VERSION << '\n';
+    return kExitOk;
+  } catch (const CLI::ParseError& e) {
+    env.err << "maildeck: " << e.what() << "\nRun 'maildeck --help' for usage.\n";
+    return kExitUsage;
+  }
+
+  std::string base = batchSetName(setName);
+  if (base.empty()) {
+    env.err << "maildeck: --set: not a label file set name: '" << setName << "' (1 to 24 characters)\n";
+    return kExitUsage;
+  }
+  if (import->parsed()) return runImport(env, base, inputs, dryRun);
+
+  ExportFormat format = ExportFormat::Csv;
+  if (formatName == "vcard" ||
+      (formatName.empty() && (endsWithNoCase(output, ".vcf") || endsWithNoCase(output, ".vcard")))) {
+    format = ExportFormat::Vcard;
+  }
+  for (const std::string& own : {FileSet::labelFileName(base), FileSet::indexFileName(base),
+                                 FileSet::settingsFileName(base), FileSet::numberFileName(base)}) {
+    if (output == own) {
+      env.err << "maildeck: -o " << output << " is a file of the set itself\n";
+      return kExitUsage;
+    }
+  }
+  return runExport(env, base, format, output);
+}
+
+int runBatchMain(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  PosixFileSystem fs(".");
+  BatchEnv env{fs, openByteSource, openByteSink, std::cout, std::cerr, standardErrorIsTerminal()};
+  try {
+    int status = runBatch(args, env);
+    std::cout.flush();
+    return status;
+  } catch (const std::exception& e) {
+    std::cerr << "maildeck: " << e.what() << '\n';
+    return kExitFailed;
+  }
+}
+
+}  // namespace maildeck

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/streams.h"
+
+namespace maildeck {
+
+// What the batch commands work with; the real program gives the disk, the
+// standard streams and the terminal, a test gives fakes.
+struct BatchEnv {
+  FileSystem& fs;
+  std::function<std::unique_ptr<ByteSource>(const std::string&)> openInput;
+  std::function<std::unique_ptr<ByteSink>(const std::string&)> openOutput;
+  std::ostream& out;
+  std::ostream& err;
+  bool errIsTerminal = false;
+};
+
+// Exit statuses of the batch commands.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// Runs "import FILE..." or "export" with their options; args are the
+// program's arguments after its name. Gives the exit status.
+int runBatch(const std::vector<std::string>& args, BatchEnv& env);
+
+// The set name as the change of label file takes it: its file part upper
+// case, at most 24 characters. Empty when the name cannot be used.
+std::string batchSetName(const std::string& typed);
+
+// The real program's batch mode, on the disk and the standard streams.
+int runBatchMain(int argc, char** argv);
+
+}  // namespace maildeck

@@ -1,0 +1,233 @@
+#include "exchange/contact.h"
+
+#include <cctype>
+
+namespace maildeck {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+void useOrCount(Contact& c, std::string& field, std::string_view value) {
+  std::string v = trimmed(value);
+  if (v.empty()) return;
+  if (field.empty()) {
+    field = std::move(v);
+  } else {
+    ++c.unused;
+  }
+}
+
+bool allDigits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char ch : s) {
+    if (!std::isdigit(static_cast<unsigned char>(ch))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Contact::empty() const {
+  for (const std::string* f :
+       {&title, &firstName, &initial, &lastName, &company, &address1, &address2, &city, &state,
+        &zipCode, &phone1, &phone2, &date1, &date2, &associate, &comment1, &comment2}) {
+    if (!f->empty()) return false;
+  }
+  for (const std::string& l : lines) {
+    if (!l.empty()) return false;
+  }
+  return categories.empty();
+}
+
+std::string trimmed(std::string_view text) {
+  size_t b = 0;
+  size_t e = text.size();
+  while (b < e && isBlank(text[b])) ++b;
+  while (e > b && isBlank(text[e - 1])) --e;
+  return std::string(text.substr(b, e - b));
+}
+
+std::vector<std::string> splitLines(std::string_view text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || text[i] == '\r') {
+      out.emplace_back(text.substr(start, i - start));
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      start = i + 1;
+    }
+  }
+  out.emplace_back(text.substr(start));
+  return out;
+}
+
+void addPhone(Contact& c, std::string_view phone) {
+  std::string v = trimmed(phone);
+  if (v.empty()) return;
+  if (c.phone1.empty()) {
+    c.phone1 = std::move(v);
+  } else if (c.phone2.empty()) {
+    c.phone2 = std::move(v);
+  } else {
+    ++c.unused;
+  }
+}
+
+void addDate(Contact& c, std::string_view date, int preferred) {
+  std::string v = compactDate(trimmed(date));
+  if (v.empty()) return;
+  std::string& first = preferred == 2 ? c.date2 : c.date1;
+  std::string& second = preferred == 2 ? c.date1 : c.date2;
+  if (first.empty()) {
+    first = std::move(v);
+  } else if (second.empty()) {
+    second = std::move(v);
+  } else {
+    ++c.unused;
+  }
+}
+
+void addNote(Contact& c, std::string_view note) {
+  constexpr size_t kCommentWidth = 30;
+  std::vector<std::string> lines = splitLines(note);
+  while (!lines.empty() && trimmed(lines.back()).empty()) lines.pop_back();
+  if (lines.empty()) return;
+  if (!c.comment1.empty() || !c.comment2.empty()) {
+    // A second note only fills a comment line still free.
+    for (const std::string& l : lines) {
+      if (c.comment2.empty() && !c.comment1.empty()) {
+        c.comment2 = trimmed(l);
+      } else {
+        ++c.unused;
+      }
+    }
+    return;
+  }
+  if (lines.size() == 1) {
+    std::string line = trimmed(lines[0]);
+    // The width counts characters; find the byte where the 31st begins.
+    size_t end = 0;
+    size_t chars = 0;
+    while (end < line.size() && chars < kCommentWidth) {
+      ++end;
+      while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) ++end;
+      ++chars;
+    }
+    if (end < line.size()) {
+      // Wrap at the last space that leaves the first part within its field.
+      size_t cut = line[end] == ' ' ? end : line.rfind(' ', end);
+      if (cut == std::string::npos || cut == 0) cut = end;
+      c.comment1 = trimmed(line.substr(0, cut));
+      c.comment2 = trimmed(line.substr(cut));
+    } else {
+      c.comment1 = line;
+    }
+    return;
+  }
+  c.comment1 = trimmed(lines[0]);
+  c.comment2 = trimmed(lines[1]);
+  c.unused += static_cast<int>(lines.size()) - 2;
+}
+
+void addStreet(Contact& c, std::string_view street) {
+  std::vector<std::string> lines = splitLines(street);
+  while (!lines.empty() && trimmed(lines.back()).empty()) lines.pop_back();
+  if (lines.empty()) return;
+  if (!c.address1.empty() || !c.address2.empty()) {
+    ++c.unused;
+    return;
+  }
+  c.address1 = trimmed(lines[0]);
+  if (lines.size() > 1) c.address2 = trimmed(lines[1]);
+  c.unused += lines.size() > 2 ? static_cast<int>(lines.size()) - 2 : 0;
+}
+
+void addFullName(Contact& c, std::string_view name) {
+  std::string full = trimmed(name);
+  if (full.empty()) return;
+  if (!c.firstName.empty() || !c.lastName.empty()) return;
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < full.size()) {
+    while (i < full.size() && isBlank(full[i])) ++i;
+    size_t start = i;
+    while (i < full.size() && !isBlank(full[i])) ++i;
+    if (i > start) words.push_back(full.substr(start, i - start));
+  }
+  c.lastName = words.back();
+  if (words.size() == 1) return;
+  c.firstName = words.front();
+  if (words.size() >= 3) {
+    useOrCount(c, c.initial, words[1]);
+    c.unused += static_cast<int>(words.size()) - 3;
+  }
+}
+
+void addCategoryList(Contact& c, std::string_view list) {
+  std::string_view separator = ",";
+  if (list.find(" ::: ") != std::string_view::npos) {
+    separator = " ::: ";
+  } else if (list.find(';') != std::string_view::npos) {
+    separator = ";";
+  }
+  size_t start = 0;
+  for (;;) {
+    size_t end = list.find(separator, start);
+    std::string name = trimmed(list.substr(start, end == std::string_view::npos ? end : end - start));
+    // Groups that mail services keep for themselves ("* starred") are no one's category.
+    if (!name.empty() && name.rfind("* ", 0) != 0) c.categories.push_back(name);
+    if (end == std::string_view::npos) break;
+    start = end + separator.size();
+  }
+}
+
+std::string compactDate(std::string_view date) {
+  std::string d(date);
+  size_t t = d.find('T');
+  std::string day = t == std::string::npos ? d : d.substr(0, t);
+  if (day.size() == 10 && day[4] == '-' && day[7] == '-' && allDigits(day.substr(0, 4)) &&
+      allDigits(day.substr(5, 2)) && allDigits(day.substr(8, 2))) {
+    return day.substr(0, 4) + day.substr(5, 2) + day.substr(8, 2);
+  }
+  if (day.size() == 7 && day.rfind("--", 0) == 0 && day[4] == '-' && allDigits(day.substr(2, 2)) &&
+      allDigits(day.substr(5, 2))) {
+    return "--" + day.substr(2, 2) + day.substr(5, 2);
+  }
+  if (t != std::string::npos && (isCompactDate(day))) return day;
+  return d;
+}
+
+bool isCompactDate(std::string_view date) {
+  if (date.size() == 8 && allDigits(date)) return true;
+  return date.size() == 6 && date.substr(0, 2) == "--" && allDigits(date.substr(2));
+}
+
+std::vector<std::string> addressBlock(const Contact& c) {
+  std::vector<std::string> out;
+  auto add = [&](std::string line) {
+    line = trimmed(line);
+    if (!line.empty()) out.push_back(std::move(line));
+  };
+  if (c.kind == Contact::Kind::FreeStyle) {
+    // Free-style lines keep their places, blank ones included, up to the last.
+    size_t last = c.lines.size();
+    while (last > 0 && trimmed(c.lines[last - 1]).empty()) --last;
+    for (size_t i = 0; i < last; ++i) out.push_back(c.lines[i]);
+    return out;
+  }
+  std::string name = c.firstName;
+  if (!c.initial.empty()) name += (name.empty() ? "" : " ") + c.initial + ".";
+  if (!c.lastName.empty()) name += (name.empty() ? "" : " ") + c.lastName;
+  add(name);
+  add(c.company);
+  add(c.address1);
+  add(c.address2);
+  std::string place = c.city;
+  if (!c.state.empty()) place += (place.empty() ? "" : " ") + c.state;
+  if (!c.zipCode.empty()) place += (place.empty() ? "" : " ") + c.zipCode;
+  add(place);
+  return out;
+}
+
+}  // namespace maildeck

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exchange/reader.h"
+#include "platform/streams.h"
+
+namespace maildeck::testing {
+
+// Keeps what a reader finds.
+struct CollectingSink : ContactSink {
+  struct Problem {
+    int line;
+    std::string reason;
+    std::string detail;
+  };
+  std::vector<Contact> contacts;
+  std::vector<Problem> problems;
+  void contact(Contact&& c) override { contacts.push_back(std::move(c)); }
+  void problem(int line, const std::string& reason, const std::string& detail) override {
+    problems.push_back({line, reason, detail});
+  }
+};
+
+// Hands the text to the reader in pieces of `piece` bytes, then ends it.
+inline void readAll(ContactReader& reader, std::string_view text, size_t piece = 1 << 16) {
+  for (size_t pos = 0; pos < text.size(); pos += piece) reader.feed(text.substr(pos, piece));
+  reader.finish();
+}
+
+class StringSource : public ByteSource {
+ public:
+  explicit StringSource(std::string text) : text_(std::move(text)) {}
+  size_t read(std::span<char> into) override {
+    size_t n = std::min(into.size(), text_.size() - pos_);
+    std::copy_n(text_.data() + pos_, n, into.data());
+    pos_ += n;
+    return n;
+  }
+
+ private:
+  std::string text_;
+  size_t pos_ = 0;
+};
+
+class StringSink : public ByteSink {
+ public:
+  explicit StringSink(std::string& into) : into_(into) {}
+  void write(std::string_view bytes) override { pending_ += bytes; }
+  void commit() override { into_ = pending_; }
+
+ private:
+  std::string& into_;
+  std::string pending_;
+};
+
+}  // namespace maildeck::testing

@@ -1,0 +1,67 @@
+#include "exchange/exporter.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "exchange/category_map.h"
+#include "exchange/label_convert.h"
+#include "exchange/writers.h"
+
+namespace maildeck {
+
+ExportSummary exportSet(FileSet& files, int labelCount, int indexCount, ExportFormat format,
+                        ByteSink& out) {
+  ExportSummary summary;
+  CategoryMap categories(files.readHeader());
+  std::vector<uint8_t> labels;
+  constexpr int kRead = 4096;
+  labels.reserve(static_cast<size_t>(labelCount) * FileSet::kLabelLength);
+  for (int first = 1; first <= labelCount; first += kRead) {
+    std::vector<uint8_t> block = files.readLabels(first, std::min(kRead, labelCount - first + 1));
+    labels.insert(labels.end(), block.begin(), block.end());
+  }
+  std::vector<uint8_t> index(static_cast<size_t>(std::max(indexCount, 0)) * FileSet::kIndexLength);
+  if (!index.empty()) files.index().readRecord(1, index);
+
+  std::string buffer = format == ExportFormat::Csv ? csvHeader() : std::string();
+  constexpr size_t kFlushAt = 1 << 20;
+  std::vector<bool> seen(static_cast<size_t>(labelCount) + 1);
+  for (int position = 2; position <= indexCount; ++position) {
+    IndexRecord entry;
+    std::copy_n(index.begin() + static_cast<ptrdiff_t>(position - 1) * FileSet::kIndexLength,
+                FileSet::kIndexLength, entry.bytes.begin());
+    int n = entry.recordNumber();
+    if (n < 2 || n > labelCount || seen[n]) {
+      ++summary.badEntries;
+      continue;
+    }
+    seen[n] = true;
+    LabelRecord label;
+    std::copy_n(labels.begin() + static_cast<ptrdiff_t>(n - 1) * FileSet::kLabelLength,
+                FileSet::kLabelLength, label.bytes.begin());
+    if (label.deleted()) {
+      ++summary.deleted;
+      continue;
+    }
+    char kind = label.labelKind();
+    if (kind != LabelRecord::kAddressKind && kind != LabelRecord::kFreeStyleKind) {
+      ++summary.badEntries;
+      continue;
+    }
+    Contact c = fromLabel(label, categories);
+    if (format == ExportFormat::Csv) {
+      appendCsvRow(buffer, c);
+    } else {
+      appendVcard(buffer, c);
+    }
+    ++summary.exported;
+    if (buffer.size() >= kFlushAt) {
+      out.write(buffer);
+      buffer.clear();
+    }
+  }
+  out.write(buffer);
+  return summary;
+}
+
+}  // namespace maildeck

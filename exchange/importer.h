@@ -1,0 +1,90 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "data/file_set.h"
+#include "exchange/category_map.h"
+#include "exchange/label_convert.h"
+#include "exchange/reader.h"
+
+namespace maildeck {
+
+// What one import did.
+struct ImportSummary {
+  int read = 0;   // records read from the file, readable or not
+  int filed = 0;  // labels written (or, on a dry run, that would be)
+  int cut = 0;    // values cut to their field
+  int unused = 0; // values no field of a label takes
+  std::map<std::string, int> skipped;  // records not filed, by reason
+  TextStats text;
+  std::vector<std::string> categoriesAdded;
+  std::vector<std::string> categoriesRefused;
+  // Set when the import stopped before the end of the file.
+  std::optional<std::string> stoppedBecause;
+  int stoppedAtLine = 0;
+  int notFiled = 0;  // readable records after the stop
+
+  int skippedTotal() const;
+};
+
+// Files contacts as new labels at the end of the open set, as the entry screens
+// file them: each label record with its index record at the same number, the
+// title of an address label built from its name, a free-style label only
+// under a title no record has. Labels are written in blocks; a block is
+// flushed before the counts move, and a block whose write fails is taken
+// back whole, so no label is left half-written. A label file at 32,767
+// records stops the import. New category names are saved in record 1 before
+// the labels that use them.
+class LabelImporter : public ContactSink {
+ public:
+  // On a dry run nothing is written; `listing`, when given, gets one line for
+  // each label that would be filed. Problems go to `problems`.
+  LabelImporter(FileSet& files, RunState& state, bool dryRun, std::ostream& problems,
+                std::ostream* listing, std::string fileName);
+
+  void contact(Contact&& contact) override;
+  void problem(int line, const std::string& reason, const std::string& detail) override;
+  // Writes what is still held. Call at the end of the file.
+  void finish();
+
+  const ImportSummary& summary() const { return summary_; }
+  // Records handed over so far, for progress.
+  int seen() const { return summary_.read; }
+
+  static constexpr int kBlock = 1024;
+  // No more problem lines than this are shown for one file.
+  static constexpr int kShownProblems = 20;
+
+ private:
+  void writeBlock();
+  void stop(int line, const std::string& why);
+  bool titleTaken(const std::string& key);
+  void list(const Contact& c, const LabelRecord& label);
+
+  FileSet& files_;
+  RunState& state_;
+  bool dryRun_;
+  std::ostream& problems_;
+  std::ostream* listing_;
+  std::string fileName_;
+  CategoryMap categories_;
+  bool headerWritten_ = false;
+  std::vector<LabelRecord> pending_;
+  std::vector<int> pendingLines_;
+  int dryCount_;  // the label count a dry run has reached
+  std::optional<std::unordered_set<std::string>> titles_;
+  int shownProblems_ = 0;
+  ImportSummary summary_;
+};
+
+// One line: "FILE: 12 labels filed, 1 value cut to fit, 2 records skipped (1
+// empty row, 1 invalid UTF-8)", and lines for what else there is to say.
+std::vector<std::string> describeSummary(const std::string& fileName, const ImportSummary& s,
+                                         bool dryRun);
+
+}  // namespace maildeck

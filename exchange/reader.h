@@ -1,0 +1,49 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exchange/contact.h"
+
+namespace maildeck {
+
+// Where the contacts a reader finds go. A record that could not be read is
+// reported as a problem with the line it starts on; nothing of it is filed.
+class ContactSink {
+ public:
+  virtual ~ContactSink() = default;
+  virtual void contact(Contact&& contact) = 0;
+  // reason: a short text shared by records skipped for the same cause
+  // ("invalid UTF-8"); detail: what only this record had.
+  virtual void problem(int line, const std::string& reason, const std::string& detail) = 0;
+};
+
+// The rest of a file cannot be read (no header row, no card at all, a record
+// too large to hold).
+class ReadError : public std::runtime_error {
+ public:
+  ReadError(int line, const std::string& message) : std::runtime_error(message), line_(line) {}
+  int line() const { return line_; }
+
+ private:
+  int line_;
+};
+
+// Reads a file handed over in pieces of any size. Throws ReadError.
+class ContactReader {
+ public:
+  virtual ~ContactReader() = default;
+  virtual void feed(std::string_view bytes) = 0;
+  // The end of the file: what is still open is read or reported.
+  virtual void finish() = 0;
+  // Notes on the file as a whole, one a line (columns no field takes).
+  virtual std::vector<std::string> remarks() const { return {}; }
+};
+
+// No record may grow past this: a quote or card left open would otherwise
+// take the rest of a file of any size into memory.
+inline constexpr size_t kMaxRecordBytes = 64u << 20;
+
+}  // namespace maildeck

@@ -1,0 +1,239 @@
+#include "exchange/text.h"
+
+#include <array>
+#include <unordered_map>
+
+#include "platform/ncurses_terminal.h"
+
+namespace maildeck {
+
+namespace {
+
+// Decodes the sequence at text[pos]; gives the code point and its length, or a
+// length of 0 when it is not well-formed UTF-8 (overlong forms, surrogates and
+// code points past U+10FFFF included).
+struct Decoded {
+  char32_t c;
+  size_t length;
+};
+
+Decoded decodeAt(std::string_view text, size_t pos) {
+  auto byte = [&](size_t i) { return static_cast<uint8_t>(text[pos + i]); };
+  uint8_t b0 = byte(0);
+  if (b0 < 0x80) return {b0, 1};
+  size_t length;
+  char32_t c;
+  char32_t min;
+  if ((b0 & 0xE0) == 0xC0) {
+    length = 2, c = b0 & 0x1F, min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    length = 3, c = b0 & 0x0F, min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    length = 4, c = b0 & 0x07, min = 0x10000;
+  } else {
+    return {0, 0};
+  }
+  if (pos + length > text.size()) return {0, 0};
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return {0, 0};
+    c = (c << 6) | (byte(i) & 0x3F);
+  }
+  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return {0, 0};
+  return {c, length};
+}
+
+// Letters that code page 437 lacks, by the plain letter they are stored as.
+struct PlainLetter {
+  char plain;
+  std::u32string_view letters;
+};
+constexpr PlainLetter kPlainLetters[] = {
+    {'A', U"ÀÁÂÃĀĂĄǍǞǠǺȀȂȦḀẠẢẤẦẨẪẬẮẰẲẴẶ"},
+    {'B', U"ḂḄḆ"},
+    {'C', U"ĆĈĊČḈ"},
+    {'D', U"ĎḊḌḎḐḒĐÐ"},
+    {'E', U"ÈÊËĒĔĖĘĚȄȆȨḔḖḘḚḜẸẺẼẾỀỂỄỆ"},
+    {'F', U"Ḟ"},
+    {'G', U"ĜĞĠĢǦǴḠ"},
+    {'H', U"ĤȞḢḤḦḨḪĦ"},
+    {'I', U"ÌÍÎÏĨĪĬĮİǏȈȊḬḮỈỊ"},
+    {'J', U"Ĵ"},
+    {'K', U"ĶǨḰḲḴ"},
+    {'L', U"ĹĻĽḶḸḺḼŁĿ"},
+    {'M', U"ḾṀṂ"},
+    {'N', U"ŃŅŇǸṄṆṈṊŊ"},
+    {'O', U"ÒÓÔÕŌŎŐƠǑǪǬȌȎȪȬȮȰṌṎṐṒỌỎỐỒỔỖỘỚỜỞỠỢØ"},
+    {'P', U"ṔṖ"},
+    {'R', U"ŔŖŘȐȒṘṚṜṞ"},
+    {'S', U"ŚŜŞŠȘṠṢṤṦṨ"},
+    {'T', U"ŢŤȚṪṬṮṰŦ"},
+    {'U', U"ÙÚÛŨŪŬŮŰŲƯǓǕǗǙǛȔȖṲṴṶṸṺỤỦỨỪỬỮỰ"},
+    {'V', U"ṼṾ"},
+    {'W', U"ŴẀẂẄẆẈ"},
+    {'X', U"ẊẌ"},
+    {'Y', U"ÝŶŸȲẎỲỴỶỸ"},
+    {'Z', U"ŹŻŽẐẒẔ"},
+    {'a', U"ãāăąǎǟǡǻȁȃȧḁạảấầẩẫậắằẳẵặ"},
+    {'b', U"ḃḅḇ"},
+    {'c', U"ćĉċčḉ"},
+    {'d', U"ďḋḍḏḑḓđð"},
+    {'e', U"ēĕėęěȅȇȩḕḗḙḛḝẹẻẽếềểễệ"},
+    {'f', U"ḟ"},
+    {'g', U"ĝğġģǧǵḡ"},
+    {'h', U"ĥȟḣḥḧḩḫẖħ"},
+    {'i', U"ĩīĭįǐȉȋḭḯỉịı"},
+    {'j', U"ĵǰ"},
+    {'k', U"ķǩḱḳḵĸ"},
+    {'l', U"ĺļľḷḹḻḽłŀ"},
+    {'m', U"ḿṁṃ"},
+    {'n', U"ńņňǹṅṇṉṋŋ"},
+    {'o', U"õōŏőơǒǫǭȍȏȫȭȯȱṍṏṑṓọỏốồổỗộớờởỡợø"},
+    {'p', U"ṕṗ"},
+    {'r', U"ŕŗřȑȓṙṛṝṟ"},
+    {'s', U"śŝşšșṡṣṥṧṩ"},
+    {'t', U"ţťțṫṭṯṱẗŧ"},
+    {'u', U"ũūŭůűųưǔǖǘǚǜȕȗṳṵṷṹṻụủứừửữự"},
+    {'v', U"ṽṿ"},
+    {'w', U"ŵẁẃẅẇẉẘ"},
+    {'x', U"ẋẍ"},
+    {'y', U"ýŷȳẏẙỳỵỷỹ"},
+    {'z', U"źżžẑẓẕ"},
+};
+
+// Other characters with a plain form of one or more characters.
+struct PlainForm {
+  char32_t c;
+  const char* plain;
+};
+constexpr PlainForm kPlainForms[] = {
+    {U'Œ', "OE"},  {U'œ', "oe"},  {U'Þ', "TH"},   {U'þ', "th"},  {U'Ĳ', "IJ"},
+    {U'ĳ', "ij"},  {U'‘', "'"},   {U'’', "'"},    {U'‚', "'"},   {U'‛', "'"},
+    {U'′', "'"},   {U'“', "\""},  {U'”', "\""},   {U'„', "\""},  {U'‟', "\""},
+    {U'″', "\""},  {U'‹', "<"},   {U'›', ">"},    {U'‐', "-"},   {U'‑', "-"},
+    {U'‒', "-"},   {U'–', "-"},   {U'—', "-"},    {U'―', "-"},   {U'−', "-"},
+    {U'…', "..."}, {U'•', "*"},   {U'€', "EUR"},  {U'™', "TM"},  {U'©', "(C)"},
+    {U'®', "(R)"}, {U'×', "x"},   {U'\u00A0', " "}, {U'\u2007', " "}, {U'\u202F', " "},
+    {U'\u3000', " "},
+};
+
+bool isZeroWidth(char32_t c) {
+  return c == 0xFEFF || (c >= 0x200B && c <= 0x200D) || c == 0x2060 ||
+         (c >= 0x0300 && c <= 0x036F);  // combining marks go with their letter's plain form
+}
+
+bool isSpace(char32_t c) { return c == '\t' || c == '\r' || c == '\n' || (c >= 0x2000 && c <= 0x200A); }
+
+class Cp437Encoder {
+ public:
+  Cp437Encoder() {
+    for (const PlainLetter& p : kPlainLetters) {
+      for (char32_t c : p.letters) plain_[c] = std::string(1, p.plain);
+    }
+    for (const PlainForm& p : kPlainForms) plain_[p.c] = p.plain;
+  }
+
+  void append(std::string& out, char32_t c, TextStats& stats) const {
+    if (c >= 32 && c < 127) {
+      out += static_cast<char>(c);
+      return;
+    }
+    if (isSpace(c)) {
+      out += ' ';
+      return;
+    }
+    if (isZeroWidth(c)) return;
+    if (c >= 128) {
+      // Bytes below 32 show as pictures but are control codes to a printer:
+      // only the upper half of the code page is taken as it is.
+      if (auto byte = cp437FromUnicode(c); byte && *byte >= 128) {
+        out += static_cast<char>(*byte);
+        return;
+      }
+      if (auto it = plain_.find(c); it != plain_.end()) {
+        out += it->second;
+        ++stats.transliterated;
+        return;
+      }
+    }
+    out += '?';
+    ++stats.replaced;
+  }
+
+ private:
+  std::unordered_map<char32_t, std::string> plain_;
+};
+
+}  // namespace
+
+std::optional<size_t> invalidUtf8At(std::string_view text) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    if (static_cast<uint8_t>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    Decoded d = decodeAt(text, pos);
+    if (d.length == 0) return pos;
+    pos += d.length;
+  }
+  return std::nullopt;
+}
+
+std::string toCp437(std::string_view utf8, TextStats& stats) {
+  static const Cp437Encoder encoder;
+  std::string out;
+  out.reserve(utf8.size());
+  size_t pos = 0;
+  while (pos < utf8.size()) {
+    auto b = static_cast<uint8_t>(utf8[pos]);
+    if (b >= 32 && b < 127) {
+      out += static_cast<char>(b);
+      ++pos;
+      continue;
+    }
+    Decoded d = decodeAt(utf8, pos);
+    if (d.length == 0) {
+      out += '?';
+      ++stats.replaced;
+      ++pos;
+      continue;
+    }
+    encoder.append(out, d.c, stats);
+    pos += d.length;
+  }
+  return out;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::string fromCp437(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (char ch : cp437) {
+    auto b = static_cast<uint8_t>(ch);
+    if (b >= 32 && b < 127) {
+      out += ch;
+    } else {
+      appendUtf8(out, cp437Glyph(b));
+    }
+  }
+  return out;
+}
+
+}  // namespace maildeck

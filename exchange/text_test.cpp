@@ -1,0 +1,66 @@
+#include "exchange/text.h"
+
+#include <gtest/gtest.h>
+
+namespace maildeck {
+namespace {
+
+struct CharCase {
+  const char* utf8;
+  std::string cp437;
+  int transliterated;
+  int replaced;
+};
+
+TEST(Cp437Text, CharactersTakeTheirCodePageByteOrAPlainForm) {
+  const CharCase cases[] = {
+      {"plain ASCII 123", "plain ASCII 123", 0, 0},
+      {"é", "\x82", 0, 0},                        // 130
+      {"Müller Straße", "M\x81ller Stra\xE1" "e", 0, 0},  // ü 129, ß 225
+      {"Ñandú ¿½", "\xA5" "and\xA3 \xA8\xAB", 0, 0},
+      {"ł Ł ő Ş č", "l L o S c", 5, 0},
+      {"“quoted” ‘single’", "\"quoted\" 'single'", 4, 0},
+      {"a—b–c…", "a-b-c...", 3, 0},
+      {"€5 Œuvre", "EUR5 OEuvre", 2, 0},
+      {"tab\there\r\nnext", "tab here  next", 0, 0},
+      {"e\u0301", "e", 0, 0},                     // a combining accent goes with its letter
+      {"zero\u200Bwidth", "zerowidth", 0, 0},
+      {"☺ ♪ •", "? ? *", 1, 2},                  // pictures of control codes never become them
+      {"漢字 😀", "?? ?", 0, 3},
+      {"bell\x07", "bell?", 0, 1},
+  };
+  for (const CharCase& c : cases) {
+    TextStats stats;
+    EXPECT_EQ(toCp437(c.utf8, stats), c.cp437) << c.utf8;
+    EXPECT_EQ(stats.transliterated, c.transliterated) << c.utf8;
+    EXPECT_EQ(stats.replaced, c.replaced) << c.utf8;
+  }
+}
+
+TEST(Cp437Text, EveryUpperByteComesBackThroughUtf8) {
+  for (int b = 128; b < 256; ++b) {
+    std::string byte(1, static_cast<char>(b));
+    std::string utf8 = fromCp437(byte);
+    EXPECT_FALSE(invalidUtf8At(utf8).has_value()) << b;
+    TextStats stats;
+    EXPECT_EQ(toCp437(utf8, stats), byte) << b;
+  }
+  EXPECT_EQ(fromCp437("caf\x82 \xB1"), "café ▒");
+  EXPECT_EQ(fromCp437(std::string("a\0b", 3)), "a b");  // a never-written byte is a blank
+}
+
+TEST(Cp437Text, InvalidUtf8IsFoundAtItsByte) {
+  const std::pair<std::string, std::optional<size_t>> cases[] = {
+      {"fine ümlaut 😀", std::nullopt},
+      {"cut \xC3", 4},
+      {"overlong \xC0\xAF", 9},
+      {"surrogate \xED\xA0\x80", 10},
+      {"beyond \xF4\x90\x80\x80", 7},
+      {"stray \x80 byte", 6},
+      {"latin-1 caf\xE9", 11},
+  };
+  for (const auto& [text, at] : cases) EXPECT_EQ(invalidUtf8At(text), at) << text;
+}
+
+}  // namespace
+}  // namespace maildeck

@@ -1,0 +1,511 @@
+#include "exchange/vcard_reader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/record.h"
+#include "exchange/text.h"
+
+namespace maildeck {
+
+namespace {
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool startsWithNoCase(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && upper(s.substr(0, prefix.size())) == prefix;
+}
+
+// Splits at `sep` where it stands outside double quotes.
+std::vector<std::string_view> splitOutsideQuotes(std::string_view s, char sep) {
+  std::vector<std::string_view> out;
+  bool quoted = false;
+  size_t start = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '"') quoted = !quoted;
+    if (s[i] == sep && !quoted) {
+      out.push_back(s.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  out.push_back(s.substr(start));
+  return out;
+}
+
+// Splits at `sep` where it is not escaped with a backslash, and undoes the
+// escapes of each part.
+std::vector<std::string> splitEscaped(std::string_view s, char sep) {
+  std::vector<std::string> out(1);
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '\\' && i + 1 < s.size()) {
+      char n = s[++i];
+      if (n == 'n' || n == 'N') {
+        out.back() += '\n';
+      } else if (n == '\\' || n == ',' || n == ';' || n == ':') {
+        out.back() += n;
+      } else {
+        out.back() += '\\';
+        out.back() += n;
+      }
+    } else if (c == sep) {
+      out.emplace_back();
+    } else {
+      out.back() += c;
+    }
+  }
+  return out;
+}
+
+std::string unescaped(std::string_view s) { return splitEscaped(s, '\0').front(); }
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::string quotedPrintable(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '=' && i + 2 < s.size()) {
+      int hi = hexValue(s[i + 1]);
+      int lo = hexValue(s[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        continue;
+      }
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+// Windows-1252 bytes 0x80-0x9F; ISO-8859-1 has control codes there.
+constexpr char32_t kWindows1252[32] = {
+    U'€', U'?', U'‚', U'ƒ', U'„', U'…', U'†', U'‡', U'ˆ', U'‰', U'Š', U'‹', U'Œ', U'?', U'Ž', U'?',
+    U'?', U'‘', U'’', U'“', U'”', U'•', U'–', U'—', U'˜', U'™', U'š', U'›', U'œ', U'?', U'ž', U'Ÿ'};
+
+std::string fromSingleByte(std::string_view s) {
+  std::string out;
+  for (char ch : s) {
+    auto b = static_cast<uint8_t>(ch);
+    if (b < 0x80) {
+      out += ch;
+    } else if (b < 0xA0) {
+      appendUtf8(out, kWindows1252[b - 0x80]);
+    } else {
+      appendUtf8(out, b);
+    }
+  }
+  return out;
+}
+
+struct Param {
+  std::string name;  // upper case; empty for a bare 2.1 value such as CELL
+  std::string value;
+};
+
+struct Property {
+  int line = 0;
+  std::string name;
+  std::vector<Param> params;
+  std::string value;  // as written, encoding undone, escapes kept
+
+  bool has(std::string_view typeValue) const {
+    for (const Param& p : params) {
+      if (!p.name.empty() && p.name != "TYPE") continue;
+      for (std::string_view v : splitOutsideQuotes(p.value, ',')) {
+        std::string t(v);
+        t.erase(std::remove(t.begin(), t.end(), '"'), t.end());
+        if (upper(t) == typeValue) return true;
+      }
+    }
+    return false;
+  }
+  std::string param(std::string_view name) const {
+    for (const Param& p : params) {
+      if (p.name == name) return p.value;
+    }
+    return "";
+  }
+  bool preferred() const { return has("PREF") || !param("PREF").empty(); }
+};
+
+struct Card {
+  int line = 0;
+  std::string version;
+  std::vector<Property> props;
+  std::string badReason, badDetail;
+  int badLine = 0;
+  size_t bytes = 0;
+};
+
+std::string telephone(std::string_view value) {
+  std::string v = trimmed(unescaped(value));
+  if (startsWithNoCase(v, "TEL:")) v = v.substr(4);
+  size_t ext = upper(v).find(";EXT=");
+  if (ext != std::string::npos) v = v.substr(0, ext) + " x" + v.substr(ext + 5);
+  return v;
+}
+
+class VcardReader : public ContactReader {
+ public:
+  explicit VcardReader(ContactSink& sink) : sink_(sink) {}
+
+  void feed(std::string_view bytes) override {
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+      size_t nl = bytes.find('\n', pos);
+      if (nl == std::string_view::npos) {
+        partial_.append(bytes.substr(pos));
+        if (partial_.size() > kMaxRecordBytes) throw ReadError(lineNo_, "a line longer than 64 MB");
+        return;
+      }
+      if (partial_.empty()) {
+        physicalLine(bytes.substr(pos, nl - pos));
+      } else {
+        partial_.append(bytes.substr(pos, nl - pos));
+        std::string line = std::move(partial_);
+        partial_.clear();
+        physicalLine(line);
+      }
+      pos = nl + 1;
+    }
+  }
+
+  void finish() override {
+    if (!partial_.empty()) {
+      std::string line = std::move(partial_);
+      partial_.clear();
+      physicalLine(line);
+    }
+    if (haveLogical_) logicalLine();
+    haveLogical_ = false;
+    if (inCard_) {
+      sink_.problem(card_.line, "card not ended", "the file ends before its END:VCARD");
+      inCard_ = false;
+    }
+    if (!sawCard_) throw ReadError(1, "no vCard in the file (no BEGIN:VCARD line)");
+  }
+
+ private:
+  void physicalLine(std::string_view text) {
+    int number = ++lineNo_;
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    if (number == 1 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    if (haveLogical_) {
+      if (logicalIsQp_ && !logical_.empty() && logical_.back() == '=') {
+        logical_.pop_back();  // a soft line break
+        append(text);
+        return;
+      }
+      if (!text.empty() && (text[0] == ' ' || text[0] == '\t')) {
+        // 2.1 folds before the blank, so the blank belongs to the value.
+        append(card_.version == "2.1" ? text : text.substr(1));
+        return;
+      }
+      logicalLine();
+    }
+    logical_.assign(text);
+    logicalNumber_ = number;
+    haveLogical_ = true;
+    size_t colon = logical_.find(':');
+    logicalIsQp_ = upper(std::string_view(logical_).substr(0, colon)).find("QUOTED-PRINTABLE") !=
+                   std::string::npos;
+  }
+
+  void append(std::string_view text) {
+    logical_.append(text);
+    if (logical_.size() > kMaxRecordBytes) {
+      throw ReadError(logicalNumber_, "a vCard line longer than 64 MB");
+    }
+  }
+
+  void logicalLine() {
+    haveLogical_ = false;
+    std::string_view line = logical_;
+    if (trimmed(line).empty()) return;
+    std::vector<std::string_view> head;
+    size_t colon = std::string_view::npos;
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+      if (line[i] == '"') quoted = !quoted;
+      if (line[i] == ':' && !quoted) {
+        colon = i;
+        break;
+      }
+    }
+    if (colon == std::string_view::npos) {
+      if (inCard_ && depth_ == 0) markBad("not a vCard line", "line " + std::to_string(logicalNumber_));
+      return;
+    }
+    head = splitOutsideQuotes(line.substr(0, colon), ';');
+    std::string name = upper(trimmed(head[0]));
+    if (size_t dot = name.rfind('.'); dot != std::string::npos) name = name.substr(dot + 1);
+    std::string_view value = line.substr(colon + 1);
+    if (name == "BEGIN") {
+      beginObject(upper(trimmed(value)));
+      return;
+    }
+    if (name == "END") {
+      endObject();
+      return;
+    }
+    if (!inCard_ || depth_ > 0) return;  // text between cards, or a card inside a card
+    card_.bytes += line.size();
+    if (card_.bytes > kMaxRecordBytes) throw ReadError(card_.line, "a vCard longer than 64 MB");
+    Property p;
+    p.line = logicalNumber_;
+    p.name = name;
+    for (size_t i = 1; i < head.size(); ++i) {
+      std::string_view token = head[i];
+      size_t eq = token.find('=');
+      Param param;
+      if (eq == std::string_view::npos) {
+        param.value = trimmed(token);
+      } else {
+        param.name = upper(trimmed(token.substr(0, eq)));
+        param.value = trimmed(token.substr(eq + 1));
+      }
+      p.params.push_back(std::move(param));
+    }
+    if (!decode(p, value)) return;
+    if (name == "VERSION") card_.version = trimmed(p.value);
+    card_.props.push_back(std::move(p));
+  }
+
+  // Undoes the value's transfer encoding and character set; false when the
+  // card was marked unreadable.
+  bool decode(Property& p, std::string_view value) {
+    std::string encoding = upper(p.param("ENCODING"));
+    for (const Param& param : p.params) {
+      if (param.name.empty()) {
+        std::string v = upper(param.value);
+        if (v == "QUOTED-PRINTABLE" || v == "BASE64") encoding = v;
+      }
+    }
+    if (encoding == "BASE64" || encoding == "B") {
+      p.value.clear();  // pictures and sounds: nothing a label holds
+      return true;
+    }
+    std::string bytes = encoding == "QUOTED-PRINTABLE" ? quotedPrintable(value) : std::string(value);
+    std::string charset = upper(p.param("CHARSET"));
+    charset.erase(std::remove(charset.begin(), charset.end(), '"'), charset.end());
+    if (charset == "ISO-8859-1" || charset == "LATIN1" || charset == "WINDOWS-1252" ||
+        charset == "CP1252" || charset == "ISO-8859-15") {
+      p.value = fromSingleByte(bytes);
+      return true;
+    }
+    if (auto at = invalidUtf8At(bytes)) {
+      markBad("invalid UTF-8", "in " + p.name + " on line " + std::to_string(p.line) + " at byte " +
+                                   std::to_string(*at + 1));
+      return false;
+    }
+    p.value = std::move(bytes);
+    return true;
+  }
+
+  void markBad(const std::string& reason, const std::string& detail) {
+    if (!card_.badReason.empty()) return;
+    card_.badReason = reason;
+    card_.badDetail = detail;
+  }
+
+  void beginObject(const std::string& kind) {
+    if (inCard_) {
+      ++depth_;
+      return;
+    }
+    if (kind != "VCARD") {
+      ++otherDepth_;
+      return;
+    }
+    sawCard_ = true;
+    inCard_ = true;
+    depth_ = 0;
+    card_ = Card{};
+    card_.line = logicalNumber_;
+  }
+
+  void endObject() {
+    if (!inCard_) {
+      if (otherDepth_ > 0) --otherDepth_;
+      return;
+    }
+    if (depth_ > 0) {
+      --depth_;
+      return;
+    }
+    inCard_ = false;
+    if (!card_.badReason.empty()) {
+      sink_.problem(card_.line, card_.badReason, card_.badDetail);
+      return;
+    }
+    Contact c = contactOf(card_);
+    if (c.empty()) {
+      sink_.problem(card_.line, "empty card", "");
+      return;
+    }
+    sink_.contact(std::move(c));
+  }
+
+  static Contact contactOf(const Card& card) {
+    Contact c;
+    c.line = card.line;
+    const Property* n = nullptr;
+    const Property* fn = nullptr;
+    const Property* org = nullptr;
+    const Property* label = nullptr;
+    const Property* title = nullptr;
+    std::vector<const Property*> adrs, tels;
+    bool isOrg = false;
+    for (const Property& p : card.props) {
+      const std::string& k = p.name;
+      if (k == "N" && !n) n = &p;
+      else if (k == "FN" && !fn) fn = &p;
+      else if (k == "ORG" && !org) org = &p;
+      else if (k == "LABEL" && !label) label = &p;
+      else if (k == "X-MAILDECK-TITLE") title = &p;
+      else if (k == "ADR") adrs.push_back(&p);
+      else if (k == "TEL") tels.push_back(&p);
+      else if (k == "KIND" || k == "X-ADDRESSBOOKSERVER-KIND") isOrg = upper(trimmed(p.value)) == "ORG" || upper(trimmed(p.value)) == "GROUP";
+    }
+    if (title) {
+      c.kind = Contact::Kind::FreeStyle;
+      c.title = rtrim(unescaped(title->value));
+      if (label) {
+        std::vector<std::string> lines = splitLines(unescaped(label->value));
+        while (!lines.empty() && trimmed(lines.back()).empty()) lines.pop_back();
+        for (size_t i = 0; i < lines.size(); ++i) {
+          if (i < c.lines.size()) {
+            c.lines[i] = rtrim(lines[i]);
+          } else {
+            ++c.unused;
+          }
+        }
+      }
+    } else {
+      if (n) {
+        std::vector<std::string> parts = splitEscaped(n->value, ';');
+        parts.resize(5);
+        c.lastName = trimmed(parts[0]);
+        c.firstName = trimmed(parts[1]);
+        c.initial = trimmed(splitEscaped(parts[2], ',').front());
+      }
+      std::string company;
+      if (org) {
+        std::vector<std::string> units = splitEscaped(org->value, ';');
+        company = trimmed(units[0]);
+        for (size_t i = 1; i < units.size(); ++i) {
+          if (!trimmed(units[i]).empty()) ++c.unused;
+        }
+      }
+      std::string full = fn ? trimmed(unescaped(fn->value)) : "";
+      if (isOrg && company.empty()) company = full;
+      c.company = company;
+      if (c.firstName.empty() && c.lastName.empty() && !isOrg && full != company) {
+        addFullName(c, full);
+      }
+      std::stable_partition(adrs.begin(), adrs.end(), [](const Property* p) { return p->preferred(); });
+      for (size_t i = 0; i < adrs.size(); ++i) {
+        if (i > 0) {
+          ++c.unused;
+          continue;
+        }
+        std::vector<std::string> parts = splitEscaped(adrs[i]->value, ';');
+        parts.resize(7);
+        addStreet(c, parts[2]);
+        for (const std::string& extra : {parts[1], parts[0]}) {
+          std::string e = trimmed(extra);
+          if (e.empty()) continue;
+          if (c.address1.empty()) {
+            c.address1 = e;
+          } else if (c.address2.empty()) {
+            c.address2 = e;
+          } else {
+            ++c.unused;
+          }
+        }
+        c.city = trimmed(parts[3]);
+        c.state = trimmed(parts[4]);
+        c.zipCode = trimmed(parts[5]);
+        if (!trimmed(parts[6]).empty()) ++c.unused;
+      }
+    }
+    // Numbers the export wrote say which field they came from.
+    std::vector<const Property*> others;
+    for (const Property* t : tels) {
+      std::string field = upper(t->param("X-MAILDECK-FIELD"));
+      if (field == "PHONE1" && c.phone1.empty()) {
+        c.phone1 = telephone(t->value);
+      } else if (field == "PHONE2" && c.phone2.empty()) {
+        c.phone2 = telephone(t->value);
+      } else {
+        others.push_back(t);
+      }
+    }
+    std::stable_partition(others.begin(), others.end(), [](const Property* p) { return p->preferred(); });
+    for (const Property* t : others) addPhone(c, telephone(t->value));
+    for (const Property& p : card.props) {
+      if (p.name == "X-MAILDECK-DATE1") c.date1 = trimmed(unescaped(p.value));
+      if (p.name == "X-MAILDECK-DATE2") c.date2 = trimmed(unescaped(p.value));
+      if (p.name == "X-MAILDECK-ASSOCIATE") c.associate = trimmed(unescaped(p.value));
+    }
+    for (const Property& p : card.props) {
+      const std::string& k = p.name;
+      if (k == "BDAY") {
+        addDate(c, unescaped(p.value), 1);
+      } else if (k == "ANNIVERSARY" || k == "X-ANNIVERSARY") {
+        addDate(c, unescaped(p.value), 2);
+      } else if (k == "NOTE") {
+        addNote(c, unescaped(p.value));
+      } else if (k == "CATEGORIES") {
+        for (const std::string& name : splitEscaped(p.value, ',')) {
+          std::string t = trimmed(name);
+          if (!t.empty()) c.categories.push_back(t);
+        }
+      } else if ((k == "X-ASSISTANT" || k == "X-SPOUSE") && c.associate.empty()) {
+        c.associate = trimmed(unescaped(p.value));
+      }
+    }
+    return c;
+  }
+
+  ContactSink& sink_;
+  std::string partial_;
+  int lineNo_ = 0;
+  std::string logical_;
+  int logicalNumber_ = 0;
+  bool haveLogical_ = false;
+  bool logicalIsQp_ = false;
+  bool inCard_ = false;
+  bool sawCard_ = false;
+  int depth_ = 0;
+  int otherDepth_ = 0;
+  Card card_;
+};
+
+}  // namespace
+
+std::unique_ptr<ContactReader> makeVcardReader(ContactSink& sink) {
+  return std::make_unique<VcardReader>(sink);
+}
+
+bool looksLikeVcard(std::string_view start) {
+  if (start.substr(0, 3) == "\xEF\xBB\xBF") start.remove_prefix(3);
+  size_t i = 0;
+  while (i < start.size() && (start[i] == ' ' || start[i] == '\t' || start[i] == '\r' || start[i] == '\n')) ++i;
+  return startsWithNoCase(start.substr(i), "BEGIN:VCARD");
+}
+
+}  // namespace maildeck

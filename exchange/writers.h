@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "exchange/contact.h"
+
+namespace maildeck {
+
+// CSV for spreadsheets and mail merge: a UTF-8 byte-order mark, a header row,
+// CR LF line ends, fields quoted where they must be. A value a spreadsheet
+// would run as a formula (one starting with = + - or @) is written with an
+// apostrophe in front, which the CSV import takes off again.
+std::string csvHeader();
+void appendCsvRow(std::string& out, const Contact& c);
+
+// One vCard 3.0 card: the standard properties a contact has, and the
+// X-MAILDECK properties that bring back what they cannot hold (the title of a
+// free-style label, the associate, text in a date field, which phone field a
+// number was in).
+void appendVcard(std::string& out, const Contact& c);
+
+}  // namespace maildeck

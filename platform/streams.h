@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace maildeck {
+
+// A file read from start to end, in pieces. Errors are IoError.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Fills the start of `into`; 0 at the end.
+  virtual size_t read(std::span<char> into) = 0;
+};
+
+// A file written from start to end. Errors are IoError.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void write(std::string_view bytes) = 0;
+  // Makes what was written the file's content. A sink dropped without commit
+  // leaves any file of that name as it was.
+  virtual void commit() = 0;
+};
+
+// "-" is standard input.
+std::unique_ptr<ByteSource> openByteSource(const std::string& path);
+// "-" is standard output. A named file is written under a temporary name
+// beside it and takes its name only on commit.
+std::unique_ptr<ByteSink> openByteSink(const std::string& path);
+// Whether standard error is a terminal, where progress can be counted in place.
+bool standardErrorIsTerminal();
+
+}  // namespace maildeck
