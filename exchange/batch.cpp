@@ -35,6 +35,10 @@ std::string describe(const IoError& e) {
   return ioErrorText(e.number()) + (file.empty() ? "" : " (" + file + ")");
 }
 
+std::string inUseMessage(const std::string& base) {
+  return "maildeck: the label file set " + base + " is in use by another MAILDECK; close it there first";
+}
+
 // Counts records read, in place on a terminal, a line now and then elsewhere.
 class Progress {
  public:
@@ -141,6 +145,9 @@ int runImport(BatchEnv& env, const std::string& base, const std::vector<std::str
   } catch (const IoError& e) {
     env.err << "maildeck: cannot open the label file set " << base << ": " << describe(e) << '\n';
     return kExitFailed;
+  } catch (const FileSetInUse&) {
+    env.err << inUseMessage(base) << '\n';
+    return kExitFailed;
   }
   ImportRun run{env, files, state, dryRun};
   for (const std::string& path : paths) {
@@ -168,6 +175,9 @@ int runExport(BatchEnv& env, const std::string& base, ExportFormat format, const
     env.err << '\n';
   } catch (const IoError& e) {
     env.err << "maildeck: export failed: " << describe(e) << '\n';
+    return kExitFailed;
+  } catch (const FileSetInUse&) {
+    env.err << inUseMessage(base) << '\n';
     return kExitFailed;
   }
   return kExitOk;

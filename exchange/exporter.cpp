@@ -17,7 +17,8 @@ ExportSummary exportSet(FileSet& files, int labelCount, int indexCount, ExportFo
   constexpr int kRead = 4096;
   labels.reserve(static_cast<size_t>(labelCount) * FileSet::kLabelLength);
   for (int first = 1; first <= labelCount; first += kRead) {
-    std::vector<uint8_t> block = files.readLabels(first, std::min(kRead, labelCount - first + 1));
+    std::vector<uint8_t> block =
+        files.readLabels(RecordNumber(first), std::min(kRead, labelCount - first + 1));
     labels.insert(labels.end(), block.begin(), block.end());
   }
   std::vector<uint8_t> index(static_cast<size_t>(std::max(indexCount, 0)) * FileSet::kIndexLength);
@@ -30,7 +31,8 @@ ExportSummary exportSet(FileSet& files, int labelCount, int indexCount, ExportFo
     IndexRecord entry;
     std::copy_n(index.begin() + static_cast<ptrdiff_t>(position - 1) * FileSet::kIndexLength,
                 FileSet::kIndexLength, entry.bytes.begin());
-    int n = entry.recordNumber();
+    std::optional<RecordNumber> number = entry.recordNumber();
+    int n = number ? number->value() : 0;
     if (n < 2 || n > labelCount || seen[n]) {
       ++summary.badEntries;
       continue;

@@ -60,7 +60,7 @@ bool LabelImporter::titleTaken(const std::string& key) {
     int count = files_.isOpen() ? state_.labelCount : 0;
     for (int first = 1; first <= count; first += kRead) {
       int n = std::min(kRead, count - first + 1);
-      std::vector<uint8_t> block = files_.readLabels(first, n);
+      std::vector<uint8_t> block = files_.readLabels(RecordNumber(first), n);
       for (int i = 0; i < n; ++i) {
         std::string_view title(reinterpret_cast<const char*>(block.data()) + i * FileSet::kLabelLength,
                                LabelRecord::kTitle.width);
@@ -137,7 +137,7 @@ void LabelImporter::writeBlock() {
   for (int i = 0; i < k; ++i) {
     std::copy(pending_[i].bytes.begin(), pending_[i].bytes.end(),
               labels.begin() + static_cast<ptrdiff_t>(i) * FileSet::kLabelLength);
-    IndexRecord entry = indexEntryFor(pending_[i], base + 1 + i);
+    IndexRecord entry = indexEntryFor(pending_[i], RecordNumber(base + 1 + i));
     std::copy(entry.bytes.begin(), entry.bytes.end(),
               index.begin() + static_cast<ptrdiff_t>(i) * FileSet::kIndexLength);
   }
@@ -145,9 +145,12 @@ void LabelImporter::writeBlock() {
     if (categories_.changed() && !headerWritten_) {
       files_.writeHeader(categories_.header());
     }
+    // Labels are durable before their index entries are written, as the
+    // entry screens file them.
     files_.labels().writeRecord(base + 1, labels);
+    files_.labels().flush();
     files_.index().writeRecord(base + 1, index);
-    files_.flush();
+    files_.index().flush();
   } catch (const IoError& e) {
     int line = pendingLines_.front();
     summary_.notFiled += k;
@@ -168,7 +171,7 @@ void LabelImporter::writeBlock() {
   }
   if (categories_.changed()) headerWritten_ = true;
   state_.labelCount = state_.indexCount = base + k;
-  state_.currentRecord = state_.currentPosition = base + k;
+  state_.currentRecord = state_.currentPosition = RecordNumber(base + k);
   summary_.filed += k;
   pending_.clear();
   pendingLines_.clear();
