@@ -194,6 +194,7 @@ class CsvReader : public ContactReader {
     bool openQuote = parser_.quoted && parser_.pstate == 2;
     if (openQuote) {
       row_.clear();
+      done_.clear();
       atRowStart_ = true;
       if (headerDone_) {
         sink_.problem(rowStart_, "file ends inside a quoted field", "");
@@ -298,11 +299,10 @@ class CsvReader : public ContactReader {
 
   void handleRows() {
     for (std::vector<std::string>& r : done_) {
-      row_ = std::move(r);
+      current_ = std::move(r);
       row();
     }
     done_.clear();
-    row_.clear();
   }
 
   void row() {
@@ -310,9 +310,9 @@ class CsvReader : public ContactReader {
       header();
       return;
     }
-    for (size_t i = 0; i < row_.size() && i < columns_.size(); ++i) {
+    for (size_t i = 0; i < current_.size() && i < columns_.size(); ++i) {
       if (columns_[i] == C::Unknown) continue;
-      if (auto at = invalidUtf8At(row_[i])) {
+      if (auto at = invalidUtf8At(current_[i])) {
         sink_.problem(rowStart_, "invalid UTF-8",
                       "in column " + trimmed(names_[i]) + " at byte " + std::to_string(*at + 1));
         return;
@@ -329,7 +329,7 @@ class CsvReader : public ContactReader {
   }
 
   void header() {
-    names_ = row_;
+    names_ = current_;
     columns_.clear();
     bool any = false;
     for (size_t i = 0; i < names_.size(); ++i) {
@@ -360,8 +360,8 @@ class CsvReader : public ContactReader {
         ++c.unused;
       }
     };
-    for (size_t i = 0; i < row_.size(); ++i) {
-      std::string_view v = withoutFormulaGuard(row_[i]);
+    for (size_t i = 0; i < current_.size(); ++i) {
+      std::string_view v = withoutFormulaGuard(current_[i]);
       if (i >= columns_.size()) {
         if (!trimmed(v).empty()) ++c.unused;
         continue;
@@ -435,7 +435,8 @@ class CsvReader : public ContactReader {
   bool headerDone_ = false;
   std::vector<std::string> names_;
   std::vector<CsvColumn> columns_;
-  std::vector<std::string> row_;
+  std::vector<std::string> row_;      // the row the parser is in
+  std::vector<std::string> current_;  // the row being looked at
   std::vector<std::vector<std::string>> done_;
   int line_ = 1;
   int rowStart_ = 1;

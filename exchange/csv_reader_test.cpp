@@ -1,0 +1,164 @@
+#include "exchange/csv_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "exchange/exchange_test_util.h"
+
+namespace maildeck {
+namespace {
+
+using testing::CollectingSink;
+using testing::readAll;
+
+TEST(CsvColumns, CommonSpellingsNameTheirFields) {
+  const std::pair<const char*, CsvColumn> cases[] = {
+      {"First Name", CsvColumn::FirstName},     {"given_name", CsvColumn::FirstName},
+      {"LAST NAME", CsvColumn::LastName},       {"Family Name", CsvColumn::LastName},
+      {"Surname", CsvColumn::LastName},         {"Middle Name", CsvColumn::Initial},
+      {"Company", CsvColumn::Company},          {"Organization", CsvColumn::Company},
+      {"Address", CsvColumn::Street},           {"Street", CsvColumn::Street},
+      {"Business Street", CsvColumn::Street},   {"Address 2", CsvColumn::Address2},
+      {"City", CsvColumn::City},                {"State", CsvColumn::State},
+      {"Region", CsvColumn::State},             {"Zip", CsvColumn::ZipCode},
+      {"Postal Code", CsvColumn::ZipCode},      {"Zip/Postal Code", CsvColumn::ZipCode},
+      {"Phone", CsvColumn::Phone},              {"Mobile", CsvColumn::Phone},
+      {"Home Phone", CsvColumn::Phone},         {"Work Phone", CsvColumn::Phone},
+      {"Birthday", CsvColumn::Date},            {"Date", CsvColumn::Date},
+      {"Notes", CsvColumn::Notes},              {"Categories", CsvColumn::Categories},
+      {"Groups", CsvColumn::Categories},        {"Group Membership", CsvColumn::Categories},
+      {"  display name ", CsvColumn::FullName}, {"E-mail Address", CsvColumn::Unknown},
+      {"Title", CsvColumn::Unknown},            {"", CsvColumn::Unknown},
+  };
+  for (const auto& [name, column] : cases) EXPECT_EQ(csvColumnFor(name), column) << name;
+}
+
+std::vector<Contact> contactsOf(std::string_view csv, size_t piece = 1 << 16) {
+  CollectingSink sink;
+  auto reader = makeCsvReader(sink);
+  readAll(*reader, csv, piece);
+  EXPECT_TRUE(sink.problems.empty()) << sink.problems.front().reason;
+  return sink.contacts;
+}
+
+TEST(CsvReader, QuotedFieldsKeepCommasQuotesAndLineBreaks) {
+  std::string csv =
+      "\xEF\xBB\xBF" "First Name,Last Name,Company,Address,City,State,Zip,Notes\r\n"
+      "John,Doe,\"Acme, Inc.\",\"1 Main St\r\nSuite 5\",Springfield,il,62701,\"Says \"\"hi\"\"\"\r\n"
+      "Mary,Major,,2 Elm Rd,Shelbyville,IL,62565,\n";
+  for (size_t piece : {size_t{1}, size_t{7}, size_t{1} << 16}) {
+    std::vector<Contact> c = contactsOf(csv, piece);
+    ASSERT_EQ(c.size(), 2u) << piece;
+    EXPECT_EQ(c[0].firstName, "John");
+    EXPECT_EQ(c[0].company, "Acme, Inc.");
+    EXPECT_EQ(c[0].address1, "1 Main St");
+    EXPECT_EQ(c[0].address2, "Suite 5");
+    EXPECT_EQ(c[0].state, "il");
+    EXPECT_EQ(c[0].comment1, "Says \"hi\"");
+    EXPECT_EQ(c[0].line, 2);
+    EXPECT_EQ(c[1].line, 4);  // the quoted line break took a line
+    EXPECT_EQ(c[1].lastName, "Major");
+  }
+}
+
+TEST(CsvReader, SemicolonsAndTabsSeparateWhenTheHeaderSaysSo) {
+  for (const char* csv : {"Name;City;Phone\nAnna Lee;Köln;0221 1\n", "Name\tCity\tPhone\nAnna Lee\tKöln\t0221 1\n"}) {
+    std::vector<Contact> c = contactsOf(csv);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].firstName, "Anna");
+    EXPECT_EQ(c[0].lastName, "Lee");
+    EXPECT_EQ(c[0].city, "Köln");
+    EXPECT_EQ(c[0].phone1, "0221 1");
+  }
+}
+
+TEST(CsvReader, PhonesDatesAndNotesFillTheirFieldsInTurn) {
+  std::vector<Contact> c = contactsOf(
+      "Last Name,Mobile,Home Phone,Work Phone,Birthday,Anniversary,Notes,Groups\n"
+      "Roe,555-1,555-2,555-3,1985-03-14,2001-06-16,A note long enough that it has to wrap into the second line,"
+      "\"* myContacts ::: Friends ::: Work\"\n");
+  ASSERT_EQ(c.size(), 1u);
+  EXPECT_EQ(c[0].phone1, "555-1");
+  EXPECT_EQ(c[0].phone2, "555-2");
+  EXPECT_EQ(c[0].date1, "19850314");
+  EXPECT_EQ(c[0].date2, "20010616");
+  EXPECT_EQ(c[0].comment1, "A note long enough that it has");
+  EXPECT_EQ(c[0].comment2, "to wrap into the second line");
+  EXPECT_EQ(c[0].categories, (std::vector<std::string>{"Friends", "Work"}));
+  EXPECT_EQ(c[0].unused, 1);  // the third phone number
+}
+
+struct BadCsv {
+  const char* name;
+  std::string text;
+  int line;
+  const char* says;
+};
+
+TEST(CsvReader, FilesThatCannotBeReadSayWhereAndWhy) {
+  const BadCsv cases[] = {
+      {"empty", "", 1, "empty"},
+      {"no header", "John,Doe,1 Main St\nMary,Major,2 Elm Rd\n", 1, "names a label field"},
+      {"unknown columns only", "E-mail,Web Page\na@b.c,x\n", 1, "names a label field"},
+      {"binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe\n\x01\x02", 16), 1, "names a label field"},
+      {"header in an open quote", "\"First Name,Last Name\n", 1, "quoted field"},
+  };
+  for (const BadCsv& c : cases) {
+    CollectingSink sink;
+    auto reader = makeCsvReader(sink);
+    try {
+      readAll(*reader, c.text);
+      ADD_FAILURE() << c.name << ": read without complaint";
+    } catch (const ReadError& e) {
+      EXPECT_EQ(e.line(), c.line) << c.name;
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.name << ": " << e.what();
+    }
+    EXPECT_TRUE(sink.contacts.empty()) << c.name;
+  }
+}
+
+TEST(CsvReader, AnUnreadableRecordIsSkippedAndTheRestRead) {
+  CollectingSink sink;
+  auto reader = makeCsvReader(sink);
+  readAll(*reader,
+          "Last Name,City\n"
+          "Good,One\n"
+          "Bad\xC3,Two\n"
+          ",\n"
+          "Kind,Three\n"
+          "Open,\"never closed\nat the end");
+  ASSERT_EQ(sink.contacts.size(), 2u);
+  EXPECT_EQ(sink.contacts[1].lastName, "Kind");
+  ASSERT_EQ(sink.problems.size(), 3u);
+  EXPECT_EQ(sink.problems[0].line, 3);
+  EXPECT_EQ(sink.problems[0].reason, "invalid UTF-8");
+  EXPECT_NE(sink.problems[0].detail.find("Last Name"), std::string::npos);
+  EXPECT_EQ(sink.problems[1].line, 4);
+  EXPECT_EQ(sink.problems[1].reason, "empty row");
+  EXPECT_EQ(sink.problems[2].line, 6);
+  EXPECT_EQ(sink.problems[2].reason, "file ends inside a quoted field");
+}
+
+TEST(CsvReader, ATenMegabyteFieldIsReadWhole) {
+  std::string big(10u << 20, 'x');
+  std::vector<Contact> c = contactsOf("Last Name,Notes\nLong,\"" + big + "\"\nNext,n\n", 1 << 20);
+  ASSERT_EQ(c.size(), 2u);
+  EXPECT_EQ(c[0].comment1.size() + c[0].comment2.size(), big.size());
+  EXPECT_EQ(c[1].line, 3);
+}
+
+TEST(CsvReader, AQuoteLeftOpenStopsAtTheRecordLimit) {
+  CollectingSink sink;
+  auto reader = makeCsvReader(sink);
+  reader->feed("Last Name,Notes\nA,\"open\n");
+  std::string lines(1 << 20, 'y');
+  lines += '\n';
+  try {
+    for (int i = 0; i < 70; ++i) reader->feed(lines);
+    ADD_FAILURE() << "no limit";
+  } catch (const ReadError& e) {
+    EXPECT_EQ(e.line(), 2);
+  }
+}
+
+}  // namespace
+}  // namespace maildeck
