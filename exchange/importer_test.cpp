@@ -1,0 +1,237 @@
+#include "exchange/importer.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "entry/entry_common.h"
+#include "entry/filing.h"
+#include "testing/fakes.h"
+#include "testing/memory_files.h"
+#include "testing/test_context.h"
+
+namespace maildeck {
+namespace {
+
+using testing::MemoryFileSystem;
+
+Contact person(std::string first, std::string last, std::vector<std::string> categories = {}) {
+  Contact c;
+  c.firstName = std::move(first);
+  c.lastName = std::move(last);
+  c.categories = std::move(categories);
+  return c;
+}
+
+struct OpenSet {
+  explicit OpenSet(FileSystem& fs) { openFileSet(fs, files, state); }
+  FileSet files;
+  RunState state;
+};
+
+ImportSummary importAll(OpenSet& set, std::vector<Contact> contacts, bool dryRun = false) {
+  std::ostringstream problems;
+  LabelImporter importer(set.files, set.state, dryRun, problems, nullptr, "test.csv");
+  int line = 2;
+  for (Contact& c : contacts) {
+    c.line = line++;
+    importer.contact(std::move(c));
+  }
+  importer.finish();
+  return importer.summary();
+}
+
+TEST(LabelImporter, FilesTheSameBytesAsTheEntryScreens) {
+  Contact c = person("John", "Doe");
+  c.initial = "Quincy";
+  c.company = "Acme";
+  c.address1 = "1 Main St";
+  c.city = "Springfield";
+  c.state = "il";
+  c.zipCode = "62701";
+  c.phone1 = "555-0100";
+  c.comment1 = "note";
+
+  MemoryFileSystem imported;
+  OpenSet set(imported);
+  ImportSummary s = importAll(set, {c});
+  EXPECT_EQ(s.filed, 1);
+  EXPECT_EQ(set.state.labelCount, 2);
+  EXPECT_EQ(set.state.indexCount, 2);
+
+  // The same label typed on the screen and filed by appendLabel.
+  MemoryFileSystem typed;
+  FakeTerminal terminal;
+  testing::TestContext t(terminal, typed);
+  openFileSet(typed, t.files, t.state);
+  using L = LabelRecord;
+  LabelRecord label;
+  const std::pair<FieldSpec, const char*> fields[] = {
+      {L::kFirstName, "John"},  {L::kInitial, "Q"},      {L::kLastName, "Doe"},
+      {L::kCompany, "Acme"},    {L::kAddress1, "1 Main St"}, {L::kAddress2, ""},
+      {L::kCity, "Springfield"}, {L::kState, "IL"},      {L::kZipCode, "62701"},
+      {L::kPhone1, "555-0100"}, {L::kPhone2, ""},        {L::kDate1, ""},
+      {L::kDate2, ""},          {L::kAssociate, ""},     {L::kComment1, "note"},
+      {L::kComment2, ""},
+  };
+  for (const auto& [f, v] : fields) label.set(f, v);
+  label.set(L::kTitle, newAddressTitle(label));
+  label.set(L::kLabelKind, "A");
+  label.set(L::kDeleteMark, " ");
+  label.set(L::kCategoryFlags, storedFlags(""));
+  appendLabel(t.ctx, label);
+
+  EXPECT_EQ(imported.bytes("DECK.PPU"), typed.bytes("DECK.PPU"));
+  EXPECT_EQ(imported.bytes("DECK.PND"), typed.bytes("DECK.PND"));
+  EXPECT_EQ(imported.bytes("DECK.PPU").substr(320, 12), "Doe     JohQ");
+}
+
+TEST(LabelImporter, CategoriesGoByNameAndNewNamesTakeFreeSlots) {
+  MemoryFileSystem fs;
+  {
+    OpenSet set(fs);
+    HeaderRecord h = set.files.readHeader();
+    h.set(HeaderRecord::categoryName(2), "Friends");
+    h.set(HeaderRecord::categoryName(5), "Work");
+    set.files.writeHeader(h);
+  }
+  OpenSet set(fs);
+  std::vector<Contact> contacts = {
+      person("A", "One", {"FRIENDS", "work "}),
+      person("B", "Two", {"Golf", "Choir", "Chess", "Bridge", "Darts", "Poker"}),
+      person("C", "Three", {"Golf", "Tennis", "Rugby", "Hockey", "friends"}),
+  };
+  ImportSummary s = importAll(set, contacts);
+  EXPECT_EQ(s.filed, 3);
+  HeaderRecord h = set.files.readHeader();
+  const char* names[] = {"Golf", "Friends", "Choir", "Chess", "Work", "Bridge", "Darts", "Poker", "Tennis"};
+  for (int k = 1; k <= 9; ++k) EXPECT_EQ(rtrim(h.get(HeaderRecord::categoryName(k))), names[k - 1]) << k;
+  EXPECT_EQ(s.categoriesAdded, (std::vector<std::string>{"Golf", "Choir", "Chess", "Bridge", "Darts", "Poker", "Tennis"}));
+  EXPECT_EQ(s.categoriesRefused, (std::vector<std::string>{"Rugby", "Hockey"}));
+  EXPECT_EQ(set.files.readLabel(RecordNumber(2)).get(LabelRecord::kCategoryFlags), "FTFFT    ");
+  EXPECT_EQ(set.files.readLabel(RecordNumber(3)).get(LabelRecord::kCategoryFlags), "TFTTFTTT ");
+  EXPECT_EQ(set.files.readLabel(RecordNumber(4)).get(LabelRecord::kCategoryFlags), "TTFFFFFFT");
+}
+
+TEST(LabelImporter, FreeStyleLabelsNeedATitleNoRecordHas) {
+  MemoryFileSystem fs;
+  OpenSet set(fs);
+  auto freeStyle = [](std::string title, std::string line1) {
+    Contact c;
+    c.kind = Contact::Kind::FreeStyle;
+    c.title = std::move(title);
+    c.lines[0] = std::move(line1);
+    c.lines[2] = "   indented third";
+    return c;
+  };
+  ImportSummary s = importAll(set, {freeStyle("Notes", "first"), freeStyle("NOTES", "again"),
+                                    freeStyle("", "untitled"), freeStyle(" Notes", "leading blank")});
+  EXPECT_EQ(s.filed, 2);
+  EXPECT_EQ(s.skipped, (std::map<std::string, int>{{"free-style label without a title", 1},
+                                                   {"title already used", 1}}));
+  LabelRecord first = set.files.readLabel(RecordNumber(2));
+  EXPECT_EQ(first.labelKind(), 'L');
+  EXPECT_EQ(first.get(LabelRecord::kTitle), "Notes       ");
+  EXPECT_EQ(rtrim(first.get(LabelRecord::textLine(3))), "   indented third");
+  EXPECT_EQ(set.files.readIndex(RecordNumber(3)).get(IndexRecord::kTitle), " Notes      ");
+}
+
+TEST(LabelImporter, LongValuesAreCutAndCounted) {
+  MemoryFileSystem fs;
+  OpenSet set(fs);
+  Contact c = person("Bartholomew-Alexander", "Featherstonehaugh-Cholmondeley");
+  c.state = "California";
+  c.phone1 = "+1 (415) 555-0100 ext 22";
+  ImportSummary s = importAll(set, {c});
+  EXPECT_EQ(s.cut, 4);
+  LabelRecord l = set.files.readLabel(RecordNumber(2));
+  EXPECT_EQ(l.get(LabelRecord::kFirstName), "Bartholomew-");
+  EXPECT_EQ(l.get(LabelRecord::kState), "CA");
+  EXPECT_EQ(l.get(LabelRecord::kPhone1), "+1 (415) 555-");
+}
+
+TEST(LabelImporter, AFullLabelFileStopsTheImportWithWhatWasFiled) {
+  MemoryFileSystem fs;
+  {
+    OpenSet set(fs);
+    // A set one short of two labels from the limit, each record indexed.
+    std::string labels = fs.bytes("DECK.PPU");
+    std::string index = fs.bytes("DECK.PND");
+    LabelRecord filler;
+    filler.set(LabelRecord::kLabelKind, "A");
+    filler.set(LabelRecord::kDeleteMark, " ");
+    std::string fillerBytes(filler.bytes.begin(), filler.bytes.end());
+    for (int n = 2; n <= kMaxRecords - 2; ++n) {
+      labels += fillerBytes;
+      IndexRecord e = indexEntryFor(filler, RecordNumber(n));
+      index.append(e.bytes.begin(), e.bytes.end());
+    }
+    fs.put("DECK.PPU", labels);
+    fs.put("DECK.PND", index);
+  }
+  OpenSet set(fs);
+  ASSERT_EQ(set.state.labelCount, kMaxRecords - 2);
+  ImportSummary s = importAll(set, {person("A", "A"), person("B", "B"), person("C", "C"),
+                                    person("D", "D"), person("E", "E")});
+  EXPECT_EQ(s.filed, 2);
+  EXPECT_EQ(s.notFiled, 3);
+  ASSERT_TRUE(s.stoppedBecause);
+  EXPECT_NE(s.stoppedBecause->find("32,767"), std::string::npos);
+  EXPECT_EQ(s.stoppedAtLine, 4);
+  EXPECT_EQ(set.state.labelCount, kMaxRecords);
+  EXPECT_EQ(fs.bytes("DECK.PPU").size(), size_t{kMaxRecords} * 320);
+  EXPECT_EQ(fs.bytes("DECK.PND").size(), size_t{kMaxRecords} * 16);
+}
+
+struct WriteFault {
+  const char* name;
+  const char* file;
+  int skip;  // matching writes that go through first
+};
+
+TEST(LabelImporter, AFailedWriteTakesItsWholeBlockBack) {
+  const WriteFault cases[] = {
+      {"label block", ".PPU", 1},
+      {"index block after its labels", ".PND", 1},
+  };
+  const int kContacts = LabelImporter::kBlock * 2 + 10;
+  for (const WriteFault& f : cases) {
+    SCOPED_TRACE(f.name);
+    MemoryFileSystem memory;
+    FaultyFileSystem fs(memory);
+    OpenSet set(fs);
+    fs.fail(FaultyFileSystem::Op::Write, ioerr::kDiskFull, f.file, f.skip);
+    std::vector<Contact> contacts;
+    for (int i = 0; i < kContacts; ++i) contacts.push_back(person("P" + std::to_string(i), "Person"));
+    ImportSummary s = importAll(set, contacts);
+    EXPECT_EQ(s.filed, LabelImporter::kBlock);
+    EXPECT_EQ(s.notFiled, kContacts - LabelImporter::kBlock);
+    ASSERT_TRUE(s.stoppedBecause);
+    EXPECT_NE(s.stoppedBecause->find("Disk is full"), std::string::npos);
+    EXPECT_EQ(s.stoppedAtLine, 2 + LabelImporter::kBlock);
+    int records = 1 + LabelImporter::kBlock;
+    EXPECT_EQ(set.state.labelCount, records);
+    EXPECT_EQ(memory.bytes("DECK.PPU").size(), size_t(records) * 320);
+    EXPECT_EQ(memory.bytes("DECK.PND").size(), size_t(records) * 16);
+    // Opened again, the set holds exactly the labels the summary counts.
+    set.files.close();
+    OpenSet again(memory);
+    EXPECT_EQ(again.state.labelCount, records);
+    EXPECT_EQ(again.state.indexCount, records);
+    EXPECT_EQ(again.files.readIndex(RecordNumber(records)).recordNumber(), RecordNumber(records));
+  }
+}
+
+TEST(LabelImporter, ADryRunWritesNothing) {
+  MemoryFileSystem fs;
+  OpenSet set(fs);
+  fs.clearLog();
+  ImportSummary s = importAll(set, {person("A", "One", {"New"}), person("B", "Two")}, true);
+  EXPECT_EQ(s.filed, 2);
+  EXPECT_EQ(s.categoriesAdded, std::vector<std::string>{"New"});
+  EXPECT_TRUE(fs.changes().empty());
+  EXPECT_EQ(set.state.labelCount, 1);
+}
+
+}  // namespace
+}  // namespace maildeck
