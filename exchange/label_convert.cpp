@@ -67,6 +67,7 @@ LabelRecord toLabel(const Contact& c, CategoryMap& categories, ConvertStats& sta
 
 Contact fromLabel(const LabelRecord& label, const CategoryMap& categories) {
   Contact c;
+  c.title = text(label, L::kTitle);
   if (label.labelKind() == L::kAddressKind) {
     c.firstName = text(label, L::kFirstName);
     c.initial = text(label, L::kInitial);
@@ -79,7 +80,6 @@ Contact fromLabel(const LabelRecord& label, const CategoryMap& categories) {
     c.zipCode = text(label, L::kZipCode);
   } else {
     c.kind = Contact::Kind::FreeStyle;
-    c.title = text(label, L::kTitle);
     for (int i = 0; i < 5; ++i) c.lines[i] = text(label, L::textLine(i + 1));
   }
   c.phone1 = text(label, L::kPhone1);

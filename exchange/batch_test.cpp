@@ -1,0 +1,220 @@
+#include "exchange/batch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+
+#include "data/file_set.h"
+#include "exchange/exchange_test_util.h"
+#include "testing/harness.h"
+#include "testing/memory_files.h"
+
+namespace maildeck {
+namespace {
+
+using testing::MemoryFileSystem;
+
+// The batch commands over a file system in memory, with named inputs and a
+// captured output.
+struct Batch {
+  MemoryFileSystem fs;
+  std::map<std::string, std::string> inputs;
+  std::map<std::string, std::string> outputs;
+  std::ostringstream out, err;
+
+  int run(std::vector<std::string> args) {
+    out.str("");
+    err.str("");
+    BatchEnv env{fs,
+                 [this](const std::string& path) -> std::unique_ptr<ByteSource> {
+                   auto it = inputs.find(path);
+                   if (it == inputs.end()) throw IoError(ioerr::kPathNotFound, path, "no " + path);
+                   return std::make_unique<testing::StringSource>(it->second);
+                 },
+                 [this](const std::string& path) -> std::unique_ptr<ByteSink> {
+                   return std::make_unique<testing::StringSink>(outputs[path]);
+                 },
+                 out, err};
+    return runBatch(args, env);
+  }
+};
+
+TEST(BatchCommand, UsageErrorsExitWithTwoAndSayWhy) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"frobnicate"},
+      {"--set", "X"},
+      {"import"},
+      {"export", "--format", "pdf"},
+      {"export", "--bogus"},
+      {"import", "a.csv", "--set", ""},
+      {"export", "--set", "A23456789012345678901234X"},
+      {"export", "-o", "DECK.PPU"},
+      {"import", "--dry-run"},
+  };
+  for (const auto& args : cases) {
+    Batch b;
+    EXPECT_EQ(b.run(args), kExitUsage) << args[0] << " " << (args.size() > 1 ? args[1] : "");
+    EXPECT_EQ(b.err.str().rfind("maildeck: ", 0), 0u) << b.err.str();
+    EXPECT_TRUE(b.fs.changes().empty());
+  }
+}
+
+TEST(BatchCommand, HelpAndVersion) {
+  Batch b;
+  EXPECT_EQ(b.run({"--help"}), kExitOk);
+  EXPECT_NE(b.out.str().find("second time adds its labels again"), std::string::npos);
+  EXPECT_NE(b.out.str().find("import"), std::string::npos);
+  EXPECT_EQ(b.run({"import", "--help"}), kExitOk);
+  EXPECT_NE(b.out.str().find("--dry-run"), std::string::npos);
+  EXPECT_EQ(b.run({"--version"}), kExitOk);
+  EXPECT_EQ(b.out.str().rfind("maildeck ", 0), 0u);
+}
+
+TEST(BatchCommand, SetNamesAreTakenAsTheChangeOfLabelFileTakesThem) {
+  EXPECT_EQ(batchSetName("clients"), "CLIENTS");
+  EXPECT_EQ(batchSetName("lists/clients"), "lists/CLIENTS");
+  EXPECT_EQ(batchSetName(std::string(24, 'a')), std::string(24, 'A'));
+  EXPECT_EQ(batchSetName(std::string(25, 'a')), "");
+  EXPECT_EQ(batchSetName(""), "");
+  EXPECT_EQ(batchSetName("dir/"), "");
+}
+
+TEST(BatchCommand, FailuresExitWithOneAndOneLine) {
+  Batch b;
+  b.inputs["noheader.csv"] = "Smith,John,1 Main St\n";
+  b.inputs["empty.vcf"] = "";
+  EXPECT_EQ(b.run({"import", "missing.csv"}), kExitFailed);
+  EXPECT_NE(b.err.str().find("cannot read missing.csv"), std::string::npos);
+  EXPECT_EQ(b.run({"import", "noheader.csv"}), kExitFailed);
+  EXPECT_EQ(b.err.str().rfind("noheader.csv line 1: ", 0), 0u) << b.err.str();
+  EXPECT_EQ(b.run({"import", "empty.vcf"}), kExitFailed);
+  EXPECT_EQ(b.run({"export", "--set", "nothere"}), kExitFailed);
+  EXPECT_NE(b.err.str().find("no label file set NOTHERE"), std::string::npos);
+  EXPECT_FALSE(b.fs.exists("NOTHERE.PPU"));
+}
+
+TEST(BatchCommand, ASetInUseIsRefused) {
+  Batch b;
+  b.inputs["a.csv"] = "Last Name\nDoe\n";
+  FileSet running;
+  RunState state;
+  openFileSet(b.fs, running, state);  // as the full-screen program holds it
+  EXPECT_EQ(b.run({"import", "a.csv"}), kExitFailed);
+  EXPECT_NE(b.err.str().find("in use"), std::string::npos);
+  EXPECT_EQ(b.run({"export"}), kExitFailed);
+  EXPECT_EQ(b.fs.bytes("DECK.PPU").size(), 320u);
+}
+
+TEST(BatchCommand, ADryRunListsAndWritesNothing) {
+  Batch b;
+  b.inputs["a.csv"] = "First Name,Last Name,City\nJohn,Doe,Springfield\n";
+  EXPECT_EQ(b.run({"import", "--dry-run", "a.csv"}), kExitOk);
+  EXPECT_NE(b.out.str().find("a.csv line 2: address label \"Doe     Joh \": John Doe"),
+            std::string::npos)
+      << b.out.str();
+  EXPECT_NE(b.out.str().find("1 label would be filed"), std::string::npos);
+  EXPECT_FALSE(b.fs.exists("DECK.PPU"));
+}
+
+TEST(BatchCommand, TheSummarySaysWhatWasFiledCutAndSkipped) {
+  Batch b;
+  b.inputs["a.csv"] =
+      "Last Name,State,E-mail\nDoe,Texas,d@x\n,,\nRoe\xFF,TX,\nPoe,TX,\n";
+  EXPECT_EQ(b.run({"import", "a.csv"}), kExitOk);
+  EXPECT_NE(b.out.str().find("a.csv: 2 labels filed, 1 value cut to fit, 2 records skipped "
+                             "(1 empty row, 1 invalid UTF-8)"),
+            std::string::npos)
+      << b.out.str();
+  EXPECT_NE(b.out.str().find("columns not used: E-mail"), std::string::npos);
+  EXPECT_NE(b.err.str().find("a.csv line 4: invalid UTF-8"), std::string::npos) << b.err.str();
+  // A second import of the same file adds the labels again.
+  EXPECT_EQ(b.run({"import", "a.csv"}), kExitOk);
+  EXPECT_EQ(b.fs.bytes("DECK.PPU").size(), 5u * 320);
+}
+
+// Files in the export's own form: importing one and exporting the set gives
+// the same file back, byte for byte.
+const char* const kCsvRows[] = {
+    "address,Doe     JohQ,John,Q,Doe,\"Acme, Inc.\",1 Main St,Suite 5,Springfield,IL,62701,"
+    "\"'+1 555 0100\",555-0199,19850314,\"'--0614\",Jane Doe,\"Says \"\"hi\"\"\",Second line,"
+    "\"Friends;Work\","
+    "\"John Q. Doe\r\nAcme, Inc.\r\n1 Main St\r\nSuite 5\r\nSpringfield IL 62701\"\r\n",
+    "address,Müller  Jür,Jürgen,,Müller,,,Hinterhaus,Köln,,50667,,0221 555,,xmas,,,later,,"
+    "\"Jürgen Müller\r\nHinterhaus\r\nKöln 50667\"\r\n",
+    "free-style,XMAS CARD,,,,,,,,,,,,,,,Send early,,Family,"
+    "\"Season's greetings\r\n\r\n   to all at No. 7\"\r\n",
+    "address,,,,,Café Ñ,\"'=SUM(A1)\",,,,,,,,,,,,,\"Café Ñ\r\n=SUM(A1)\"\r\n",
+};
+
+TEST(BatchRoundTrip, CsvSetCsvGivesTheSameFile) {
+  for (const char* row : kCsvRows) {
+    Batch b;
+    std::string header =
+        "\xEF\xBB\xBF" "Label Kind,Label Title,First Name,Initial,Last Name,Company,Address 1,Address 2,"
+        "City,State,Zip Code,Phone 1,Phone 2,Date 1,Date 2,Associate,Comment 1,Comment 2,Categories,"
+        "Address Block\r\n";
+    std::string csv = header + row;
+    b.inputs["in.csv"] = csv;
+    ASSERT_EQ(b.run({"import", "in.csv"}), kExitOk) << b.err.str();
+    EXPECT_NE(b.out.str().find("0 values cut"), std::string::npos) << b.out.str();
+    ASSERT_EQ(b.run({"export", "-o", "out.csv"}), kExitOk) << b.err.str();
+    EXPECT_EQ(b.outputs["out.csv"], csv);
+  }
+}
+
+const char* const kCards[] = {
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;John;Q;;\r\nFN:John Q. Doe\r\nORG:Acme\\, Inc.\r\n"
+    "ADR;TYPE=POSTAL:;;1 Main St\\nSuite 5;Springfield;IL;62701;\r\n"
+    "TEL;TYPE=VOICE;X-MAILDECK-FIELD=PHONE1:+1 555 0100\r\n"
+    "TEL;TYPE=VOICE;X-MAILDECK-FIELD=PHONE2:555-0199\r\nBDAY:19850314\r\nX-ANNIVERSARY:--0614\r\n"
+    "X-MAILDECK-ASSOCIATE:Jane Doe\r\nNOTE:Says \"hi\"\\; twice\\nSecond line\r\n"
+    "CATEGORIES:Friends,Work\r\nEND:VCARD\r\n",
+    // Only the second phone, the second comment and the second address line.
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Müller;Jürgen;;;\r\nFN:Jürgen Müller\r\n"
+    "ADR;TYPE=POSTAL:;;\\nHinterhaus;Köln;;50667;\r\n"
+    "TEL;TYPE=VOICE;X-MAILDECK-FIELD=PHONE2:0221 555\r\nX-MAILDECK-DATE2:xmas\r\n"
+    "NOTE:\\nlater\r\nEND:VCARD\r\n",
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nN:;;;;\r\nFN:Season's greetings\r\nX-MAILDECK-TITLE:XMAS CARD\r\n"
+    "LABEL:Season's greetings\\n\\n   to all at No. 7\r\nNOTE:Send early\r\nCATEGORIES:Family\r\n"
+    "END:VCARD\r\n",
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nN:;;;;\r\nFN:Café Ñ\r\nORG:Café Ñ\r\nEND:VCARD\r\n",
+};
+
+TEST(BatchRoundTrip, VcardSetVcardGivesTheSameFile) {
+  for (const char* card : kCards) {
+    Batch b;
+    b.inputs["in.vcf"] = card;
+    ASSERT_EQ(b.run({"import", "in.vcf"}), kExitOk) << b.err.str();
+    ASSERT_EQ(b.run({"export", "-o", "out.vcf"}), kExitOk) << b.err.str();
+    EXPECT_EQ(b.outputs["out.vcf"], card);
+  }
+}
+
+TEST(BatchRoundTrip, ExportedCsvReadsInPythonsCsvModule) {
+  if (std::system("python3 -c 'import csv' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+  Batch b;
+  b.inputs["in.csv"] = "First Name,Last Name,Company,Address,City,State,Zip\n"
+                       "John,Doe,\"Acme, Inc.\",\"1 Main St\nSuite 5\",Springfield,IL,62701\n"
+                       "Zoë,Ångström,,Rue 1,Genève,GE,1204\n";
+  ASSERT_EQ(b.run({"import", "in.csv"}), kExitOk);
+  ASSERT_EQ(b.run({"export", "-o", "out.csv"}), kExitOk);
+  testing::TempDir dir;
+  dir.write("out.csv", b.outputs["out.csv"]);
+  std::string command = "python3 -c \"import csv,sys; rows=list(csv.DictReader(open(sys.argv[1], "
+                        "encoding='utf-8-sig', newline=''))); print(len(rows)); "
+                        "print(rows[0]['Company']); print(rows[0]['Address 2']); "
+                        "print(rows[1]['Last Name'])\" " +
+                        (dir.path() / "out.csv").string();
+  FILE* p = popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string got;
+  char buf[256];
+  while (fgets(buf, sizeof buf, p)) got += buf;
+  EXPECT_EQ(pclose(p), 0);
+  EXPECT_EQ(got, "2\nAcme, Inc.\nSuite 5\nÅngström\n");
+}
+
+}  // namespace
+}  // namespace maildeck
