@@ -3,7 +3,7 @@
 #include <array>
 #include <unordered_map>
 
-#include "platform/ncurses_terminal.h"
+#include "platform/cp437.h"
 
 namespace maildeck {
 
