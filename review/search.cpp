@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -50,6 +52,26 @@ constexpr int kBlock = 1024;
 
 uint8_t upperAscii(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
 
+// n bytes with a-z upper-cased, eight at a time: in each byte below 128, the
+// top bit of (b + 128 - 'a') says b >= 'a' and that of (b + 128 - 'z' - 1)
+// says b > 'z'; a lower-case letter loses its 0x20 bit.
+void upperCaseInto(const uint8_t* in, char* out, int n) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kTops = 0x8080808080808080ULL;
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x;
+    std::memcpy(&x, in + i, 8);
+    uint64_t low7 = x & ~kTops;
+    uint64_t atLeastA = low7 + (0x80 - 'a') * kOnes;
+    uint64_t aboveZ = low7 + (0x80 - 'z' - 1) * kOnes;
+    uint64_t lower = atLeastA & ~aboveZ & ~x & kTops;
+    x ^= lower >> 2;
+    std::memcpy(out + i, &x, 8);
+  }
+  for (; i < n; ++i) out[i] = static_cast<char>(upperAscii(in[i]));
+}
+
 void highlightField(Context& ctx, int row) {
   kMenu.draw(ctx, row);
   ctx.state.searchFieldHighlight = row;
@@ -78,9 +100,11 @@ Scan scanLabels(Context& ctx, const SearchField& field, std::string_view text) {
   int count = ctx.state.labelCount;
   Scan scan{std::vector<bool>(static_cast<size_t>(std::max(count, 0)) + 1),
             std::vector<bool>(static_cast<size_t>(std::max(count, 0)) + 1)};
+  std::vector<uint8_t> block(static_cast<size_t>(kBlock) * FileSet::kLabelLength);
   for (int first = 2; first <= count; first += kBlock) {
     int n = std::min(kBlock, count - first + 1);
-    std::vector<uint8_t> block = ctx.files.readLabels(RecordNumber(first), n);
+    ctx.files.labels().readRecord(
+        first, std::span(block.data(), static_cast<size_t>(n) * FileSet::kLabelLength));
     for (int i = 0; i < n; ++i) {
       const uint8_t* record = block.data() + static_cast<size_t>(i) * FileSet::kLabelLength;
       if (record[L::kDeleteMark.offset] == L::kDeleted) continue;
@@ -91,9 +115,14 @@ Scan scanLabels(Context& ctx, const SearchField& field, std::string_view text) {
   return scan;
 }
 
+// Four blanks at row 3, column 41, then the label number with a blank either
+// side, in one write.
 void showRunningNumber(Screen& s, int position) {
-  printAt(s, 3, 41, "    ");
-  printAt(s, 3, 41, " " + std::to_string(position - 1) + " ");
+  char text[12] = " ";
+  char* end = std::to_chars(text + 1, text + 10, position - 1).ptr;
+  *end++ = ' ';
+  while (end < text + 4) *end++ = ' ';
+  printAt(s, 3, 41, std::string_view(text, static_cast<size_t>(end - text)));
 }
 
 Destination found(Context& ctx, int position) {
@@ -213,14 +242,27 @@ const SearchField* searchFieldOf(int letter) {
 }
 
 bool recordMatches(const uint8_t* record, const SearchField& field, std::string_view text) {
+  if (text.empty()) return true;
   if (text.size() > static_cast<size_t>(field.width)) return false;
-  char upper[64];
+  // The fields of one search lie within these bytes; they are upper-cased
+  // once for all of them.
+  const FieldSpec& last = field.fields[field.fieldCount - 1];
+  const int from = field.fields[0].offset;
+  const int to = last.offset + last.width;
+  // Most labels hold the first character nowhere in these bytes, in either case.
+  const auto n = static_cast<size_t>(to - from);
+  const uint8_t first = static_cast<uint8_t>(text.front());
+  const bool letter = first >= 'A' && first <= 'Z';
+  if (std::memchr(record + from, first, n) == nullptr &&
+      (!letter || std::memchr(record + from, first + 32, n) == nullptr)) {
+    return false;
+  }
+  char upper[FileSet::kLabelLength];
+  upperCaseInto(record + from, upper + from, to - from);
   for (int i = 0; i < field.fieldCount; ++i) {
     const FieldSpec& f = field.fields[i];
-    for (int j = 0; j < f.width; ++j)
-      upper[j] = static_cast<char>(upperAscii(record[f.offset + j]));
-    if (std::string_view(upper, static_cast<size_t>(f.width)).find(text) != std::string_view::npos)
-      return true;
+    std::string_view bytes(upper + f.offset, static_cast<size_t>(f.width));
+    if (bytes.find(text) != std::string_view::npos) return true;
   }
   return false;
 }
@@ -231,16 +273,15 @@ int findMatch(Context& ctx, const SearchField& field, std::string_view text, int
   if (from < 1) from = 1;
   if (from > st.indexCount) return 0;
   Scan scan = scanLabels(ctx, field, text);
-  std::vector<uint8_t> block;
+  std::vector<uint8_t> block(static_cast<size_t>(kBlock) * FileSet::kIndexLength);
   for (int first = from; first <= st.indexCount; first += kBlock) {
     int n = std::min(kBlock, st.indexCount - first + 1);
-    block.assign(static_cast<size_t>(n) * FileSet::kIndexLength, 0);
-    ctx.files.index().readRecord(first, block);
+    ctx.files.index().readRecord(
+        first, std::span(block.data(), static_cast<size_t>(n) * FileSet::kIndexLength));
     for (int i = 0; i < n; ++i) {
-      IndexRecord entry;
-      std::copy_n(block.data() + static_cast<size_t>(i) * FileSet::kIndexLength,
-                  FileSet::kIndexLength, entry.bytes.begin());
-      int record = entry.rawRecordNumber();
+      const uint8_t* entry = block.data() + static_cast<size_t>(i) * FileSet::kIndexLength;
+      int record = static_cast<int16_t>(entry[IndexRecord::kRecordNumberOffset] |
+                                        entry[IndexRecord::kRecordNumberOffset + 1] << 8);
       if (record < 1) return 0;
       if (!isLabelRecord(st, record) || !scan.live[record]) continue;
       if (countAlong) showRunningNumber(ctx.screen(), first + i);

@@ -49,6 +49,23 @@ TEST(RecordMatches, ComparesTheFieldsBytesInUpperCase) {
   }
 }
 
+// Every byte against every one-character text: only a-z are upper-cased.
+TEST(RecordMatches, OnlyAToZCountAsLowerCase) {
+  const SearchField& line = *searchFieldOf('L');
+  LabelRecord r = LabelRecord::blank();
+  for (int b = 0; b < 256; ++b) {
+    r.set(LabelRecord::textLine(3), std::string(9, '#') + static_cast<char>(b));
+    int upper = b >= 'a' && b <= 'z' ? b - 32 : b;
+    for (int t = 0; t < 256; ++t) {
+      if (t >= 'a' && t <= 'z') continue;  // the search text is upper-cased
+      const char text[] = {static_cast<char>(t)};
+      bool expected = t == upper || t == '#' || t == ' ';
+      ASSERT_EQ(recordMatches(r.bytes.data(), line, std::string_view(text, 1)), expected)
+          << "byte " << b << ", text " << t;
+    }
+  }
+}
+
 // Three address labels: Smith, Jones, Blacksmith at positions 2 to 4.
 class SearchTest : public ReviewTest {
  protected:
