@@ -361,6 +361,36 @@ case_dumb_terminal() {
   [ ! -e "$work/dumb/DECK.PPU" ] || fail "a file set was opened on a terminal it cannot show"
 }
 
+# A label file set holding one free-style label, "Hello printer".
+one_label_set() {
+  mkdir -p "$1"
+  { printf '%-12sDD' ''; head -c 306 /dev/zero
+    printf '%-12sL ' SMOKE; printf '%-32s' 'Hello printer' '' '' '' ''; head -c 146 /dev/zero
+  } >"$1/DECK.PPU"
+  { printf '%-12s\0\0\001\0' ''; printf '%-12sL\0\002\0' SMOKE; } >"$1/DECK.PND"
+}
+
+case_printer_fault() {
+  local s=printer dir="$work/printer"
+  one_label_set "$dir"
+  mkdir "$dir/LPT1"  # a folder where the printer should be
+  start $s "$dir" || return 1
+  front_menu $s || return 1
+  tm send-keys -t $s -l 4
+  wait_for $s "Select a PRINTING OPTION by number" || return 1
+  tm send-keys -t $s -l 1
+  wait_for $s "Press <Enter> to print the whole list" || return 1
+  tm send-keys -t $s Enter
+  wait_for $s "Printer fault: fix and hit a key. <Esc> to exit..." || return 1
+  rmdir "$dir/LPT1"
+  tm send-keys -t $s -l x
+  wait_for $s "CURRENT FILE: DECK" || return 1
+  { printf '%-32s\r\n' 'Hello printer' '' '' '' ''; printf '\r\n'; } >"$work/expected.lpt"
+  cmp -s "$dir/LPT1" "$work/expected.lpt" || fail "LPT1 does not hold the label's six lines" || return 1
+  tm send-keys -t $s -l 7
+  ended_well $s 0
+}
+
 run_case() {
   local name=$1 label=$2
   why=""
@@ -386,6 +416,7 @@ run_case case_esc_during_title "Esc during the title, then a key 300 ms later: E
 run_case case_session_killed "the session killed while a field is edited: the program ends, files kept"
 run_case case_session_killed_nohup "the same with hang-ups ignored: the closed terminal ends it (status 129)"
 run_case case_dumb_terminal "TERM=dumb is refused with a message and status 1"
+run_case case_printer_fault "LPT1 a folder: the printer-fault prompt; folder gone, a key prints the label once"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
