@@ -119,7 +119,8 @@ void exchangeSort(std::vector<SortItem>& items) {
 }  // namespace
 
 void sortIndexEntries(std::span<uint8_t> entries) {
-  const size_t n = entries.size() / kEntry;
+  // Ranks and entry numbers fit their 16 bits only this far.
+  const size_t n = std::min(entries.size() / kEntry, static_cast<size_t>(kMaxRecords));
   if (n < 2) return;
   std::vector<TitleKey> keys(n);
   // The header entry's title counts as zero: no title is smaller, and equal

@@ -13,7 +13,8 @@ namespace maildeck {
 // are compared upper-cased (a-z only), byte by byte as unsigned values; equal
 // titles are never exchanged, so titles that differ only in case stay where
 // that sort leaves them. The header entry counts as smaller than every title,
-// so it stays first even when a damaged title holds bytes below a blank.
+// so it stays first even when a damaged title holds bytes below a blank. Only
+// the first 32,767 entries, as many as an index can use, are sorted.
 void sortIndexEntries(std::span<uint8_t> entries);
 
 // The index rebuilt from the label file, in memory: entry r points to label
