@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "printing/label_printing.h"
+#include "printing/line_printer.h"
 #include "printing/printing_test_util.h"
 #include "printing/stocks.h"
 #include "testing/flow_fixture.h"
@@ -267,6 +270,37 @@ TEST(MailingList, AFinishedRunLeavesTheReviewPositionAtOneACancelledOneOnItsLabe
   EXPECT_EQ(runMailingList(f.ctx, Origin::FrontMenu), Destination::frontMenu(3));
   EXPECT_EQ(f.state.currentPosition, RecordNumber{2});
   EXPECT_EQ(f.state.currentRecord, RecordNumber{2});
+}
+
+TEST(MailingList, ARunFollowsTheIndexOrderAcrossBlocksAndScatteredRecords) {
+  testing::FlowFixture f;
+  std::vector<LabelRecord> labels;
+  for (int i = 0; i < 700; ++i) labels.push_back(label("L" + std::to_string(i)));
+  seedLabels(f.dir, labels);
+  // Index positions 2 up name the labels backwards, as a sorted index would
+  // scatter them, except a stretch in the middle that stays in order; one entry
+  // names a record beyond the label file.
+  std::string pnd = f.dir.bytes("DECK.PND");
+  std::vector<int> order;
+  for (int n = 701; n >= 2; --n) order.push_back(n);
+  std::reverse(order.begin() + 300, order.begin() + 400);
+  order[500] = 9999;
+  for (size_t i = 0; i < order.size(); ++i) {
+    IndexRecord entry;
+    entry.setRecordNumber(RecordNumber{order[i]});
+    std::copy(entry.bytes.begin() + 14, entry.bytes.end(), pnd.begin() + (i + 1) * 16 + 14);
+  }
+  f.dir.write("DECK.PND", pnd);
+  f.reopen();
+  LinePrinter out(f.ctx);
+  EXPECT_EQ(printMailingList(f.ctx, out, Selection{}), RunEnd::Finished);
+  Lines expected;
+  for (int n : order) {
+    if (n > 701) continue;
+    Lines body = labelBodyLines(labels[n - 2], "");
+    expected.insert(expected.end(), body.begin(), body.end());
+  }
+  EXPECT_EQ(f.printer.lines(), expected);
 }
 
 }  // namespace
