@@ -212,6 +212,7 @@ TEST(FrontMenu, KeyTable) {
       {"ghkmop", 4, then(keys("ghkmop"), {enter}), kItem[4], 6},
       {"other characters", 3, then(keys(" q\t\x08\xE1"), {enter}), kItem[3], 5},
       {"zero character", 3, {Key::character(0), enter}, kItem[3], 1},
+      {"Ctrl+J is no Enter", 5, {Key::character(10), enter}, kItem[5], 1},
       {"F1", 3, {kF1, enter}, kItem[3], 1},
       {"other extended keys",
        2,

@@ -391,6 +391,23 @@ case_printer_fault() {
   ended_well $s 0
 }
 
+# A crash: the handler gives the terminal back with bytes prepared at start-up
+# and the program dies of the signal.
+case_crash() {
+  local s=crash pid
+  before="ulimit -c 0"
+  start $s "$work/crash"
+  before=":"
+  front_menu $s || return 1
+  pid=$(program_pid $s)
+  [ -n "$pid" ] || fail "no program process found" || return 1
+  kill -SEGV "$pid"
+  wait_dead $s 2 || return 1
+  [ "$(exit_status $s)" = 139 ] || fail "exit status $(exit_status $s), not 139" || return 1
+  [ "$(pane $s '#{alternate_on}')" = 0 ] || fail "the terminal was left on the alternate screen" || return 1
+  [ "$(pane $s '#{keypad_flag}')" = 0 ] || fail "the terminal was left in keypad mode"
+}
+
 run_case() {
   local name=$1 label=$2
   why=""
@@ -415,6 +432,7 @@ run_case case_change_file "a folder named DECK.PPU: the error, the name prompt, 
 run_case case_esc_during_title "Esc during the title, then a key 300 ms later: Esc quits"
 run_case case_session_killed "the session killed while a field is edited: the program ends, files kept"
 run_case case_session_killed_nohup "the same with hang-ups ignored: the closed terminal ends it (status 129)"
+run_case case_crash "SIGSEGV gives the terminal back and ends with status 139"
 run_case case_dumb_terminal "TERM=dumb is refused with a message and status 1"
 run_case case_printer_fault "LPT1 a folder: the printer-fault prompt; folder gone, a key prints the label once"
 
