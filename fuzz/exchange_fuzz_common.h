@@ -1,0 +1,52 @@
+// What the CSV and vCard fuzz targets share: a sink that files every contact
+// as a label would be built (so the text conversion and the category map run
+// too) and traps on anything that breaks the readers' promises.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "exchange/category_map.h"
+#include "exchange/label_convert.h"
+#include "exchange/reader.h"
+#include "exchange/text.h"
+
+namespace maildeck::fuzzing {
+
+class CheckingSink : public ContactSink {
+ public:
+  void contact(Contact&& c) override {
+    for (const std::string* f : {&c.firstName, &c.lastName, &c.company, &c.address1, &c.address2,
+                                 &c.city, &c.comment1, &c.comment2, &c.title}) {
+      if (invalidUtf8At(*f)) __builtin_trap();  // a reader hands on only UTF-8
+    }
+    if (c.line < 1) __builtin_trap();
+    ConvertStats stats;
+    LabelRecord label = toLabel(c, categories_, stats);
+    for (uint8_t b : label.bytes) {
+      if (b != 0 && b < 32) __builtin_trap();  // no control byte reaches a record
+    }
+  }
+  void problem(int line, const std::string&, const std::string&) override {
+    if (line < 1) __builtin_trap();
+  }
+
+ private:
+  CategoryMap categories_{HeaderRecord{}};
+};
+
+// Feeds the reader the input in pieces whose size the first byte sets.
+inline void feedAll(ContactReader& reader, const uint8_t* data, size_t size) {
+  if (size == 0) return;
+  size_t piece = 1 + data[0] * 37u;
+  std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  try {
+    for (size_t at = 0; at < text.size(); at += piece) reader.feed(text.substr(at, piece));
+    reader.finish();
+  } catch (const ReadError& e) {
+    if (e.line() < 1) __builtin_trap();
+  }
+}
+
+}  // namespace maildeck::fuzzing
