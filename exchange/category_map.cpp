@@ -22,6 +22,14 @@ std::string CategoryMap::key(std::string_view name) {
 }
 
 std::optional<int> CategoryMap::categoryFor(std::string_view name) {
+  auto it = known_.find(std::string(name));
+  if (it != known_.end()) return it->second;
+  std::optional<int> found = lookUp(name);
+  known_.emplace(std::string(name), found);
+  return found;
+}
+
+std::optional<int> CategoryMap::lookUp(std::string_view name) {
   std::string wanted = key(name);
   if (wanted.empty()) return std::nullopt;
   for (int k = 1; k <= HeaderRecord::kCategories; ++k) {

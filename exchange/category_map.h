@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "data/record.h"
@@ -36,8 +37,11 @@ class CategoryMap {
 
  private:
   static std::string key(std::string_view name);
+  std::optional<int> lookUp(std::string_view name);
 
   HeaderRecord header_;
+  // Names already looked up, as given, with what they found.
+  std::unordered_map<std::string, std::optional<int>> known_;
   std::array<std::string, HeaderRecord::kCategories> keys_;
   bool changed_ = false;
   std::vector<std::string> added_;

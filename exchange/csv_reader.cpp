@@ -3,6 +3,7 @@
 #include <csv.h>
 
 #include <algorithm>
+#include <span>
 #include <cctype>
 #include <unordered_map>
 
@@ -193,7 +194,8 @@ class CsvReader : public ContactReader {
     // The parser's own state says whether the file ended inside quotes.
     bool openQuote = parser_.quoted && parser_.pstate == 2;
     if (openQuote) {
-      row_.clear();
+      count_ = 0;
+      readyCount_ = -1;
       done_.clear();
       atRowStart_ = true;
       if (headerDone_) {
@@ -285,24 +287,42 @@ class CsvReader : public ContactReader {
 
   static void onField(void* s, size_t len, void* data) {
     auto* self = static_cast<CsvReader*>(data);
-    self->row_.emplace_back(static_cast<const char*>(s), s ? len : 0);
+    const char* p = static_cast<const char*>(s);
+    size_t n = s ? len : 0;
+    // The strings of the last row are reused, so a row costs no allocations
+    // once the first rows have been read.
+    if (self->count_ < self->row_.size()) {
+      self->row_[self->count_].assign(p, n);
+    } else {
+      self->row_.emplace_back(p, n);
+    }
+    ++self->count_;
   }
 
   // The parser is C: nothing may be thrown through it, so its callbacks only
   // collect, and the rows are looked at once it has returned.
   static void onRow(int, void* data) {
     auto* self = static_cast<CsvReader*>(data);
-    self->done_.push_back(std::move(self->row_));
-    self->row_.clear();
+    if (self->readyCount_ >= 0) {
+      // A second row ended in the same piece (a lone CR ends a row too).
+      self->done_.emplace_back(self->ready_.begin(), self->ready_.begin() + self->readyCount_);
+    }
+    std::swap(self->row_, self->ready_);
+    self->readyCount_ = static_cast<std::ptrdiff_t>(self->count_);
+    self->count_ = 0;
     self->atRowStart_ = true;
   }
 
   void handleRows() {
-    for (std::vector<std::string>& r : done_) {
-      current_ = std::move(r);
+    if (readyCount_ < 0) return;
+    for (const std::vector<std::string>& r : done_) {
+      current_ = std::span<const std::string>(r);
       row();
     }
     done_.clear();
+    current_ = std::span<const std::string>(ready_.data(), static_cast<size_t>(readyCount_));
+    readyCount_ = -1;
+    row();
   }
 
   void row() {
@@ -329,7 +349,7 @@ class CsvReader : public ContactReader {
   }
 
   void header() {
-    names_ = current_;
+    names_.assign(current_.begin(), current_.end());
     columns_.clear();
     bool any = false;
     for (size_t i = 0; i < names_.size(); ++i) {
@@ -435,8 +455,11 @@ class CsvReader : public ContactReader {
   bool headerDone_ = false;
   std::vector<std::string> names_;
   std::vector<CsvColumn> columns_;
-  std::vector<std::string> row_;      // the row the parser is in
-  std::vector<std::string> current_;  // the row being looked at
+  std::vector<std::string> row_;  // the row the parser is in: its first count_ strings
+  size_t count_ = 0;
+  std::vector<std::string> ready_;  // the row that ended: its first readyCount_ strings
+  std::ptrdiff_t readyCount_ = -1;
+  std::span<const std::string> current_;  // the row being looked at
   std::vector<std::vector<std::string>> done_;
   int line_ = 1;
   int rowStart_ = 1;

@@ -18,11 +18,17 @@ void store(LabelRecord& label, FieldSpec field, const std::string& utf8, Convert
 }
 
 std::string text(const LabelRecord& label, FieldSpec field) {
-  std::string bytes = label.get(field);
-  for (char& c : bytes) {
+  const char* start = reinterpret_cast<const char*>(label.bytes.data()) + field.offset;
+  // A never-written byte is a blank, so it goes with the trailing blanks.
+  size_t length = static_cast<size_t>(field.width);
+  while (length > 0 && (start[length - 1] == ' ' || start[length - 1] == '\0')) --length;
+  std::string_view bytes(start, length);
+  if (bytes.find('\0') == std::string_view::npos) return fromCp437(bytes);
+  std::string copy(bytes);
+  for (char& c : copy) {
     if (c == '\0') c = ' ';
   }
-  return fromCp437(rtrim(bytes));
+  return fromCp437(copy);
 }
 
 }  // namespace

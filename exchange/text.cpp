@@ -179,7 +179,19 @@ std::optional<size_t> invalidUtf8At(std::string_view text) {
   return std::nullopt;
 }
 
+namespace {
+bool plainAscii(std::string_view text) {
+  for (char c : text) {
+    auto b = static_cast<uint8_t>(c);
+    if (b < 32 || b >= 127) return false;
+  }
+  return true;
+}
+}  // namespace
+
 std::string toCp437(std::string_view utf8, TextStats& stats) {
+  // Most values are plain ASCII, which is the same in both.
+  if (plainAscii(utf8)) return std::string(utf8);
   static const Cp437Encoder encoder;
   std::string out;
   out.reserve(utf8.size());
@@ -223,6 +235,7 @@ void appendUtf8(std::string& out, char32_t c) {
 }
 
 std::string fromCp437(std::string_view cp437) {
+  if (plainAscii(cp437)) return std::string(cp437);
   std::string out;
   out.reserve(cp437.size());
   for (char ch : cp437) {

@@ -1,0 +1,176 @@
+// Import and export beside their baselines in the same run:
+//  - BM_ImportCsv (30,000 contacts into a new set) against BM_LibcsvParseAlone
+//    (the same file through libcsv with callbacks that do nothing);
+//  - BM_ExportCsv and BM_ExportVcard (a full set of 32,767 labels) against
+//    BM_SequentialReadOfSet (the label and index files read once, in blocks).
+// The sets live in memory, so the figures are the program's own work; the
+// OnDisk variants add the flushes of a real file system.
+#include <benchmark/benchmark.h>
+
+#include <csv.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "data/file_set.h"
+#include "exchange/csv_reader.h"
+#include "exchange/exporter.h"
+#include "exchange/importer.h"
+#include "platform/posix_files.h"
+#include "testing/harness.h"
+#include "testing/memory_files.h"
+
+namespace maildeck {
+namespace {
+
+// A spreadsheet export of 30,000 contacts, some quoted, some with accents.
+const std::string& contactsCsv() {
+  static const std::string csv = [] {
+    std::mt19937 rng(7);
+    const char* first[] = {"John", "Mary", "Zoë", "Ahmed", "Siobhán", "Kenji", "Anna", "Jürgen"};
+    const char* last[] = {"Smith", "O'Brien", "Müller", "Nakamura", "Lee", "García", "Novak"};
+    const char* city[] = {"Springfield", "Köln", "Cork", "Genève", "Austin", "Osaka"};
+    std::string out = "First Name,Last Name,Company,Address,City,State,Zip,Phone,Mobile,Birthday,Notes,Groups\r\n";
+    for (int i = 0; i < 30000; ++i) {
+      out += first[rng() % 8];
+      out += ',';
+      out += last[rng() % 7];
+      out += i % 3 ? ",\"Acme, Inc.\"," : ",Widgets Ltd,";
+      out += i % 5 ? std::to_string(rng() % 9999) + " Main Street" : "\"1 Harbour Way\nSuite 200\"";
+      out += ',';
+      out += city[rng() % 6];
+      out += ",TX," + std::to_string(10000 + rng() % 89999) + ",555-" + std::to_string(1000 + i % 9000) +
+             ",+1 555 0" + std::to_string(100 + i % 900) + ",1980-02-29,";
+      out += i % 4 ? "Met at the fair" : "\"A longer note, with a comma, that wraps onto the second line\"";
+      out += i % 2 ? ",Friends;Customers\r\n" : ",Work\r\n";
+    }
+    return out;
+  }();
+  return csv;
+}
+
+void BM_LibcsvParseAlone(benchmark::State& state) {
+  const std::string& csv = contactsCsv();
+  for (auto _ : state) {
+    csv_parser p;
+    csv_init(&p, 0);
+    size_t fields = 0;
+    auto field = [](void*, size_t, void* data) { ++*static_cast<size_t*>(data); };
+    csv_parse(&p, csv.data(), csv.size(), field, nullptr, &fields);
+    csv_fini(&p, field, nullptr, &fields);
+    csv_free(&p);
+    benchmark::DoNotOptimize(fields);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * csv.size()));
+}
+BENCHMARK(BM_LibcsvParseAlone)->Unit(benchmark::kMillisecond);
+
+void importInto(FileSystem& fs, benchmark::State& state) {
+  const std::string& csv = contactsCsv();
+  FileSet files;
+  RunState run;
+  openFileSet(fs, files, run);
+  std::ostringstream problems;
+  LabelImporter importer(files, run, false, problems, nullptr, "bench.csv");
+  auto reader = makeCsvReader(importer);
+  constexpr size_t kChunk = 64 * 1024;
+  for (size_t at = 0; at < csv.size(); at += kChunk) reader->feed(std::string_view(csv).substr(at, kChunk));
+  reader->finish();
+  importer.finish();
+  if (importer.summary().filed != 30000) state.SkipWithError("not every contact was filed");
+}
+
+void BM_ImportCsv(benchmark::State& state) {
+  for (auto _ : state) {
+    testing::MemoryFileSystem fs;
+    importInto(fs, state);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * contactsCsv().size()));
+}
+BENCHMARK(BM_ImportCsv)->Unit(benchmark::kMillisecond);
+
+void BM_ImportCsvOnDisk(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    testing::TempDir dir;
+    PosixFileSystem fs(dir.path().string());
+    state.ResumeTiming();
+    importInto(fs, state);
+  }
+}
+BENCHMARK(BM_ImportCsvOnDisk)->Unit(benchmark::kMillisecond);
+
+// A full set: the header and 32,766 address labels, sorted in reverse.
+testing::MemoryFileSystem& fullSet() {
+  static testing::MemoryFileSystem* fs = [] {
+    auto* m = new testing::MemoryFileSystem;
+    FileSet files;
+    RunState run;
+    openFileSet(*m, files, run);
+    std::ostringstream problems;
+    LabelImporter importer(files, run, false, problems, nullptr, "bench.csv");
+    auto reader = makeCsvReader(importer);
+    reader->feed(contactsCsv());
+    std::string more = "First Name,Last Name,City\n";
+    for (int i = 0; i < 2766; ++i) more += "Extra,Person" + std::to_string(i) + ",Town\n";
+    reader->finish();
+    auto second = makeCsvReader(importer);
+    second->feed(more);
+    second->finish();
+    importer.finish();
+    // The index in another order than the records, as after sorting.
+    std::string index = m->bytes("DECK.PND");
+    std::string reversed = index.substr(0, 16);
+    for (size_t at = index.size() - 16; at >= 16; at -= 16) reversed += index.substr(at, 16);
+    m->put("DECK.PND", reversed);
+    return m;
+  }();
+  return *fs;
+}
+
+class NullSink : public ByteSink {
+ public:
+  void write(std::string_view bytes) override { written += bytes.size(); }
+  void commit() override {}
+  size_t written = 0;
+};
+
+void BM_SequentialReadOfSet(benchmark::State& state) {
+  testing::MemoryFileSystem& fs = fullSet();
+  for (auto _ : state) {
+    FileSet files;
+    files.openLabels(fs, "DECK");
+    files.openIndex(fs, "DECK");
+    int labels = files.labelRecordCount();
+    std::vector<uint8_t> index(static_cast<size_t>(files.indexRecordCount()) * FileSet::kIndexLength);
+    files.index().readRecord(1, index);
+    size_t sum = index.size();
+    for (int first = 1; first <= labels; first += 4096) {
+      sum += files.readLabels(RecordNumber(first), std::min(4096, labels - first + 1)).size();
+    }
+    benchmark::DoNotOptimize(sum);
+    if (labels != kMaxRecords) state.SkipWithError("the set is not full");
+  }
+}
+BENCHMARK(BM_SequentialReadOfSet)->Unit(benchmark::kMillisecond);
+
+void exportBench(benchmark::State& state, ExportFormat format) {
+  testing::MemoryFileSystem& fs = fullSet();
+  for (auto _ : state) {
+    FileSet files;
+    files.openLabels(fs, "DECK");
+    files.openIndex(fs, "DECK");
+    NullSink sink;
+    ExportSummary s = exportSet(files, files.labelRecordCount(), files.indexRecordCount(), format, sink);
+    benchmark::DoNotOptimize(sink.written);
+    if (s.exported != kMaxRecords - 1) state.SkipWithError("not every label was exported");
+  }
+}
+void BM_ExportCsv(benchmark::State& state) { exportBench(state, ExportFormat::Csv); }
+void BM_ExportVcard(benchmark::State& state) { exportBench(state, ExportFormat::Vcard); }
+BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportVcard)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace maildeck
