@@ -15,8 +15,11 @@ constexpr const char* kColumns[] = {
 
 void appendCsvField(std::string& out, std::string_view v) {
   bool guard = !v.empty() && std::string_view("=+-@").find(v.front()) != std::string_view::npos;
-  bool quote = guard || v.find_first_of(",\"\r\n;\t") != std::string_view::npos ||
-               (!v.empty() && (v.front() == ' ' || v.back() == ' '));
+  bool quote = guard || (!v.empty() && (v.front() == ' ' || v.back() == ' '));
+  for (size_t i = 0; i < v.size() && !quote; ++i) {
+    char c = v[i];
+    quote = c == ',' || c == '"' || c == '\r' || c == '\n' || c == ';' || c == '\t';
+  }
   if (!quote) {
     out += v;
     return;
