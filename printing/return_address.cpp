@@ -108,10 +108,10 @@ EntryResult returnAddressEntry(Context& ctx) {
       --line;
       continue;
     }
-    FieldSpec spec = SettingsRecord::returnAddressLine(line);
-    record.set(spec, text);
+    FieldSpec lineField = SettingsRecord::returnAddressLine(line);
+    record.set(lineField, text);
     setForegroundText(ctx);
-    printAt(screen, rowOf(line), kFieldCol, record.get(spec));
+    printAt(screen, rowOf(line), kFieldCol, record.get(lineField));
     if (line < kLines) {
       ++line;
       continue;

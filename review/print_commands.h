@@ -14,12 +14,13 @@ namespace maildeck {
 std::optional<int> copyCount(std::string_view typed);
 
 // Review command Test: the label on show once on the current stock (twice side
-// by side on Two Across). Continues the review screen at step F, or goes to the
+// by side on Two Across). Goes back to the review screen's command loop (Destination::review('F')), or to the
 // front menu when the user gave up at the envelope prompt.
 Destination reviewTest(Context& ctx);
 
 // Review command Print: asks how many copies of the label on show to print, or
-// "M" for the printing option screen. Continues the review screen at step E.
+// "M" for the printing option screen. Goes back to the review screen with the command
+// bar redrawn (Destination::review('E')).
 Destination reviewPrint(Context& ctx);
 
 }  // namespace maildeck
