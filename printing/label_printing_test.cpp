@@ -75,9 +75,13 @@ LabelRecord damaged() {
   return r;
 }
 
-const Lines kMaryBody{"MARY J. " + pad("SMITH", 17), pad("12 OAK ST", 32),
-                      "SPRINGFIELD IL " + pad("62704 ab", 10), "", "", ""};
-const Lines kNotesBody{pad("Line one", 32), pad("", 32), pad("  third line", 32),
+const Lines kMaryBody{"MARY J. " + pad("SMITH", 17),
+                      pad("12 OAK ST", 32),
+                      "SPRINGFIELD IL " + pad("62704 ab", 10),
+                      "",
+                      "",
+                      ""};
+const Lines kNotesBody{pad("Line one", 32), pad("", 32),          pad("  third line", 32),
                        pad("", 32),         pad("last line", 32), ""};
 
 Lines withMargin(const Lines& body, const std::string& margin) {
@@ -130,13 +134,13 @@ INSTANTIATE_TEST_SUITE_P(
                   damaged(),
                   {"AL X J. " + pad("SMITH", 17), pad("12  AK ST", 32),
                    "SPRINGFIELD IL " + pad("62704 ab", 10), "", "", ""}},
-        StockCase{"RolodexAddress",
-                  stock::kRolodex,
-                  mary(),
-                  {"SMITH   MARJ", "  MARY J. " + pad("SMITH", 17), "  " + pad("12 OAK ST", 32),
-                   "  SPRINGFIELD IL " + pad("62704 ab", 10), "", "", "",
-                   "  Phone 1: " + pad("555-0101", 13), "  Phone 2: " + pad("", 13), "", "", "",
-                   ""}},
+        StockCase{
+            "RolodexAddress",
+            stock::kRolodex,
+            mary(),
+            {"SMITH   MARJ", "  MARY J. " + pad("SMITH", 17), "  " + pad("12 OAK ST", 32),
+             "  SPRINGFIELD IL " + pad("62704 ab", 10), "", "", "",
+             "  Phone 1: " + pad("555-0101", 13), "  Phone 2: " + pad("", 13), "", "", "", ""}},
         StockCase{"RolodexFreeStyle",
                   stock::kRolodex,
                   notes(),
@@ -146,13 +150,13 @@ INSTANTIATE_TEST_SUITE_P(
         StockCase{"Envelope", stock::kEnvelopes, mary(), withMargin(kMaryBody, kEnvelopeMargin)},
         StockCase{"EnvelopeFreeStyle", stock::kEnvelopes, notes(),
                   withMargin(kNotesBody, kEnvelopeMargin)},
-        StockCase{"Shipping",
-                  stock::kShipping,
-                  mary(),
-                  {pad("Acme Mail Room", 32), pad("PO Box 7", 32), pad("", 32),
-                   pad("Gotham 99999", 32), "", "", "", "", "MARY J. " + pad("SMITH", 17),
-                   pad("12 OAK ST", 32), "SPRINGFIELD IL " + pad("62704 ab", 10), "", "", "", "",
-                   "", "", ""}}),
+        StockCase{
+            "Shipping",
+            stock::kShipping,
+            mary(),
+            {pad("Acme Mail Room", 32), pad("PO Box 7", 32), pad("", 32), pad("Gotham 99999", 32),
+             "", "", "", "", "MARY J. " + pad("SMITH", 17), pad("12 OAK ST", 32),
+             "SPRINGFIELD IL " + pad("62704 ab", 10), "", "", "", "", "", "", ""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PrintOneLabel, EscAtTheEnvelopePromptPrintsNothing) {
@@ -167,8 +171,10 @@ TEST(PrintOneLabel, EscAtTheEnvelopePromptPrintsNothing) {
 
 TEST(PrintOneLabel, EveryStockKeepsItsHeightWhateverTheLabelHolds) {
   for (const LabelRecord& label : {mary(), christabella(), ann(), notes(), LabelRecord{}}) {
-    for (auto [st, height] : {std::pair{stock::kOneAcross, 6}, {stock::kRolodex, 13},
-                              {stock::kEnvelopes, 6}, {stock::kShipping, 18}}) {
+    for (auto [st, height] : {std::pair{stock::kOneAcross, 6},
+                              {stock::kRolodex, 13},
+                              {stock::kEnvelopes, 6},
+                              {stock::kShipping, 18}}) {
       FlowFixture f;
       selectStock(f.state, st);
       f.type("x");
@@ -275,9 +281,10 @@ TEST(TestPatterns, EachStockLinesUpWithItsOwnPattern) {
   Lines shipping{pad("Sender", 32), pad("", 32), pad("", 32), pad("", 32), "", "", "", ""};
   for (const std::string& l : pattern("")) shipping.push_back(l);
   shipping.resize(18);
-  for (const Case& c : {Case{stock::kOneAcross, pattern("")}, Case{stock::kTwoAcross, pattern("  ")},
-                        Case{stock::kRolodex, rolodex}, Case{stock::kEnvelopes, pattern(kEnvelopeMargin)},
-                        Case{stock::kShipping, shipping}}) {
+  for (const Case& c :
+       {Case{stock::kOneAcross, pattern("")}, Case{stock::kTwoAcross, pattern("  ")},
+        Case{stock::kRolodex, rolodex}, Case{stock::kEnvelopes, pattern(kEnvelopeMargin)},
+        Case{stock::kShipping, shipping}}) {
     FlowFixture f;
     SettingsRecord settings;
     settings.set(SettingsRecord::returnAddressLine(1), "Sender");

@@ -1,14 +1,13 @@
 #include "printing/line_printer.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "platform/real_devices.h"
 #include "testing/flow_fixture.h"
@@ -27,7 +26,9 @@ TEST(PrintableLine, ControlBytesBecomeSpacesAndLongLinesAreCut) {
            Case{"", ""},
            Case{"plain text", "plain text"},
            Case{std::string("a\0b", 3), "a b"},
-           Case{"tab\tcr\rlf\nff\fesc\x1b" "del\x7f", "tab cr lf ff esc del "},
+           Case{"tab\tcr\rlf\nff\fesc\x1b"
+                "del\x7f",
+                "tab cr lf ff esc del "},
            Case{"\x80\xb0\xfe", "\x80\xb0\xfe"},  // code page 437 letters and shapes stay
            Case{std::string(80, 'x'), std::string(75, 'x')},
        }) {
@@ -36,10 +37,14 @@ TEST(PrintableLine, ControlBytesBecomeSpacesAndLongLinesAreCut) {
 }
 
 TEST(FaultRow, SingleLabelsOnRow21PatternsRowsAndDuplicatesOnRow22) {
-  for (auto [kind, row] : {std::pair{UnitKind::Label, 21}, {UnitKind::LeftOver, 21},
-                           {UnitKind::RolodexCard, 21}, {UnitKind::Envelope, 21},
-                           {UnitKind::ShippingLabel, 21}, {UnitKind::TwoAcrossRow, 22},
-                           {UnitKind::SideBySide, 22}, {UnitKind::TestPattern, 22}}) {
+  for (auto [kind, row] : {std::pair{UnitKind::Label, 21},
+                           {UnitKind::LeftOver, 21},
+                           {UnitKind::RolodexCard, 21},
+                           {UnitKind::Envelope, 21},
+                           {UnitKind::ShippingLabel, 21},
+                           {UnitKind::TwoAcrossRow, 22},
+                           {UnitKind::SideBySide, 22},
+                           {UnitKind::TestPattern, 22}}) {
     EXPECT_EQ(faultRowFor(kind), row);
   }
 }

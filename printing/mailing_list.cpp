@@ -31,7 +31,9 @@ class LabelWalk {
   static constexpr int kBlock = 256;
 
   explicit LabelWalk(FileSet& files)
-      : files_(files), indexCount_(files.indexRecordCount()), labelCount_(files.labelRecordCount()) {}
+      : files_(files),
+        indexCount_(files.indexRecordCount()),
+        labelCount_(files.labelRecordCount()) {}
 
   int indexCount() const { return indexCount_; }
 

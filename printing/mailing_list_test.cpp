@@ -234,8 +234,8 @@ TEST(MailingList, StockKeysMoveTheHighlightWithWrapAround) {
     int stock;
   };
   EXPECT_EQ(highlighted(), 1);
-  for (const Step& s : {Step{kUp, 5}, Step{kUp, 4}, Step{kHome, 1}, Step{kLeft, 5},
-                        Step{kRight, 1}, Step{kEnd, 5}, Step{kDown, 1}, Step{kF1, 1}}) {
+  for (const Step& s : {Step{kUp, 5}, Step{kUp, 4}, Step{kHome, 1}, Step{kLeft, 5}, Step{kRight, 1},
+                        Step{kEnd, 5}, Step{kDown, 1}, Step{kF1, 1}}) {
     app.press(s.key);
     EXPECT_EQ(highlighted(), s.stock);
   }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "screen/field_editor.h"
 #include "platform/files.h"
+#include "screen/field_editor.h"
 #include "screen/toolkit.h"
 
 namespace maildeck {

@@ -8,7 +8,6 @@
 namespace maildeck {
 namespace {
 
-
 using testing::pad;
 using testing::TestApp;
 
@@ -38,8 +37,9 @@ TEST(ReturnAddress, TypedLinesAreWrittenIntoRecordOneByteForByte) {
   app.type("Acme Mail Room\rPO Box 7\r\rGotham 99999");
   EXPECT_EQ(app.fileBytes("DECK.RET"), "");
   app.type("\r");
-  EXPECT_EQ(app.fileBytes("DECK.RET"),
-            settingsBytes(std::string(1, '\0'), {"Acme Mail Room", "PO Box 7", "", "Gotham 99999"}));
+  EXPECT_EQ(
+      app.fileBytes("DECK.RET"),
+      settingsBytes(std::string(1, '\0'), {"Acme Mail Room", "PO Box 7", "", "Gotham 99999"}));
   EXPECT_EQ(app.text(20, 30, 18), "CURRENT FILE: DECK");  // Enter left to the front menu
 }
 

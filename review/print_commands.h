@@ -14,8 +14,8 @@ namespace maildeck {
 std::optional<int> copyCount(std::string_view typed);
 
 // Review command Test: the label on show once on the current stock (twice side
-// by side on Two Across). Goes back to the review screen's command loop (Destination::review('F')), or to the
-// front menu when the user gave up at the envelope prompt.
+// by side on Two Across). Goes back to the review screen's command loop (Destination::review('F')),
+// or to the front menu when the user gave up at the envelope prompt.
 Destination reviewTest(Context& ctx);
 
 // Review command Print: asks how many copies of the label on show to print, or
