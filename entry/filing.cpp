@@ -109,6 +109,16 @@ bool titleInUse(Context& ctx, const std::string& title, int exceptRecord) {
   return false;
 }
 
+void titleUsedMessage(Context& ctx, const std::string& title) {
+  Screen& s = ctx.screen();
+  printAt(s, 23, 28, "NAME ");
+  s.setForeground(colour::kLightCyan);
+  s.print(title);
+  setForegroundText(ctx);
+  s.print(" ALREADY USED, PRESS A KEY");
+  waitAnyKey(ctx);
+}
+
 namespace {
 
 enum class Answer { Yes, No };
@@ -152,12 +162,7 @@ TitleOutcome titlePrompt(Context& ctx, LabelRecord& label) {
     bool used = false;
     if (!writeOrReport(ctx, [&] { used = titleInUse(ctx, title); })) return TitleOutcome::Failed;
     if (used) {
-      printAt(s, 23, 28, "NAME ");
-      s.setForeground(colour::kLightCyan);
-      s.print(title);
-      setForegroundText(ctx);
-      s.print(" ALREADY USED, PRESS A KEY");
-      waitAnyKey(ctx);
+      titleUsedMessage(ctx, title);
       clearBox(s, 21, 22, 25, 79);
       continue;
     }

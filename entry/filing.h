@@ -27,15 +27,19 @@ void rewriteLabel(Context& ctx, const LabelRecord& label);
 // "LABEL SAVED..." blinking on row 20 for 0.6 s, then the form's edge again.
 void savedNotice(Context& ctx);
 
-// Runs a filing write (or a read filing depends on). When it fails (a file error, or a full label file) it
-// says why on the message rows, waits for a key and gives false: the label
-// stays in memory for another try.
+// Runs a filing write (or a read filing depends on). When it fails (a file error, or a full label
+// file) it says why on the message rows, waits for a key and gives false: the label stays in memory
+// for another try.
 bool writeOrReport(Context& ctx, const std::function<void()>& write);
 
 // True when any record's title (trailing blanks removed) equals the title,
 // compared in upper case; leading blanks count. Record exceptRecord, when
 // given, does not take part.
 bool titleInUse(Context& ctx, const std::string& title, int exceptRecord = 0);
+
+// "NAME ", the title in light cyan and " ALREADY USED, PRESS A KEY" at row 23,
+// column 28; waits for a key. The caller clears the message.
+void titleUsedMessage(Context& ctx, const std::string& title);
 
 enum class TitleOutcome { Filed, Abandoned, Failed };
 

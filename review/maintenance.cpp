@@ -117,12 +117,7 @@ Destination renameCommand(Context& ctx) {
     // Titles stay unique, as filing keeps them; the label's own title does
     // not count, so a change of case alone is taken.
     if (titleInUse(ctx, title, st.currentRecord.value())) {
-      printAt(s, 23, 28, "NAME ");
-      s.setForeground(colour::kLightCyan);
-      s.print(title);
-      setForegroundText(ctx);
-      s.print(" ALREADY USED, PRESS A KEY");
-      waitAnyKey(ctx);
+      titleUsedMessage(ctx, title);
       clearBox(s, 23, 23, 25, 79);
       continue;
     }
