@@ -17,7 +17,7 @@ fi
 
 # The whole run is bounded, whatever hangs.
 if [ -z "${MAILDECK_SMOKE_BOUNDED:-}" ]; then
-  MAILDECK_SMOKE_BOUNDED=1 exec timeout -k 5 60 bash "$0" "$@"
+  MAILDECK_SMOKE_BOUNDED=1 exec timeout -k 5 100 bash "$0" "$@"
 fi
 
 bin=$(realpath "$1")
@@ -107,6 +107,9 @@ program_pid() {
   sh_pid=$(pane "$1" '#{pane_pid}')
   pgrep -P "$sh_pid" 2>/dev/null || cat "/proc/$sh_pid/task/$sh_pid/children" 2>/dev/null
 }
+
+# running PID: the process exists and has not ended.
+running() { ps -o stat= -p "$1" 2>/dev/null | grep -q '^[^Z]'; }
 
 # The front menu item drawn as the highlight bar (grey background, SGR 47).
 highlighted() { tm capture-pane -p -e -t "$1" | grep -o $'47m [1-7]' | head -1 | cut -c5; }
@@ -322,9 +325,11 @@ case_terminal_gone() {
   [ -n "$pid" ] || fail "no program process found" || return 1
   tm kill-session -t $s
   current=
-  local end=$((SECONDS + 2))
-  while [ $SECONDS -le $end ] && kill -0 "$pid" 2>/dev/null; do sleep 0.02; done
-  if kill -0 "$pid" 2>/dev/null; then
+  # Gone within about a second (50 looks 20 ms apart); a process that has
+  # ended but not yet been reaped counts as gone.
+  local i
+  for i in $(seq 50); do running "$pid" || break; sleep 0.02; done
+  if running "$pid"; then
     fail "the program is still running ($(ps -o stat=,pcpu= -p "$pid"))"
     kill -KILL "$pid"
     return 1
@@ -408,6 +413,24 @@ case_crash() {
   [ "$(pane $s '#{keypad_flag}')" = 0 ] || fail "the terminal was left in keypad mode"
 }
 
+# The underline cursor shape (Ss with 4 under tmux-256color) reaches the
+# terminal while a field is being edited, not only when the program ends.
+case_underline_cursor() {
+  local s=underline out="$work/underline.out"
+  start $s "$work/underline" || return 1
+  front_menu $s || return 1
+  : >"$out"
+  tm pipe-pane -t $s -O "cat >>'$out'"
+  tm send-keys -t $s -l 2
+  wait_for $s "First Name" || return 1
+  local i
+  for i in $(seq 100); do grep -qF $'\e[4 q' "$out" && break; sleep 0.02; done
+  grep -qF $'\e[4 q' "$out" || fail "no underline cursor shape while a field is edited" || return 1
+  [ "$(pane $s '#{pane_dead}')" = 0 ] || fail "the program ended" || return 1
+  tm pipe-pane -t $s
+  tm send-keys -t $s Escape
+}
+
 run_case() {
   local name=$1 label=$2
   why=""
@@ -432,6 +455,7 @@ run_case case_change_file "a folder named DECK.PPU: the error, the name prompt, 
 run_case case_esc_during_title "Esc during the title, then a key 300 ms later: Esc quits"
 run_case case_session_killed "the session killed while a field is edited: the program ends, files kept"
 run_case case_session_killed_nohup "the same with hang-ups ignored: the closed terminal ends it (status 129)"
+run_case case_underline_cursor "the underline cursor reaches the terminal while a field is edited"
 run_case case_crash "SIGSEGV gives the terminal back and ends with status 139"
 run_case case_dumb_terminal "TERM=dumb is refused with a message and status 1"
 run_case case_printer_fault "LPT1 a folder: the printer-fault prompt; folder gone, a key prints the label once"
