@@ -1,5 +1,6 @@
 #include "exchange/contact.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace maildeck {
@@ -40,16 +41,22 @@ bool Contact::empty() const {
   return categories.empty();
 }
 
-std::string trimmed(std::string_view text) {
+std::string_view trimmedView(std::string_view text) {
   size_t b = 0;
   size_t e = text.size();
   while (b < e && isBlank(text[b])) ++b;
   while (e > b && isBlank(text[e - 1])) --e;
-  return std::string(text.substr(b, e - b));
+  return text.substr(b, e - b);
 }
+
+std::string trimmed(std::string_view text) { return std::string(trimmedView(text)); }
 
 std::vector<std::string> splitLines(std::string_view text) {
   std::vector<std::string> out;
+  if (std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; })) {
+    out.emplace_back(text);
+    return out;
+  }
   size_t start = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\n' || text[i] == '\r') {
@@ -228,6 +235,40 @@ std::vector<std::string> addressBlock(const Contact& c) {
   if (!c.zipCode.empty()) place += (place.empty() ? "" : " ") + c.zipCode;
   add(place);
   return out;
+}
+
+void appendAddressBlock(std::string& out, const Contact& c, std::string_view separator) {
+  bool first = true;
+  auto line = [&](std::initializer_list<std::string_view> parts, const char* between) {
+    bool any = false;
+    for (std::string_view p : parts) any = any || !trimmedView(p).empty();
+    if (!any) return;
+    if (!first) out += separator;
+    first = false;
+    bool started = false;
+    for (std::string_view p : parts) {
+      std::string_view t = trimmedView(p);
+      if (t.empty()) continue;
+      if (started) out += between;
+      started = true;
+      out += t;
+    }
+  };
+  if (c.kind == Contact::Kind::FreeStyle) {
+    size_t last = c.lines.size();
+    while (last > 0 && trimmedView(c.lines[last - 1]).empty()) --last;
+    for (size_t i = 0; i < last; ++i) {
+      if (i > 0) out += separator;
+      out += c.lines[i];
+    }
+    return;
+  }
+  std::string initial = c.initial.empty() ? std::string() : c.initial + ".";
+  line({c.firstName, initial, c.lastName}, " ");
+  line({c.company}, "");
+  line({c.address1}, "");
+  line({c.address2}, "");
+  line({c.city, c.state, c.zipCode}, " ");
 }
 
 }  // namespace maildeck

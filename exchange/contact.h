@@ -30,6 +30,7 @@ struct Contact {
 
 // Trims spaces, tabs and line breaks from both ends.
 std::string trimmed(std::string_view text);
+std::string_view trimmedView(std::string_view text);
 // Splits at line breaks (LF, CR LF or CR).
 std::vector<std::string> splitLines(std::string_view text);
 
@@ -60,5 +61,7 @@ bool isCompactDate(std::string_view date);
 // city lines of an address label, or the text lines of a free-style label;
 // empty lines dropped.
 std::vector<std::string> addressBlock(const Contact& c);
+// The same lines appended to `out`, `separator` between them.
+void appendAddressBlock(std::string& out, const Contact& c, std::string_view separator);
 
 }  // namespace maildeck

@@ -372,10 +372,10 @@ class CsvReader : public ContactReader {
     std::vector<std::string_view> phones, dates, notes, streets, fullNames;
     std::string_view kind, block;
     auto take = [&c](std::string& field, std::string_view v) {
-      std::string t = trimmed(v);
+      std::string_view t = trimmedView(v);
       if (t.empty()) return;
       if (field.empty()) {
-        field = std::move(t);
+        field.assign(t);
       } else {
         ++c.unused;
       }

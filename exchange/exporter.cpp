@@ -27,6 +27,8 @@ ExportSummary exportSet(FileSet& files, int labelCount, int indexCount, ExportFo
   std::string buffer = format == ExportFormat::Csv ? csvHeader() : std::string();
   constexpr size_t kFlushAt = 1 << 20;
   std::vector<bool> seen(static_cast<size_t>(labelCount) + 1);
+  std::vector<std::string> names = categoryNamesOf(categories);
+  Contact c;
   for (int position = 2; position <= indexCount; ++position) {
     IndexRecord entry;
     std::copy_n(index.begin() + static_cast<ptrdiff_t>(position - 1) * FileSet::kIndexLength,
@@ -50,7 +52,7 @@ ExportSummary exportSet(FileSet& files, int labelCount, int indexCount, ExportFo
       ++summary.badEntries;
       continue;
     }
-    Contact c = fromLabel(label, categories);
+    fromLabel(label, names, c);
     if (format == ExportFormat::Csv) {
       appendCsvRow(buffer, c);
     } else {

@@ -37,7 +37,9 @@ LabelImporter::LabelImporter(FileSet& files, RunState& state, bool dryRun, std::
       listing_(listing),
       fileName_(std::move(fileName)),
       categories_(files.isOpen() ? files.readHeader() : HeaderRecord{}),
-      dryCount_(state.labelCount) {}
+      dryCount_(state.labelCount) {
+  pending_.reserve(kBlock);
+}
 
 void LabelImporter::problem(int line, const std::string& reason, const std::string& detail) {
   ++summary_.read;
@@ -132,8 +134,10 @@ void LabelImporter::writeBlock() {
   }
   int base = state_.labelCount;
   int indexBefore = state_.indexCount;
-  std::vector<uint8_t> labels(static_cast<size_t>(k) * FileSet::kLabelLength);
-  std::vector<uint8_t> index(static_cast<size_t>(k) * FileSet::kIndexLength);
+  std::vector<uint8_t>& labels = labelBytes_;
+  std::vector<uint8_t>& index = indexBytes_;
+  labels.resize(static_cast<size_t>(k) * FileSet::kLabelLength);
+  index.resize(static_cast<size_t>(k) * FileSet::kIndexLength);
   for (int i = 0; i < k; ++i) {
     std::copy(pending_[i].bytes.begin(), pending_[i].bytes.end(),
               labels.begin() + static_cast<ptrdiff_t>(i) * FileSet::kLabelLength);

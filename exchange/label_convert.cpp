@@ -1,5 +1,8 @@
 #include "exchange/label_convert.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "entry/entry_common.h"
 
 namespace maildeck {
@@ -8,7 +11,24 @@ namespace {
 
 using L = LabelRecord;
 
+bool plainAscii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<uint8_t>(c) < 32 || static_cast<uint8_t>(c) >= 127) return false;
+  }
+  return true;
+}
+
 void store(LabelRecord& label, FieldSpec field, const std::string& utf8, ConvertStats& stats) {
+  if (plainAscii(utf8)) {
+    // Plain ASCII is its own code page 437 form: straight into the record.
+    size_t width = static_cast<size_t>(field.width);
+    size_t n = std::min(utf8.size(), width);
+    uint8_t* at = label.bytes.data() + field.offset;
+    std::memcpy(at, utf8.data(), n);
+    std::memset(at + n, ' ', width - n);
+    if (utf8.size() > width && rtrim(utf8).size() > width) ++stats.cut;
+    return;
+  }
   std::string bytes = toCp437(utf8, stats.text);
   if (static_cast<int>(bytes.size()) > field.width) {
     // Blanks past the field's end are no loss.
@@ -17,18 +37,15 @@ void store(LabelRecord& label, FieldSpec field, const std::string& utf8, Convert
   label.set(field, bytes);
 }
 
-std::string text(const LabelRecord& label, FieldSpec field) {
+// The field as UTF-8 into `out`, trailing blanks left out; the string's room
+// is kept, so a contact filled label after label stops allocating.
+void text(const LabelRecord& label, FieldSpec field, std::string& out) {
   const char* start = reinterpret_cast<const char*>(label.bytes.data()) + field.offset;
   // A never-written byte is a blank, so it goes with the trailing blanks.
   size_t length = static_cast<size_t>(field.width);
   while (length > 0 && (start[length - 1] == ' ' || start[length - 1] == '\0')) --length;
-  std::string_view bytes(start, length);
-  if (bytes.find('\0') == std::string_view::npos) return fromCp437(bytes);
-  std::string copy(bytes);
-  for (char& c : copy) {
-    if (c == '\0') c = ' ';
-  }
-  return fromCp437(copy);
+  out.clear();
+  appendFromCp437(out, std::string_view(start, length));
 }
 
 }  // namespace
@@ -71,36 +88,55 @@ LabelRecord toLabel(const Contact& c, CategoryMap& categories, ConvertStats& sta
   return label;
 }
 
+void fromLabel(const LabelRecord& label, const std::vector<std::string>& categoryNames, Contact& c) {
+  bool address = label.labelKind() == L::kAddressKind;
+  c.kind = address ? Contact::Kind::Address : Contact::Kind::FreeStyle;
+  c.unused = 0;
+  text(label, L::kTitle, c.title);
+  if (address) {
+    text(label, L::kFirstName, c.firstName);
+    text(label, L::kInitial, c.initial);
+    text(label, L::kLastName, c.lastName);
+    text(label, L::kCompany, c.company);
+    text(label, L::kAddress1, c.address1);
+    text(label, L::kAddress2, c.address2);
+    text(label, L::kCity, c.city);
+    text(label, L::kState, c.state);
+    text(label, L::kZipCode, c.zipCode);
+    for (std::string& l : c.lines) l.clear();
+  } else {
+    for (std::string* f : {&c.firstName, &c.initial, &c.lastName, &c.company, &c.address1,
+                           &c.address2, &c.city, &c.state, &c.zipCode}) {
+      f->clear();
+    }
+    for (int i = 0; i < 5; ++i) text(label, L::textLine(i + 1), c.lines[i]);
+  }
+  text(label, L::kPhone1, c.phone1);
+  text(label, L::kPhone2, c.phone2);
+  text(label, L::kDate1, c.date1);
+  text(label, L::kDate2, c.date2);
+  text(label, L::kAssociate, c.associate);
+  text(label, L::kComment1, c.comment1);
+  text(label, L::kComment2, c.comment2);
+  c.categories.clear();
+  const uint8_t* flags = label.bytes.data() + L::kCategoryFlags.offset;
+  for (int k = 1; k <= HeaderRecord::kCategories; ++k) {
+    if (flags[k - 1] == 'T') c.categories.push_back(categoryNames[k - 1]);
+  }
+}
+
+std::vector<std::string> categoryNamesOf(const CategoryMap& categories) {
+  std::vector<std::string> names;
+  for (int k = 1; k <= HeaderRecord::kCategories; ++k) {
+    std::string name = fromCp437(categories.name(k));
+    names.push_back(name.empty() ? "Category " + std::to_string(k) : name);
+  }
+  return names;
+}
+
 Contact fromLabel(const LabelRecord& label, const CategoryMap& categories) {
   Contact c;
-  c.title = text(label, L::kTitle);
-  if (label.labelKind() == L::kAddressKind) {
-    c.firstName = text(label, L::kFirstName);
-    c.initial = text(label, L::kInitial);
-    c.lastName = text(label, L::kLastName);
-    c.company = text(label, L::kCompany);
-    c.address1 = text(label, L::kAddress1);
-    c.address2 = text(label, L::kAddress2);
-    c.city = text(label, L::kCity);
-    c.state = text(label, L::kState);
-    c.zipCode = text(label, L::kZipCode);
-  } else {
-    c.kind = Contact::Kind::FreeStyle;
-    for (int i = 0; i < 5; ++i) c.lines[i] = text(label, L::textLine(i + 1));
-  }
-  c.phone1 = text(label, L::kPhone1);
-  c.phone2 = text(label, L::kPhone2);
-  c.date1 = text(label, L::kDate1);
-  c.date2 = text(label, L::kDate2);
-  c.associate = text(label, L::kAssociate);
-  c.comment1 = text(label, L::kComment1);
-  c.comment2 = text(label, L::kComment2);
-  std::string flags = label.get(L::kCategoryFlags);
-  for (int k = 1; k <= HeaderRecord::kCategories; ++k) {
-    if (flags[k - 1] != 'T') continue;
-    std::string name = fromCp437(categories.name(k));
-    c.categories.push_back(name.empty() ? "Category " + std::to_string(k) : name);
-  }
+  fromLabel(label, categoryNamesOf(categories), c);
   return c;
 }
 

@@ -1,6 +1,7 @@
 #include "exchange/text.h"
 
 #include <array>
+#include <cstring>
 #include <unordered_map>
 
 #include "platform/cp437.h"
@@ -167,6 +168,13 @@ class Cp437Encoder {
 
 std::optional<size_t> invalidUtf8At(std::string_view text) {
   size_t pos = 0;
+  // Eight ASCII bytes at a time.
+  while (pos + 8 <= text.size()) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + pos, 8);
+    if (word & 0x8080808080808080ull) break;
+    pos += 8;
+  }
   while (pos < text.size()) {
     if (static_cast<uint8_t>(text[pos]) < 0x80) {
       ++pos;
@@ -234,18 +242,26 @@ void appendUtf8(std::string& out, char32_t c) {
   }
 }
 
+void appendFromCp437(std::string& out, std::string_view cp437) {
+  size_t i = 0;
+  while (i < cp437.size()) {
+    size_t run = i;
+    while (run < cp437.size() && static_cast<uint8_t>(cp437[run]) >= 32 &&
+           static_cast<uint8_t>(cp437[run]) < 127) {
+      ++run;
+    }
+    out.append(cp437.data() + i, run - i);  // plain ASCII in one piece
+    if (run == cp437.size()) return;
+    auto b = static_cast<uint8_t>(cp437[run]);
+    appendUtf8(out, b == 0 ? U' ' : cp437Glyph(b));
+    i = run + 1;
+  }
+}
+
 std::string fromCp437(std::string_view cp437) {
-  if (plainAscii(cp437)) return std::string(cp437);
   std::string out;
   out.reserve(cp437.size());
-  for (char ch : cp437) {
-    auto b = static_cast<uint8_t>(ch);
-    if (b >= 32 && b < 127) {
-      out += ch;
-    } else {
-      appendUtf8(out, cp437Glyph(b));
-    }
-  }
+  appendFromCp437(out, cp437);
   return out;
 }
 

@@ -25,6 +25,7 @@ std::string toCp437(std::string_view utf8, TextStats& stats);
 // Code page 437 bytes as UTF-8, each byte as the character the screen shows
 // for it; a zero byte is a blank.
 std::string fromCp437(std::string_view cp437);
+void appendFromCp437(std::string& out, std::string_view cp437);
 
 // Appends one code point as UTF-8.
 void appendUtf8(std::string& out, char32_t c);

@@ -26,20 +26,14 @@ void appendCsvField(std::string& out, std::string_view v) {
   }
   out += '"';
   if (guard) out += '\'';
-  for (char c : v) {
-    if (c == '"') out += '"';
-    out += c;
+  size_t start = 0;
+  for (size_t q = v.find('"'); q != std::string_view::npos; q = v.find('"', q + 1)) {
+    out.append(v.data() + start, q + 1 - start);
+    out += '"';  // a quote is written twice
+    start = q + 1;
   }
+  out.append(v.data() + start, v.size() - start);
   out += '"';
-}
-
-std::string joinedLines(const std::vector<std::string>& lines, const char* separator) {
-  std::string out;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out += separator;
-    out += lines[i];
-  }
-  return out;
 }
 
 // Escapes a vCard text value.
@@ -108,9 +102,18 @@ void appendCsvRow(std::string& out, const Contact& c) {
     appendCsvField(out, *f);
   }
   out += ',';
-  appendCsvField(out, joinedLines(c.categories, ";"));
+  thread_local std::string names;
+  names.clear();
+  for (size_t i = 0; i < c.categories.size(); ++i) {
+    if (i > 0) names += ';';
+    names += c.categories[i];
+  }
+  appendCsvField(out, names);
   out += ',';
-  appendCsvField(out, joinedLines(addressBlock(c), "\r\n"));
+  thread_local std::string block;
+  block.clear();
+  appendAddressBlock(block, c, "\r\n");
+  appendCsvField(out, block);
   out += "\r\n";
 }
 
