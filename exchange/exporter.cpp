@@ -13,13 +13,13 @@ ExportSummary exportSet(FileSet& files, int labelCount, int indexCount, ExportFo
                         ByteSink& out) {
   ExportSummary summary;
   CategoryMap categories(files.readHeader());
-  std::vector<uint8_t> labels;
+  std::vector<uint8_t> labels(static_cast<size_t>(labelCount) * FileSet::kLabelLength);
   constexpr int kRead = 4096;
-  labels.reserve(static_cast<size_t>(labelCount) * FileSet::kLabelLength);
   for (int first = 1; first <= labelCount; first += kRead) {
-    std::vector<uint8_t> block =
-        files.readLabels(RecordNumber(first), std::min(kRead, labelCount - first + 1));
-    labels.insert(labels.end(), block.begin(), block.end());
+    size_t count = static_cast<size_t>(std::min(kRead, labelCount - first + 1));
+    files.labels().readRecord(
+        first, std::span<uint8_t>(labels.data() + static_cast<size_t>(first - 1) * FileSet::kLabelLength,
+                                  count * FileSet::kLabelLength));
   }
   std::vector<uint8_t> index(static_cast<size_t>(std::max(indexCount, 0)) * FileSet::kIndexLength);
   if (!index.empty()) files.index().readRecord(1, index);

@@ -1,5 +1,6 @@
 #include "exchange/writers.h"
 
+#include <array>
 #include <string_view>
 
 namespace maildeck {
@@ -15,11 +16,13 @@ constexpr const char* kColumns[] = {
 
 void appendCsvField(std::string& out, std::string_view v) {
   bool guard = !v.empty() && std::string_view("=+-@").find(v.front()) != std::string_view::npos;
+  static constexpr auto kSpecial = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : std::string_view(",\"\r\n;\t")) t[c] = true;
+    return t;
+  }();
   bool quote = guard || (!v.empty() && (v.front() == ' ' || v.back() == ' '));
-  for (size_t i = 0; i < v.size() && !quote; ++i) {
-    char c = v[i];
-    quote = c == ',' || c == '"' || c == '\r' || c == '\n' || c == ';' || c == '\t';
-  }
+  for (size_t i = 0; i < v.size() && !quote; ++i) quote = kSpecial[static_cast<unsigned char>(v[i])];
   if (!quote) {
     out += v;
     return;
@@ -36,29 +39,32 @@ void appendCsvField(std::string& out, std::string_view v) {
   out += '"';
 }
 
-// Escapes a vCard text value.
-std::string esc(std::string_view v) {
-  std::string out;
-  for (char c : v) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case ',': out += "\\,"; break;
-      case ';': out += "\\;"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': break;
-      default: out += c;
+// Appends a vCard text value with its commas, semicolons, backslashes and
+// line breaks escaped.
+void appendEscaped(std::string& out, std::string_view v) {
+  size_t start = 0;
+  for (size_t i = 0; i < v.size(); ++i) {
+    char c = v[i];
+    if (c != '\\' && c != ',' && c != ';' && c != '\n' && c != '\r') continue;
+    out.append(v.data() + start, i - start);
+    start = i + 1;
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c != '\r') {
+      out += '\\';
+      out += c;
     }
   }
-  return out;
+  out.append(v.data() + start, v.size() - start);
 }
 
-// Folds a content line at 75 bytes, never inside a UTF-8 sequence.
+// Appends a content line folded at 75 bytes, never inside a UTF-8 sequence.
 void appendLine(std::string& out, std::string_view line) {
   size_t limit = 75;
   while (line.size() > limit) {
     size_t cut = limit;
     while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
-    out += line.substr(0, cut);
+    out.append(line.data(), cut);
     out += "\r\n ";
     line.remove_prefix(cut);
     limit = 74;  // the leading blank counts
@@ -67,11 +73,19 @@ void appendLine(std::string& out, std::string_view line) {
   out += "\r\n";
 }
 
-void property(std::string& out, std::string_view name, const std::string& value) {
+// A line being built: name, parameters, value parts.
+std::string& lineBuffer() {
+  thread_local std::string line;
+  line.clear();
+  return line;
+}
+
+void property(std::string& out, std::string_view name, std::string_view value) {
   if (value.empty()) return;
-  std::string line(name);
+  std::string& line = lineBuffer();
+  line += name;
   line += ':';
-  line += value;
+  appendEscaped(line, value);
   appendLine(out, line);
 }
 
@@ -129,36 +143,78 @@ void appendVcard(std::string& out, const Contact& c) {
       }
     }
     out += "N:;;;;\r\n";
-    appendLine(out, "FN:" + esc(fn));
-    property(out, "X-MAILDECK-TITLE", esc(c.title));
+    std::string& line = lineBuffer();
+    line += "FN:";
+    appendEscaped(line, fn);
+    appendLine(out, line);
+    property(out, "X-MAILDECK-TITLE", c.title);
     std::string label;
     for (size_t i = 0; i < block.size(); ++i) label += (i ? "\n" : "") + block[i];
-    property(out, "LABEL", esc(label));
+    property(out, "LABEL", label);
   } else {
-    appendLine(out, "N:" + esc(c.lastName) + ";" + esc(c.firstName) + ";" + esc(c.initial) + ";;");
-    std::string fn = c.firstName;
-    if (!c.initial.empty()) fn += (fn.empty() ? "" : " ") + c.initial + ".";
-    if (!c.lastName.empty()) fn += (fn.empty() ? "" : " ") + c.lastName;
-    if (fn.empty()) fn = c.company;
-    appendLine(out, "FN:" + esc(fn));
-    property(out, "ORG", esc(c.company));
-    if (!(c.address1 + c.address2 + c.city + c.state + c.zipCode).empty()) {
-      std::string street = c.address1 + (c.address2.empty() ? "" : "\n" + c.address2);
-      appendLine(out, "ADR;TYPE=POSTAL:;;" + esc(street) + ";" + esc(c.city) + ";" + esc(c.state) +
-                          ";" + esc(c.zipCode) + ";");
+    std::string& n = lineBuffer();
+    n += "N:";
+    appendEscaped(n, c.lastName);
+    n += ';';
+    appendEscaped(n, c.firstName);
+    n += ';';
+    appendEscaped(n, c.initial);
+    n += ";;";
+    appendLine(out, n);
+    std::string& fn = lineBuffer();
+    fn += "FN:";
+    size_t empty = fn.size();
+    for (std::string_view part : {std::string_view(c.firstName), std::string_view(c.initial),
+                                  std::string_view(c.lastName)}) {
+      if (part.empty()) continue;
+      if (fn.size() > empty) fn += ' ';
+      appendEscaped(fn, part);
+      if (part.data() == c.initial.data()) fn += '.';
+    }
+    if (fn.size() == empty) appendEscaped(fn, c.company);
+    appendLine(out, fn);
+    property(out, "ORG", c.company);
+    if (!c.address1.empty() || !c.address2.empty() || !c.city.empty() || !c.state.empty() ||
+        !c.zipCode.empty()) {
+      std::string& adr = lineBuffer();
+      adr += "ADR;TYPE=POSTAL:;;";
+      appendEscaped(adr, c.address1);
+      if (!c.address2.empty()) {
+        adr += "\\n";
+        appendEscaped(adr, c.address2);
+      }
+      for (const std::string* part : {&c.city, &c.state, &c.zipCode}) {
+        adr += ';';
+        appendEscaped(adr, *part);
+      }
+      adr += ';';
+      appendLine(out, adr);
     }
   }
-  property(out, "TEL;TYPE=VOICE;X-MAILDECK-FIELD=PHONE1", esc(c.phone1));
-  property(out, "TEL;TYPE=VOICE;X-MAILDECK-FIELD=PHONE2", esc(c.phone2));
-  property(out, isCompactDate(c.date1) ? "BDAY" : "X-MAILDECK-DATE1", esc(c.date1));
-  property(out, isCompactDate(c.date2) ? "X-ANNIVERSARY" : "X-MAILDECK-DATE2", esc(c.date2));
-  property(out, "X-MAILDECK-ASSOCIATE", esc(c.associate));
-  if (!c.comment1.empty() || !c.comment2.empty()) {
-    property(out, "NOTE", esc(c.comment2.empty() ? c.comment1 : c.comment1 + "\n" + c.comment2));
+  property(out, "TEL;TYPE=VOICE;X-MAILDECK-FIELD=PHONE1", c.phone1);
+  property(out, "TEL;TYPE=VOICE;X-MAILDECK-FIELD=PHONE2", c.phone2);
+  property(out, isCompactDate(c.date1) ? "BDAY" : "X-MAILDECK-DATE1", c.date1);
+  property(out, isCompactDate(c.date2) ? "X-ANNIVERSARY" : "X-MAILDECK-DATE2", c.date2);
+  property(out, "X-MAILDECK-ASSOCIATE", c.associate);
+  if (!c.comment2.empty()) {
+    std::string& note = lineBuffer();
+    note += "NOTE:";
+    appendEscaped(note, c.comment1);
+    note += "\\n";
+    appendEscaped(note, c.comment2);
+    appendLine(out, note);
+  } else {
+    property(out, "NOTE", c.comment1);
   }
-  std::string categories;
-  for (const std::string& name : c.categories) categories += (categories.empty() ? "" : ",") + esc(name);
-  property(out, "CATEGORIES", categories);
+  if (!c.categories.empty()) {
+    std::string& cats = lineBuffer();
+    cats += "CATEGORIES:";
+    for (size_t i = 0; i < c.categories.size(); ++i) {
+      if (i > 0) cats += ',';
+      appendEscaped(cats, c.categories[i]);
+    }
+    appendLine(out, cats);
+  }
   out += "END:VCARD\r\n";
 }
 
