@@ -237,38 +237,4 @@ std::vector<std::string> addressBlock(const Contact& c) {
   return out;
 }
 
-void appendAddressBlock(std::string& out, const Contact& c, std::string_view separator) {
-  bool first = true;
-  auto line = [&](std::initializer_list<std::string_view> parts, const char* between) {
-    bool any = false;
-    for (std::string_view p : parts) any = any || !trimmedView(p).empty();
-    if (!any) return;
-    if (!first) out += separator;
-    first = false;
-    bool started = false;
-    for (std::string_view p : parts) {
-      std::string_view t = trimmedView(p);
-      if (t.empty()) continue;
-      if (started) out += between;
-      started = true;
-      out += t;
-    }
-  };
-  if (c.kind == Contact::Kind::FreeStyle) {
-    size_t last = c.lines.size();
-    while (last > 0 && trimmedView(c.lines[last - 1]).empty()) --last;
-    for (size_t i = 0; i < last; ++i) {
-      if (i > 0) out += separator;
-      out += c.lines[i];
-    }
-    return;
-  }
-  std::string initial = c.initial.empty() ? std::string() : c.initial + ".";
-  line({c.firstName, initial, c.lastName}, " ");
-  line({c.company}, "");
-  line({c.address1}, "");
-  line({c.address2}, "");
-  line({c.city, c.state, c.zipCode}, " ");
-}
-
 }  // namespace maildeck

@@ -61,7 +61,6 @@ bool isCompactDate(std::string_view date);
 // city lines of an address label, or the text lines of a free-style label;
 // empty lines dropped.
 std::vector<std::string> addressBlock(const Contact& c);
-// The same lines appended to `out`, `separator` between them.
-void appendAddressBlock(std::string& out, const Contact& c, std::string_view separator);
+
 
 }  // namespace maildeck

@@ -13,12 +13,14 @@ ExportSummary exportSet(FileSet& files, int labelCount, int indexCount, ExportFo
                         ByteSink& out) {
   ExportSummary summary;
   CategoryMap categories(files.readHeader());
-  std::vector<uint8_t> labels(static_cast<size_t>(labelCount) * FileSet::kLabelLength);
+  static_assert(sizeof(LabelRecord) == FileSet::kLabelLength);
+  std::vector<LabelRecord> labels(static_cast<size_t>(labelCount));
+  auto* bytes = reinterpret_cast<uint8_t*>(labels.data());
   constexpr int kRead = 4096;
   for (int first = 1; first <= labelCount; first += kRead) {
     size_t count = static_cast<size_t>(std::min(kRead, labelCount - first + 1));
     files.labels().readRecord(
-        first, std::span<uint8_t>(labels.data() + static_cast<size_t>(first - 1) * FileSet::kLabelLength,
+        first, std::span<uint8_t>(bytes + static_cast<size_t>(first - 1) * FileSet::kLabelLength,
                                   count * FileSet::kLabelLength));
   }
   std::vector<uint8_t> index(static_cast<size_t>(std::max(indexCount, 0)) * FileSet::kIndexLength);
@@ -40,9 +42,7 @@ ExportSummary exportSet(FileSet& files, int labelCount, int indexCount, ExportFo
       continue;
     }
     seen[n] = true;
-    LabelRecord label;
-    std::copy_n(labels.begin() + static_cast<ptrdiff_t>(n - 1) * FileSet::kLabelLength,
-                FileSet::kLabelLength, label.bytes.begin());
+    const LabelRecord& label = labels[static_cast<size_t>(n - 1)];
     if (label.deleted()) {
       ++summary.deleted;
       continue;
@@ -52,10 +52,10 @@ ExportSummary exportSet(FileSet& files, int labelCount, int indexCount, ExportFo
       ++summary.badEntries;
       continue;
     }
-    fromLabel(label, names, c);
     if (format == ExportFormat::Csv) {
-      appendCsvRow(buffer, c);
+      appendCsvRow(buffer, label, names);
     } else {
+      fromLabel(label, names, c);
       appendVcard(buffer, c);
     }
     ++summary.exported;

@@ -42,8 +42,7 @@ void store(LabelRecord& label, FieldSpec field, const std::string& utf8, Convert
 void text(const LabelRecord& label, FieldSpec field, std::string& out) {
   const char* start = reinterpret_cast<const char*>(label.bytes.data()) + field.offset;
   // A never-written byte is a blank, so it goes with the trailing blanks.
-  size_t length = static_cast<size_t>(field.width);
-  while (length > 0 && (start[length - 1] == ' ' || start[length - 1] == '\0')) --length;
+  size_t length = lengthWithoutTrailingBlanks({start, static_cast<size_t>(field.width)});
   out.clear();
   appendFromCp437(out, std::string_view(start, length));
 }

@@ -242,14 +242,55 @@ void appendUtf8(std::string& out, char32_t c) {
   }
 }
 
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
+// A high bit in each byte of the word that is zero (or, in hasLess, below n).
+constexpr uint64_t zeroBytes(uint64_t w) { return (w - kOnes) & ~w & kHighs; }
+constexpr uint64_t byteIs(uint64_t w, uint8_t c) { return zeroBytes(w ^ (kOnes * c)); }
+
+}  // namespace
+
+size_t plainRun(std::string_view bytes, bool csvSpecials) {
+  size_t i = 0;
+  while (i + 8 <= bytes.size()) {
+    uint64_t w;
+    std::memcpy(&w, bytes.data() + i, 8);
+    // Below 32: subtracting 32 from each byte borrows; 127 and up: high bit
+    // after adding 1.
+    uint64_t odd = ((w - kOnes * 32) | (w + kOnes)) & kHighs;
+    odd |= w & kHighs;
+    if (csvSpecials) odd |= byteIs(w, ',') | byteIs(w, '"') | byteIs(w, ';');
+    if (odd) break;
+    i += 8;
+  }
+  while (i < bytes.size()) {
+    auto b = static_cast<uint8_t>(bytes[i]);
+    if (b < 32 || b >= 127) break;
+    if (csvSpecials && (b == ',' || b == '"' || b == ';')) break;
+    ++i;
+  }
+  return i;
+}
+
+size_t lengthWithoutTrailingBlanks(std::string_view bytes) {
+  size_t n = bytes.size();
+  while (n >= 8) {
+    uint64_t w;
+    std::memcpy(&w, bytes.data() + n - 8, 8);
+    if (w & 0xDFDFDFDFDFDFDFDFull) break;  // a byte that is neither 0 nor 32
+    n -= 8;
+  }
+  while (n > 0 && (static_cast<uint8_t>(bytes[n - 1]) & 0xDF) == 0) --n;
+  return n;
+}
+
 void appendFromCp437(std::string& out, std::string_view cp437) {
   size_t i = 0;
   while (i < cp437.size()) {
-    size_t run = i;
-    while (run < cp437.size() && static_cast<uint8_t>(cp437[run]) >= 32 &&
-           static_cast<uint8_t>(cp437[run]) < 127) {
-      ++run;
-    }
+    size_t run = i + plainRun(cp437.substr(i), false);
     out.append(cp437.data() + i, run - i);  // plain ASCII in one piece
     if (run == cp437.size()) return;
     auto b = static_cast<uint8_t>(cp437[run]);

@@ -27,6 +27,14 @@ std::string toCp437(std::string_view utf8, TextStats& stats);
 std::string fromCp437(std::string_view cp437);
 void appendFromCp437(std::string& out, std::string_view cp437);
 
+// How many bytes from the start are printable ASCII (32-126), and, when
+// csvSpecials is set, none of the characters that make a CSV field quoted
+// (comma, double quote, semicolon). Eight bytes at a time.
+size_t plainRun(std::string_view bytes, bool csvSpecials);
+
+// The length of the bytes without the blanks and zero bytes that end them.
+size_t lengthWithoutTrailingBlanks(std::string_view bytes);
+
 // Appends one code point as UTF-8.
 void appendUtf8(std::string& out, char32_t c);
 

@@ -1,5 +1,8 @@
 #include "exchange/writers.h"
 
+#include "exchange/text.h"
+#include "platform/cp437.h"
+
 #include <array>
 #include <string_view>
 
@@ -103,31 +106,131 @@ std::string csvHeader() {
   return out;
 }
 
-void appendCsvRow(std::string& out, const Contact& c) {
-  bool free = c.kind == Contact::Kind::FreeStyle;
-  const std::string* fields[] = {&c.firstName, &c.initial, &c.lastName, &c.company, &c.address1,
-                                 &c.address2,  &c.city,    &c.state,    &c.zipCode, &c.phone1,
-                                 &c.phone2,    &c.date1,   &c.date2,    &c.associate, &c.comment1,
-                                 &c.comment2};
-  out += free ? "free-style," : "address,";
-  appendCsvField(out, c.title);
-  for (const std::string* f : fields) {
+namespace {
+
+using L = LabelRecord;
+
+// A field's bytes without the blanks (and never-written zero bytes) after it.
+std::string_view stored(const LabelRecord& label, FieldSpec f) {
+  const char* start = reinterpret_cast<const char*>(label.bytes.data()) + f.offset;
+  return {start, lengthWithoutTrailingBlanks({start, static_cast<size_t>(f.width)})};
+}
+
+std::string_view withoutLeadingBlanks(std::string_view v) {
+  while (!v.empty() && (v.front() == ' ' || v.front() == '\0')) v.remove_prefix(1);
+  return v;
+}
+
+// Appends code page 437 bytes as one CSV field in UTF-8, quoted and guarded
+// as appendCsvField does it for text. The bytes that call for quoting are all
+// ASCII, so the decision is taken on the stored bytes.
+void appendCsvCp437(std::string& out, std::string_view bytes) {
+  char lead = bytes.empty() ? 'x' : bytes.front();
+  bool guard = lead == '=' || lead == '+' || lead == '-' || lead == '@';
+  size_t plain = plainRun(bytes, true);
+  bool quote = guard || lead == ' ' || lead == '\0';
+  for (size_t i = plain; i < bytes.size() && !quote; ++i) {
+    char c = bytes[i];
+    quote = c == ',' || c == '"' || c == ';';
+  }
+  if (quote) out += guard ? "\"'" : "\"";
+  out.append(bytes.data(), plain);
+  size_t i = plain;
+  while (i < bytes.size()) {
+    size_t run = i;
+    while (run < bytes.size() && static_cast<uint8_t>(bytes[run]) >= 32 &&
+           static_cast<uint8_t>(bytes[run]) < 127 && bytes[run] != '"') {
+      ++run;
+    }
+    out.append(bytes.data() + i, run - i);
+    if (run == bytes.size()) break;
+    auto b = static_cast<uint8_t>(bytes[run]);
+    if (b == '"') {
+      out += "\"\"";
+    } else {
+      appendUtf8(out, b == 0 ? U' ' : cp437Glyph(b));
+    }
+    i = run + 1;
+  }
+  if (quote) out += '"';
+}
+
+// The lines the label prints with, in UTF-8, CR LF between them: name,
+// company, street lines and city line of an address label (empty ones left
+// out), or the text lines of a free-style label up to the last one used.
+void appendBlock(std::string& out, const LabelRecord& label) {
+  if (label.labelKind() != L::kAddressKind) {
+    int last = 5;
+    while (last > 0 && stored(label, L::textLine(last)).empty()) --last;
+    for (int i = 1; i <= last; ++i) {
+      if (i > 1) out += "\r\n";
+      appendFromCp437(out, stored(label, L::textLine(i)));
+    }
+    return;
+  }
+  bool first = true;
+  auto line = [&](std::initializer_list<FieldSpec> fields, bool initialDot) {
+    std::string_view parts[3];
+    size_t count = 0;
+    bool any = false;
+    for (FieldSpec f : fields) {
+      parts[count] = withoutLeadingBlanks(stored(label, f));
+      any = any || !parts[count].empty();
+      ++count;
+    }
+    if (!any) return;
+    if (!first) out += "\r\n";
+    first = false;
+    bool started = false;
+    for (size_t i = 0; i < count; ++i) {
+      if (parts[i].empty()) continue;
+      if (started) out += ' ';
+      started = true;
+      appendFromCp437(out, parts[i]);
+      if (initialDot && i == 1) out += '.';
+    }
+  };
+  line({L::kFirstName, L::kInitial, L::kLastName}, true);
+  line({L::kCompany}, false);
+  line({L::kAddress1}, false);
+  line({L::kAddress2}, false);
+  line({L::kCity, L::kState, L::kZipCode}, false);
+}
+
+}  // namespace
+
+void appendCsvRow(std::string& out, const LabelRecord& label,
+                  const std::vector<std::string>& categoryNames) {
+  bool address = label.labelKind() == L::kAddressKind;
+  out += address ? "address," : "free-style,";
+  appendCsvCp437(out, stored(label, L::kTitle));
+  static constexpr FieldSpec kAddressFields[] = {L::kFirstName, L::kInitial, L::kLastName,
+                                                 L::kCompany,   L::kAddress1, L::kAddress2,
+                                                 L::kCity,      L::kState,    L::kZipCode};
+  for (FieldSpec f : kAddressFields) {
     out += ',';
-    appendCsvField(out, *f);
+    if (address) appendCsvCp437(out, withoutLeadingBlanks(stored(label, f)));
+  }
+  static constexpr FieldSpec kShared[] = {L::kPhone1,    L::kPhone2,   L::kDate1,   L::kDate2,
+                                          L::kAssociate, L::kComment1, L::kComment2};
+  for (FieldSpec f : kShared) {
+    out += ',';
+    appendCsvCp437(out, withoutLeadingBlanks(stored(label, f)));
   }
   out += ',';
-  thread_local std::string names;
-  names.clear();
-  for (size_t i = 0; i < c.categories.size(); ++i) {
-    if (i > 0) names += ';';
-    names += c.categories[i];
+  thread_local std::string text;
+  text.clear();
+  const uint8_t* flags = label.bytes.data() + L::kCategoryFlags.offset;
+  for (int k = 1; k <= HeaderRecord::kCategories; ++k) {
+    if (flags[k - 1] != 'T') continue;
+    if (!text.empty()) text += ';';
+    text += categoryNames[k - 1];
   }
-  appendCsvField(out, names);
+  appendCsvField(out, text);
   out += ',';
-  thread_local std::string block;
-  block.clear();
-  appendAddressBlock(block, c, "\r\n");
-  appendCsvField(out, block);
+  text.clear();
+  appendBlock(text, label);
+  appendCsvField(out, text);
   out += "\r\n";
 }
 

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include <vector>
+
+#include "data/record.h"
 #include "exchange/contact.h"
 
 namespace maildeck {
@@ -11,7 +14,10 @@ namespace maildeck {
 // would run as a formula (one starting with = + - or @) is written with an
 // apostrophe in front, which the CSV import takes off again.
 std::string csvHeader();
-void appendCsvRow(std::string& out, const Contact& c);
+// One row for a stored label, straight from its bytes, with the names of the
+// nine categories (categoryNamesOf).
+void appendCsvRow(std::string& out, const LabelRecord& label,
+                  const std::vector<std::string>& categoryNames);
 
 // One vCard 3.0 card: the standard properties a contact has, and the
 // X-MAILDECK properties that bring back what they cannot hold (the title of a
