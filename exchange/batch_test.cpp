@@ -24,6 +24,8 @@ struct Batch {
   std::map<std::string, std::string> outputs;
   std::ostringstream out, err;
 
+  bool terminal = false;
+
   int run(std::vector<std::string> args) {
     out.str("");
     err.str("");
@@ -36,7 +38,7 @@ struct Batch {
                  [this](const std::string& path) -> std::unique_ptr<ByteSink> {
                    return std::make_unique<testing::StringSink>(outputs[path]);
                  },
-                 out, err};
+                 out, err, terminal};
     return runBatch(args, env);
   }
 };
@@ -132,6 +134,33 @@ TEST(BatchCommand, TheSummarySaysWhatWasFiledCutAndSkipped) {
   // A second import of the same file adds the labels again.
   EXPECT_EQ(b.run({"import", "a.csv"}), kExitOk);
   EXPECT_EQ(b.fs.bytes("DECK.PPU").size(), 5u * 320);
+}
+
+TEST(BatchCommand, LargeFilesShowTheirProgress) {
+  std::string csv = "Last Name\n";
+  for (int i = 0; i < 12000; ++i) csv += "Person" + std::to_string(i) + "\n";
+  for (bool terminal : {true, false}) {
+    Batch b;
+    b.terminal = terminal;
+    b.inputs["big.csv"] = csv;
+    ASSERT_EQ(b.run({"import", "big.csv"}), kExitOk);
+    std::string err = b.err.str();
+    if (terminal) {
+      // Counted in place, and the count wiped before the summary.
+      EXPECT_NE(err.find("\rbig.csv: "), std::string::npos) << err;
+      EXPECT_EQ(err.find('\n'), std::string::npos) << err;
+      EXPECT_EQ(err.back(), '\r');
+    } else {
+      EXPECT_NE(err.find(" records read\n"), std::string::npos) << err;
+      EXPECT_EQ(err.find('\r'), std::string::npos);
+    }
+    EXPECT_NE(b.out.str().find("12000 labels filed"), std::string::npos);
+  }
+  Batch small;
+  small.terminal = true;
+  small.inputs["small.csv"] = "Last Name\nOne\n";
+  ASSERT_EQ(small.run({"import", "small.csv"}), kExitOk);
+  EXPECT_TRUE(small.err.str().empty());
 }
 
 // Files in the export's own form: importing one and exporting the set gives
