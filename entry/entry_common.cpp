@@ -143,9 +143,21 @@ std::optional<std::string> categoryStep(Context& ctx, std::string_view heldFlags
   return choice;
 }
 
+namespace {
+// The first n characters of a field, as stored.
+std::string_view leading(const LabelRecord& label, FieldSpec field, int n) {
+  return {reinterpret_cast<const char*>(label.bytes.data()) + field.offset, static_cast<size_t>(n)};
+}
+}  // namespace
+
 std::string newAddressTitle(const LabelRecord& label) {
-  return label.get(L::kLastName).substr(0, 8) + label.get(L::kFirstName).substr(0, 3) +
-         label.get(L::kInitial);
+  // Built without temporaries: the batch import builds one for every label.
+  std::string title;
+  title.reserve(12);
+  title += leading(label, L::kLastName, 8);
+  title += leading(label, L::kFirstName, 3);
+  title += leading(label, L::kInitial, 1);
+  return title;
 }
 
 std::string refiledAddressTitle(const LabelRecord& label) {

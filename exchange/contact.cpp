@@ -97,7 +97,23 @@ void addDate(Contact& c, std::string_view date, int preferred) {
 
 void addNote(Contact& c, std::string_view note) {
   constexpr size_t kCommentWidth = 30;
-  std::vector<std::string> lines = splitLines(note);
+  bool oneLine = std::none_of(note.begin(), note.end(), [](char ch) { return ch == '\r' || ch == '\n'; });
+  std::vector<std::string> lines;
+  if (oneLine) {
+    // The common case, without a list of lines.
+    if (trimmedView(note).empty()) return;
+    if (!c.comment1.empty() || !c.comment2.empty()) {
+      if (c.comment2.empty() && !c.comment1.empty()) {
+        c.comment2 = trimmed(note);
+      } else {
+        ++c.unused;
+      }
+      return;
+    }
+    lines.emplace_back(note);
+  } else {
+    lines = splitLines(note);
+  }
   while (!lines.empty() && trimmed(lines.back()).empty()) lines.pop_back();
   if (lines.empty()) return;
   if (!c.comment1.empty() || !c.comment2.empty()) {
@@ -190,19 +206,25 @@ void addCategoryList(Contact& c, std::string_view list) {
 }
 
 std::string compactDate(std::string_view date) {
-  std::string d(date);
+  std::string_view d = date;
   size_t t = d.find('T');
-  std::string day = t == std::string::npos ? d : d.substr(0, t);
+  std::string_view day = t == std::string_view::npos ? d : d.substr(0, t);
   if (day.size() == 10 && day[4] == '-' && day[7] == '-' && allDigits(day.substr(0, 4)) &&
       allDigits(day.substr(5, 2)) && allDigits(day.substr(8, 2))) {
-    return day.substr(0, 4) + day.substr(5, 2) + day.substr(8, 2);
+    std::string out(day.substr(0, 4));
+    out += day.substr(5, 2);
+    out += day.substr(8, 2);
+    return out;
   }
   if (day.size() == 7 && day.rfind("--", 0) == 0 && day[4] == '-' && allDigits(day.substr(2, 2)) &&
       allDigits(day.substr(5, 2))) {
-    return "--" + day.substr(2, 2) + day.substr(5, 2);
+    std::string out = "--";
+    out += day.substr(2, 2);
+    out += day.substr(5, 2);
+    return out;
   }
-  if (t != std::string::npos && (isCompactDate(day))) return day;
-  return d;
+  if (t != std::string_view::npos && isCompactDate(day)) return std::string(day);
+  return std::string(d);
 }
 
 bool isCompactDate(std::string_view date) {
