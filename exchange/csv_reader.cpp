@@ -267,7 +267,7 @@ class CsvReader : public ContactReader {
       size_t nl = data.find('\n', pos);
       size_t end = nl == std::string_view::npos ? data.size() : nl + 1;
       std::string_view piece = data.substr(pos, end - pos);
-      if (atRowStart_ && !trimmed(piece).empty()) {
+      if (atRowStart_ && !trimmedView(piece).empty()) {
         rowStart_ = line_;
         atRowStart_ = false;
         rowBytes_ = 0;
