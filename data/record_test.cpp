@@ -219,7 +219,9 @@ TEST(RecordIntegers, SignedSixteenBitLittleEndian) {
     EXPECT_EQ(read.rawRecordNumber(), c.value) << c.value;
     // Only 1..32767 point at a record; zero and negative numbers point nowhere.
     EXPECT_EQ(read.recordNumber().has_value(), c.value >= 1) << c.value;
-    if (c.value >= 1) EXPECT_EQ(read.recordNumber()->value(), c.value);
+    if (c.value >= 1) {
+      EXPECT_EQ(read.recordNumber()->value(), c.value);
+    }
   }
 }
 

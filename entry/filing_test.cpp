@@ -69,7 +69,9 @@ void expectConsistentAfterReopen(FlowFixture& f, bool secondSaved, const std::st
     titles.push_back(rtrim(label.get(LabelRecord::kTitle)));
   }
   EXPECT_NE(std::find(titles.begin(), titles.end(), "FIRST"), titles.end());
-  if (secondSaved) EXPECT_NE(std::find(titles.begin(), titles.end(), "SECOND"), titles.end());
+  if (secondSaved) {
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "SECOND"), titles.end());
+  }
   EXPECT_LE(titles.size(), 2u);
 }
 

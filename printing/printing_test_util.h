@@ -17,9 +17,11 @@ inline std::string pad(std::string_view text, size_t width) {
   return s;
 }
 
+// Fields left out of a designated initializer stay empty.
 struct AddressFields {
-  std::string title, first, initial, last, company, address1, address2, city, state, zip;
-  std::string phone1, phone2, flags;
+  std::string title{}, first{}, initial{}, last{}, company{}, address1{}, address2{}, city{},
+      state{}, zip{};
+  std::string phone1{}, phone2{}, flags{};
 };
 
 // A label as filing stores it: every field space-padded, the rest zero bytes.

@@ -157,7 +157,9 @@ TEST_F(ReviewPrintTest, TestPrintsOnceAndClearsTheEnvelopePrompt) {
     g.type(c.keys);
     EXPECT_EQ(reviewTest(g.ctx), c.to);
     EXPECT_EQ(g.printer.lines().size(), c.lines);
-    if (c.to == Destination::review('F')) EXPECT_EQ(g.text(23, 23, 40), std::string(40, ' '));
+    if (c.to == Destination::review('F')) {
+      EXPECT_EQ(g.text(23, 23, 40), std::string(40, ' '));
+    }
   }
 }
 
