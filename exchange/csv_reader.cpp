@@ -229,6 +229,11 @@ class CsvReader : public ContactReader {
     char delimiter = bestDelimiter(text.substr(0, nl));
     csv_init(&parser_, 0);
     csv_set_delim(&parser_, static_cast<unsigned char>(delimiter));
+    // The parser grows its field buffer by this much at a time; by its own
+    // 128 bytes a long field costs a copy of the whole buffer per 128 bytes,
+    // which an allocator that cannot grow in place (the sanitizers' can't)
+    // turns into minutes.
+    csv_set_blk_size(&parser_, size_t{1} << 20);
     started_ = true;
     std::string rest(text);
     firstLine_.clear();

@@ -146,14 +146,18 @@ bool CapturingPrinter::writeLine(std::string_view bytes) {
 class FaultyRecordFile : public RecordFile {
  public:
   FaultyRecordFile(FaultyFileSystem& fs, std::unique_ptr<RecordFile> inner, std::string name)
-      : fs_(fs), inner_(std::move(inner)), name_(std::move(name)) {
-    fs_.open_.push_back(this);
+      : fs_(&fs), inner_(std::move(inner)), name_(std::move(name)) {
+    fs_->open_.push_back(this);
   }
-  ~FaultyRecordFile() override { std::erase(fs_.open_, this); }
+  ~FaultyRecordFile() override {
+    if (fs_ != nullptr) std::erase(fs_->open_, this);
+  }
+  // The file system goes before the file: from then on the file only forwards.
+  void detach() { fs_ = nullptr; }
 
   int recordLength() const override { return inner_->recordLength(); }
   void readRecord(int n, std::span<uint8_t> out) override {
-    fs_.check(FaultyFileSystem::Op::Read, name_);
+    check(FaultyFileSystem::Op::Read);
     inner_->readRecord(n, out);
     // Held writes lie over what the inner file holds, in the order made.
     int64_t length = recordLength();
@@ -168,9 +172,9 @@ class FaultyRecordFile : public RecordFile {
     }
   }
   void writeRecord(int n, std::span<const uint8_t> bytes) override {
-    fs_.check(FaultyFileSystem::Op::Write, name_);
-    fs_.step(name_);
-    if (fs_.holding_) {
+    check(FaultyFileSystem::Op::Write);
+    if (fs_ != nullptr) fs_->step(name_);
+    if (fs_ != nullptr && fs_->holding_) {
       if (n < 1) inner_->writeRecord(n, bytes);  // refused as the inner file refuses it
       held_.push_back(Held{n, std::vector<uint8_t>(bytes.begin(), bytes.end())});
       return;
@@ -178,12 +182,12 @@ class FaultyRecordFile : public RecordFile {
     inner_->writeRecord(n, bytes);
   }
   void truncate(int64_t records) override {
-    fs_.check(FaultyFileSystem::Op::Write, name_);
+    check(FaultyFileSystem::Op::Write);
     writeHeld([](int) { return true; });
     inner_->truncate(records);
   }
   int64_t recordCount() override {
-    fs_.check(FaultyFileSystem::Op::Count, name_);
+    check(FaultyFileSystem::Op::Count);
     int64_t count = inner_->recordCount();
     for (const Held& h : held_) {
       count = std::max(count, h.record - 1 + static_cast<int64_t>(h.bytes.size()) / recordLength());
@@ -191,13 +195,13 @@ class FaultyRecordFile : public RecordFile {
     return count;
   }
   void flush() override {
-    fs_.check(FaultyFileSystem::Op::Flush, name_);
-    fs_.step(name_);
+    check(FaultyFileSystem::Op::Flush);
+    if (fs_ != nullptr) fs_->step(name_);
     writeHeld([](int) { return true; });
     inner_->flush();
   }
   bool tryLock() override {
-    fs_.check(FaultyFileSystem::Op::Lock, name_);
+    check(FaultyFileSystem::Op::Lock);
     return inner_->tryLock();
   }
 
@@ -212,15 +216,23 @@ class FaultyRecordFile : public RecordFile {
   const std::string& name() const { return name_; }
 
  private:
+  void check(FaultyFileSystem::Op op) {
+    if (fs_ != nullptr) fs_->check(op, name_);
+  }
+
   struct Held {
     int record;
     std::vector<uint8_t> bytes;
   };
-  FaultyFileSystem& fs_;
+  FaultyFileSystem* fs_;
   std::unique_ptr<RecordFile> inner_;
   std::string name_;
   std::vector<Held> held_;
 };
+
+FaultyFileSystem::~FaultyFileSystem() {
+  for (FaultyRecordFile* file : open_) file->detach();
+}
 
 void FaultyFileSystem::powerCut(const std::function<bool(const HeldWrite&)>& keep) {
   for (FaultyRecordFile* file : open_) {

@@ -153,6 +153,9 @@ class FaultyFileSystem : public FileSystem {
   enum class Op { Open, Read, Write, Count, Flush, Lock, ReadText, Replace, Remove, List };
 
   explicit FaultyFileSystem(FileSystem& inner) : inner_(inner) {}
+  ~FaultyFileSystem() override;
+  FaultyFileSystem(const FaultyFileSystem&) = delete;
+  FaultyFileSystem& operator=(const FaultyFileSystem&) = delete;
 
   // The operation fails when its file name contains nameContains, after `skip`
   // matching calls have gone through, `times` times (negative: for ever).
