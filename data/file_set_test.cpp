@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "testing/fakes.h"
 #include "platform/posix_files.h"
 #include "testing/harness.h"
 #include "testing/memory_files.h"
+#include "testing/set_checks.h"
 #include "testing/test_context.h"
 
 namespace maildeck {
@@ -453,6 +455,28 @@ TEST(IndexMissingLabels, EachLabelWithoutAnEntryGetsOneAtTheEnd) {
       EXPECT_EQ(e.get(IndexRecord::kTitle), "LABEL" + std::to_string(c.added[i]) + charRun(' ', 6));
       EXPECT_EQ(e.get(IndexRecord::kLabelKind), "L");
     }
+  }
+}
+
+TEST(OpenFileSet, ThousandsOfRandomSetsOpenSoundly) {
+  std::mt19937 rng(61);
+  for (int round = 0; round < 3000; ++round) {
+    // Lengths near the record boundaries are the ones worth drawing.
+    std::vector<uint8_t> input;
+    for (int recordLength : {320, 16, 310}) {
+      int records = static_cast<int>(rng() % 6);
+      int odd = static_cast<int>(rng() % 3);  // a byte short, whole, a byte over
+      input.push_back(static_cast<uint8_t>(records));
+      input.push_back(static_cast<uint8_t>(odd));
+      for (int i = std::max(records * recordLength + odd - 1, 0); i > 0; --i) {
+        // Mostly small values, so record numbers often point inside the file.
+        input.push_back(static_cast<uint8_t>(rng() % 4 == 0 ? rng() : rng() % 6));
+      }
+    }
+    for (int i = static_cast<int>(rng() % 20); i > 0; --i) input.push_back("0123456789, \r\n-x"[rng() % 17]);
+    testing::MemoryFileSystem fs;
+    testing::laySetFrom(fs, input.data(), input.size());
+    ASSERT_EQ(testing::openAndCheckSet(fs), "") << "round " << round;
   }
 }
 

@@ -133,6 +133,28 @@ TEST_F(FreeStyleEntryTest, AbandonAndEscAtTheBarFileNothing) {
   EXPECT_EQ(labelFile().size(), 320u);
 }
 
+TEST(FreeStyleAbandon, EveryWayOfAbandoningWritesNothing) {
+  const struct {
+    const char* what;
+    std::string keys;
+  } cases[] = {
+      {"A at the bar", "A"},
+      {"Esc at the bar", std::string(kEsc)},
+      {"an empty title, then y", "S\ry"},
+      {"Esc at the title, then y", "S" + std::string(kEsc) + "y"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestApp app(TestApp::Disk::Memory);
+    app.start();
+    app.type("1");
+    app.memory().clearLog();
+    app.type(freeStyleKeys() + c.keys);
+    ASSERT_TRUE(onFrontMenu(app)) << app.dump();
+    EXPECT_EQ(app.memory().changes(), std::vector<MemoryFileSystem::Event>{});
+  }
+}
+
 TEST_F(FreeStyleEntryTest, F3RepeatsLinesOfTheLastFiledFreeStyleLabel) {
   app.press(kF3);
   EXPECT_EQ(app.text(5, 28, 32), std::string(32, ' '));

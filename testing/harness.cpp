@@ -45,9 +45,9 @@ std::vector<Key> keysOf(std::string_view text) {
   return keys;
 }
 
-TestApp::TestApp()
+TestApp::TestApp(Disk disk)
     : posix_(dir_.path().string()),
-      faulty_(posix_),
+      faulty_(disk == Disk::Memory ? static_cast<FileSystem&>(memory_) : posix_),
       devices_{terminal_, clock_, speaker_, printer_, faulty_} {
   terminal_.useClock(clock_);
 }

@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "testing/fakes.h"
+#include "testing/memory_files.h"
 #include "platform/posix_files.h"
 
 namespace maildeck::testing {
@@ -34,12 +35,16 @@ std::vector<Key> keysOf(std::string_view text);
 // waits on an empty keyboard or has ended.
 class TestApp {
  public:
-  TestApp();
+  // Where the program's files live: a temporary folder, or a file system in
+  // memory that logs every operation (dir() then stays empty).
+  enum class Disk { Folder, Memory };
+  explicit TestApp(Disk disk = Disk::Folder);
   ~TestApp();
 
   // Files to lay in the folder before start.
   TempDir& dir() { return dir_; }
   FaultyFileSystem& files() { return faulty_; }
+  MemoryFileSystem& memory() { return memory_; }
   FakeClock& clock() { return clock_; }
   FakeTerminal& terminal() { return terminal_; }
   CapturingPrinter& printer() { return printer_; }
@@ -77,6 +82,7 @@ class TestApp {
 
   TempDir dir_;
   PosixFileSystem posix_;
+  MemoryFileSystem memory_;
   FaultyFileSystem faulty_;
   FakeTerminal terminal_;
   FakeClock clock_;

@@ -67,6 +67,17 @@ start() {
   tm new-session -d -s "$1" -x "${3:-80}" -y "${4:-25}" -e LANG=C.UTF-8 -c "$2" \
     sh -c "$before"'; "$0"; echo $? >"$1"' "$bin" "$work/$1.status"
 }
+# start_noting_errors NAME DIR: as start, with what the program writes to its
+# standard error kept in $work/NAME.err. A pane that dies at once can lose the
+# last bytes written to it, so the shell stays a moment after the program.
+start_noting_errors() {
+  current=$1
+  mkdir -p "$2"
+  rm -f "$work/$1.status" "$work/$1.err"
+  # shellcheck disable=SC2016  # expanded by the inner shell
+  tm new-session -d -s "$1" -x 80 -y 25 -e LANG=C.UTF-8 -c "$2" \
+    sh -c '"$0" 2>"$1.err"; echo $? >"$1.status"; sleep 0.5' "$bin" "$work/$1"
+}
 screen() { tm capture-pane -p -t "$1"; }
 pane() { tm display -p -t "$1" "$2"; }
 
@@ -431,6 +442,31 @@ case_underline_cursor() {
   tm send-keys -t $s Escape
 }
 
+# Two programs on one folder: the second says the set is in use and leaves
+# with status 1, writing nothing; the first goes on.
+case_set_in_use() {
+  local dir="$work/shared"
+  start holder "$dir" || return 1
+  front_menu holder || return 1
+  cp "$dir/DECK.PPU" "$dir/DECK.PND" "$dir/DECK.RET" "$work/"
+  start_noting_errors intruder "$dir" || return 1
+  wait_dead intruder || return 1
+  [ "$(exit_status intruder)" = 1 ] || fail "exit status $(exit_status intruder), not 1" || return 1
+  [ "$(cat "$work/intruder.err")" = "The label file set DECK is in use by another MAILDECK." ] ||
+    fail "it said \"$(cat "$work/intruder.err")\"" || return 1
+  [ "$(pane intruder '#{alternate_on}')" = 0 ] || fail "the terminal was left on the alternate screen" || return 1
+  local f
+  for f in DECK.PPU DECK.PND DECK.RET; do
+    cmp -s "$dir/$f" "$work/$f" || fail "$f changed" || return 1
+  done
+  [ ! -e "$dir/DECK.RNI" ] || fail "a number file was written" || return 1
+  tm kill-session -t intruder >/dev/null 2>&1
+  current=holder
+  [ "$(highlighted holder)" = 3 ] || fail "the first program lost its menu" || return 1
+  tm send-keys -t holder -l 7
+  ended_well holder 0
+}
+
 run_case() {
   local name=$1 label=$2
   why=""
@@ -459,6 +495,7 @@ run_case case_underline_cursor "the underline cursor reaches the terminal while 
 run_case case_crash "SIGSEGV gives the terminal back and ends with status 139"
 run_case case_dumb_terminal "TERM=dumb is refused with a message and status 1"
 run_case case_printer_fault "LPT1 a folder: the printer-fault prompt; folder gone, a key prints the label once"
+run_case case_set_in_use "a second program on the same folder is told the set is in use, exits 1, writes nothing"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
