@@ -31,7 +31,10 @@ class FullSet {
       std::string t(12, ' ');
       if (!titles.empty() && rng() % 5 == 0) {
         t = titles[rng() % titles.size()];
-        for (char& c : t) c = static_cast<char>(rng() % 2 ? std::tolower(c) : std::toupper(c));
+        for (char& c : t) {
+          unsigned char u = static_cast<unsigned char>(c);
+          c = static_cast<char>(rng() % 2 ? std::tolower(u) : std::toupper(u));
+        }
       } else {
         int length = 4 + static_cast<int>(rng() % 9);
         for (int i = 0; i < length; ++i) t[i] = static_cast<char>('A' + rng() % 26);

@@ -106,7 +106,7 @@ void waitAnyKey(Context& ctx) { ctx.console.waitKey(); }
 
 int upperKey(const Key& key) {
   if (key.extended) return 0;
-  if (key.code < 128) return std::toupper(key.code);
+  if (key.code >= 0 && key.code < 128) return std::toupper(key.code);
   return key.code;
 }
 
