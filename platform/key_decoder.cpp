@@ -49,23 +49,56 @@ std::vector<KeyCapability> makeCapabilities() {
     }
   }
   const KeyCapability keys[] = {
-      {"khome", kHome}, {"kcuu1", kUp}, {"kpp", kPgUp}, {"kcub1", kLeft}, {"kcuf1", kRight},
-      {"kend", kEnd}, {"kcud1", kDown}, {"knp", kPgDn}, {"kich1", kIns}, {"kdch1", kDel},
+      {"khome", kHome},
+      {"kcuu1", kUp},
+      {"kpp", kPgUp},
+      {"kcub1", kLeft},
+      {"kcuf1", kRight},
+      {"kend", kEnd},
+      {"kcud1", kDown},
+      {"knp", kPgDn},
+      {"kich1", kIns},
+      {"kdch1", kDel},
       // The keypad's corners, where a terminal names them apart. Its middle
       // key has no scan code of its own and is left out.
-      {"ka1", kHome}, {"ka3", kPgUp}, {"kc1", kEnd}, {"kc3", kPgDn},
+      {"ka1", kHome},
+      {"ka3", kPgUp},
+      {"kc1", kEnd},
+      {"kc3", kPgDn},
       // Shift leaves the PC's grey keys as they are.
-      {"kLFT", kLeft}, {"kRIT", kRight}, {"kri", kUp}, {"kind", kDown}, {"kHOM", kHome},
-      {"kEND", kEnd}, {"kPRV", kPgUp}, {"kNXT", kPgDn}, {"kIC", kIns}, {"kDC", kDel},
+      {"kLFT", kLeft},
+      {"kRIT", kRight},
+      {"kri", kUp},
+      {"kind", kDown},
+      {"kHOM", kHome},
+      {"kEND", kEnd},
+      {"kPRV", kPgUp},
+      {"kNXT", kPgDn},
+      {"kIC", kIns},
+      {"kDC", kDel},
       {"kcbt", sc(15)},  // Shift+Tab
       {"kent", kEnter},  // the keypad's Enter
       // Ctrl and Alt with the grey keys.
-      {"kLFT5", sc(scan::kCtrlLeft)}, {"kRIT5", sc(scan::kCtrlRight)},
-      {"kEND5", sc(scan::kCtrlEnd)}, {"kHOM5", sc(scan::kCtrlHome)}, {"kNXT5", sc(118)},
-      {"kPRV5", sc(132)}, {"kUP5", sc(141)}, {"kDN5", sc(145)}, {"kIC5", sc(146)},
-      {"kDC5", sc(147)}, {"kHOM3", sc(151)}, {"kUP3", sc(152)}, {"kPRV3", sc(153)},
-      {"kLFT3", sc(155)}, {"kRIT3", sc(157)}, {"kEND3", sc(159)}, {"kDN3", sc(160)},
-      {"kNXT3", sc(161)}, {"kIC3", sc(162)}, {"kDC3", sc(163)},
+      {"kLFT5", sc(scan::kCtrlLeft)},
+      {"kRIT5", sc(scan::kCtrlRight)},
+      {"kEND5", sc(scan::kCtrlEnd)},
+      {"kHOM5", sc(scan::kCtrlHome)},
+      {"kNXT5", sc(118)},
+      {"kPRV5", sc(132)},
+      {"kUP5", sc(141)},
+      {"kDN5", sc(145)},
+      {"kIC5", sc(146)},
+      {"kDC5", sc(147)},
+      {"kHOM3", sc(151)},
+      {"kUP3", sc(152)},
+      {"kPRV3", sc(153)},
+      {"kLFT3", sc(155)},
+      {"kRIT3", sc(157)},
+      {"kEND3", sc(159)},
+      {"kDN3", sc(160)},
+      {"kNXT3", sc(161)},
+      {"kIC3", sc(162)},
+      {"kDC3", sc(163)},
   };
   caps.insert(caps.end(), std::begin(keys), std::end(keys));
   return caps;
@@ -80,8 +113,7 @@ const Modified kModifiedGreyKeys[] = {
     {'2', kUp, kDown, kRight, kLeft, kHome, kEnd, kIns, kDel, kPgUp, kPgDn},
     {'5', sc(141), sc(145), sc(scan::kCtrlRight), sc(scan::kCtrlLeft), sc(scan::kCtrlHome),
      sc(scan::kCtrlEnd), sc(146), sc(147), sc(132), sc(118)},
-    {'3', sc(152), sc(160), sc(157), sc(155), sc(151), sc(159), sc(162), sc(163), sc(153),
-     sc(161)},
+    {'3', sc(152), sc(160), sc(157), sc(155), sc(151), sc(159), sc(162), sc(163), sc(153), sc(161)},
 };
 
 std::vector<KeySequence> makeCommonSequences() {
@@ -89,7 +121,7 @@ std::vector<KeySequence> makeCommonSequences() {
   auto add = [&](std::string bytes, Key key) { seqs.push_back({std::move(bytes), key}); };
   const std::string csi = "\033[", ss3 = "\033O";
   // The grey keys, in normal and application mode, and their other spellings.
-  const std::pair<char, Key> cursor[] = {{'A', kUp},  {'B', kDown}, {'C', kRight},
+  const std::pair<char, Key> cursor[] = {{'A', kUp},   {'B', kDown}, {'C', kRight},
                                          {'D', kLeft}, {'H', kHome}, {'F', kEnd}};
   for (const auto& [final, key] : cursor) {
     add(csi + final, key);
@@ -101,8 +133,8 @@ std::vector<KeySequence> makeCommonSequences() {
   for (const auto& [number, key] : tilde) add(csi + number + "~", key);
   for (const Modified& m : kModifiedGreyKeys) {
     const std::string mod = std::string(";") + m.modifier;
-    const std::pair<char, Key> finals[] = {{'A', m.up},    {'B', m.down}, {'C', m.right},
-                                           {'D', m.left},  {'H', m.home}, {'F', m.end}};
+    const std::pair<char, Key> finals[] = {{'A', m.up},   {'B', m.down}, {'C', m.right},
+                                           {'D', m.left}, {'H', m.home}, {'F', m.end}};
     for (const auto& [final, key] : finals) add(csi + "1" + mod + final, key);
     const std::pair<const char*, Key> numbered[] = {
         {"2", m.ins}, {"3", m.del}, {"5", m.pgUp}, {"6", m.pgDn}};

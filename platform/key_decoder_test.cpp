@@ -43,9 +43,7 @@ struct KeyCase {
 TEST(KeyDecoder, MapsWhatTerminalsSendToPcKeys) {
   const KeyCase cases[] = {
       {"a letter", "a", {ch('a')}},
-      {"text in order",
-       "Doe, J.",
-       {ch('D'), ch('o'), ch('e'), ch(','), ch(' '), ch('J'), ch('.')}},
+      {"text in order", "Doe, J.", {ch('D'), ch('o'), ch('e'), ch(','), ch(' '), ch('J'), ch('.')}},
       {"CR is Enter", "\r", {kEnter}},
       {"keypad Enter", "\033OM", {kEnter}},
       {"DEL is Backspace", "\x7f", {kBackspace}},
@@ -80,8 +78,8 @@ TEST(KeyDecoder, MapsWhatTerminalsSendToPcKeys) {
       {"shifted cursor keys", "\033[1;2D\033[1;2A\033[3;2~", {kLeft, kUp, kDel}},
       {"Ctrl with the cursor keys",
        "\033[1;5D\033[1;5C\033[1;5F\033[1;5H\033[6;5~\033[5;5~\033[1;5A\033[1;5B",
-       {sc(scan::kCtrlLeft), sc(scan::kCtrlRight), sc(scan::kCtrlEnd), sc(scan::kCtrlHome),
-        sc(118), sc(132), sc(141), sc(145)}},
+       {sc(scan::kCtrlLeft), sc(scan::kCtrlRight), sc(scan::kCtrlEnd), sc(scan::kCtrlHome), sc(118),
+        sc(132), sc(141), sc(145)}},
       {"Alt with the cursor keys", "\033[1;3D\033[1;3C\033[3;3~", {sc(155), sc(157), sc(163)}},
       {"Shift+Tab", "\033[Z", {sc(15)}},
       {"keypad middle has no key", "\033OEx", {ch('x')}},
@@ -146,9 +144,7 @@ TEST(KeyDecoder, EscAndAltAreToldApartByArrivalTime) {
       {"Esc and a key 10 ms apart are Alt", {{0.0, "\033"}, {0.01, "x"}}, {sc(45)}},
       {"Esc, then [ and a letter later", {{0.0, "\033"}, {0.1, "[A"}}, {kEsc, ch('['), ch('A')}},
       {"a sequence split over two reads", {{0.0, "\033["}, {0.005, "A"}}, {kUp}},
-      {"a sequence cut short by a pause",
-       {{0.0, "\033[1;"}, {0.2, "5D"}},
-       {ch('5'), ch('D')}},
+      {"a sequence cut short by a pause", {{0.0, "\033[1;"}, {0.2, "5D"}}, {ch('5'), ch('D')}},
       {"Esc, Esc 100 ms apart, then Alt+x",
        {{0.0, "\033"}, {0.1, "\033"}, {0.2, "\033x"}},
        {kEsc, kEsc, sc(45)}},
@@ -194,17 +190,17 @@ TEST(KeyDecoder, TheTerminalsOwnSequencesComeFirst) {
 
 TEST(KeyDecoder, CapabilitiesNameThePcKeys) {
   const std::pair<const char*, Key> expected[] = {
-      {"kf1", kF1},          {"kf10", sc(68)},      {"kf11", sc(133)},  {"kf12", sc(134)},
-      {"kf13", sc(84)},      {"kf15", sc(86)},      {"kf22", sc(93)},   {"kf23", sc(135)},
-      {"kf24", sc(136)},     {"kf25", sc(94)},      {"kf34", sc(103)},  {"kf35", sc(137)},
-      {"kf36", sc(138)},     {"kf49", sc(104)},     {"kf58", sc(113)},  {"kf59", sc(139)},
-      {"kf60", sc(140)},     {"khome", kHome},      {"kcuu1", kUp},     {"kpp", kPgUp},
-      {"kcub1", kLeft},      {"kcuf1", kRight},     {"kend", kEnd},     {"kcud1", kDown},
-      {"knp", kPgDn},        {"kich1", kIns},       {"kdch1", kDel},    {"ka1", kHome},
-      {"ka3", kPgUp},        {"kc1", kEnd},         {"kc3", kPgDn},     {"kLFT", kLeft},
-      {"kri", kUp},          {"kDC", kDel},         {"kcbt", sc(15)},   {"kent", kEnter},
-      {"kLFT5", sc(115)},    {"kRIT5", sc(116)},    {"kEND5", sc(117)}, {"kHOM5", sc(119)},
-      {"kUP5", sc(141)},     {"kLFT3", sc(155)},    {"kDC3", sc(163)},
+      {"kf1", kF1},       {"kf10", sc(68)},   {"kf11", sc(133)},  {"kf12", sc(134)},
+      {"kf13", sc(84)},   {"kf15", sc(86)},   {"kf22", sc(93)},   {"kf23", sc(135)},
+      {"kf24", sc(136)},  {"kf25", sc(94)},   {"kf34", sc(103)},  {"kf35", sc(137)},
+      {"kf36", sc(138)},  {"kf49", sc(104)},  {"kf58", sc(113)},  {"kf59", sc(139)},
+      {"kf60", sc(140)},  {"khome", kHome},   {"kcuu1", kUp},     {"kpp", kPgUp},
+      {"kcub1", kLeft},   {"kcuf1", kRight},  {"kend", kEnd},     {"kcud1", kDown},
+      {"knp", kPgDn},     {"kich1", kIns},    {"kdch1", kDel},    {"ka1", kHome},
+      {"ka3", kPgUp},     {"kc1", kEnd},      {"kc3", kPgDn},     {"kLFT", kLeft},
+      {"kri", kUp},       {"kDC", kDel},      {"kcbt", sc(15)},   {"kent", kEnter},
+      {"kLFT5", sc(115)}, {"kRIT5", sc(116)}, {"kEND5", sc(117)}, {"kHOM5", sc(119)},
+      {"kUP5", sc(141)},  {"kLFT3", sc(155)}, {"kDC3", sc(163)},
   };
   const auto caps = keyCapabilities();
   auto find = [&](const char* name) -> std::optional<Key> {

@@ -137,7 +137,8 @@ NcursesTerminal::NcursesTerminal(std::function<int()> pendingSignal, int inFd, i
 
   t.out = fdopen(dup(outFd), "w");
   t.in = fdopen(dup(inFd), "r");
-  if (t.out == nullptr || t.in == nullptr) throw std::runtime_error("the terminal cannot be opened");
+  if (t.out == nullptr || t.in == nullptr)
+    throw std::runtime_error("the terminal cannot be opened");
   t.term = newterm(type, t.out, t.in);
   if (t.term == nullptr) throw std::runtime_error("this type of terminal (TERM) is unknown");
   set_term(t.term);
@@ -422,7 +423,8 @@ bool NcursesTerminal::pump(double until, bool forKey) {
     const double now = monotonicNow();
     if (!first && now >= until) return false;
     double wait = std::min(until - now, kPollSlice);
-    if (std::optional<double> deadline = decoder_.deadline()) wait = std::min(wait, *deadline - now);
+    if (std::optional<double> deadline = decoder_.deadline())
+      wait = std::min(wait, *deadline - now);
     takeInput(wait <= 0 ? 0 : static_cast<int>(std::ceil(wait * 1000)));
   }
 }

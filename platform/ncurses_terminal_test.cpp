@@ -88,8 +88,8 @@ TEST_F(PtyTerminalTest, TheUnderlineCursorGoesOutWithTheFrame) {
 TEST_F(PtyTerminalTest, KeysAreDecodedFromTheBytesTheTerminalSends) {
   open();
   send("\033OA\033[1;5Dq\033x\xc3\xa9\r");
-  const Key expected[] = {kUp, Key::scan(scan::kCtrlLeft), Key::character('q'), Key::scan(45),
-                          Key::character(130), kEnter};
+  const Key expected[] = {kUp,           Key::scan(scan::kCtrlLeft), Key::character('q'),
+                          Key::scan(45), Key::character(130),        kEnter};
   for (const Key& key : expected) EXPECT_EQ(terminal_->readKey(2.0), key);
   // A lone Esc is Esc once the escape delay has passed.
   send("\033");
@@ -137,8 +137,9 @@ TEST_F(PtyTerminalTest, ATerminalTypeThatCannotPlaceTheCursorIsRefused) {
     const char* type;
     const char* message;
   };
-  for (const RefusedCase& c : {RefusedCase{"dumb", "(TERM=dumb) cannot place the cursor"},
-                               RefusedCase{"no-such-terminal", "(TERM=no-such-terminal) is unknown"}}) {
+  for (const RefusedCase& c :
+       {RefusedCase{"dumb", "(TERM=dumb) cannot place the cursor"},
+        RefusedCase{"no-such-terminal", "(TERM=no-such-terminal) is unknown"}}) {
     try {
       open(c.type);
       ADD_FAILURE() << c.type << " was taken";

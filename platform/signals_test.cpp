@@ -25,7 +25,8 @@ Handler handlerOf(int sig) {
 }
 
 Handler setHandler(int sig, Handler handler) {
-  struct sigaction sa {}, old{};
+  struct sigaction sa {
+  }, old{};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   sigaction(sig, &sa, &old);

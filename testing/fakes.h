@@ -69,7 +69,7 @@ class FakeTerminal : public Terminal {
   std::condition_variable cv_;
   struct Scripted {
     Key key;
-    double at;                     // when it arrives
+    double at;                      // when it arrives
     std::optional<double> takenIn;  // when a pause took it in
   };
   std::deque<Scripted> script_;
