@@ -41,6 +41,19 @@ bool Contact::empty() const {
   return categories.empty();
 }
 
+void Contact::clear() {
+  line = 0;
+  kind = Kind::Address;
+  for (std::string* f :
+       {&title, &firstName, &initial, &lastName, &company, &address1, &address2, &city, &state,
+        &zipCode, &phone1, &phone2, &date1, &date2, &associate, &comment1, &comment2}) {
+    f->clear();
+  }
+  for (std::string& l : lines) l.clear();
+  categories.clear();
+  unused = 0;
+}
+
 std::string_view trimmedView(std::string_view text) {
   size_t b = 0;
   size_t e = text.size();

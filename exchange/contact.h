@@ -26,6 +26,8 @@ struct Contact {
   int unused = 0;
 
   bool empty() const;
+  // Back to a new contact's state, keeping the strings' room.
+  void clear();
 };
 
 // Trims spaces, tabs and line breaks from both ends.

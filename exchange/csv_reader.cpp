@@ -343,14 +343,16 @@ class CsvReader : public ContactReader {
         return;
       }
     }
-    Contact c;
+    // One contact for every row: its strings keep their room.
+    Contact& c = contact_;
+    c.clear();
     c.line = rowStart_;
     if (!fill(c)) return;
     if (c.empty()) {
       sink_.problem(rowStart_, "empty row", "");
       return;
     }
-    sink_.contact(std::move(c));
+    sink_.contact(c);
   }
 
   void header() {
@@ -465,6 +467,7 @@ class CsvReader : public ContactReader {
   std::vector<std::string> ready_;  // the row that ended: its first readyCount_ strings
   std::ptrdiff_t readyCount_ = -1;
   std::span<const std::string> current_;  // the row being looked at
+  Contact contact_;
   std::vector<std::vector<std::string>> done_;
   int line_ = 1;
   int rowStart_ = 1;

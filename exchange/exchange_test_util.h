@@ -20,7 +20,7 @@ struct CollectingSink : ContactSink {
   };
   std::vector<Contact> contacts;
   std::vector<Problem> problems;
-  void contact(Contact&& c) override { contacts.push_back(std::move(c)); }
+  void contact(const Contact& c) override { contacts.push_back(c); }
   void problem(int line, const std::string& reason, const std::string& detail) override {
     problems.push_back({line, reason, detail});
   }

@@ -73,7 +73,7 @@ bool LabelImporter::titleTaken(const std::string& key) {
   return titles_->count(key) > 0;
 }
 
-void LabelImporter::contact(Contact&& c) {
+void LabelImporter::contact(const Contact& c) {
   ++summary_.read;
   if (summary_.stoppedBecause) {
     ++summary_.notFiled;

@@ -47,7 +47,7 @@ class LabelImporter : public ContactSink {
   LabelImporter(FileSet& files, RunState& state, bool dryRun, std::ostream& problems,
                 std::ostream* listing, std::string fileName);
 
-  void contact(Contact&& contact) override;
+  void contact(const Contact& contact) override;
   void problem(int line, const std::string& reason, const std::string& detail) override;
   // Writes what is still held. Call at the end of the file.
   void finish();

@@ -35,7 +35,7 @@ ImportSummary importAll(OpenSet& set, std::vector<Contact> contacts, bool dryRun
   int line = 2;
   for (Contact& c : contacts) {
     c.line = line++;
-    importer.contact(std::move(c));
+    importer.contact(c);
   }
   importer.finish();
   return importer.summary();

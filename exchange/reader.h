@@ -14,7 +14,8 @@ namespace maildeck {
 class ContactSink {
  public:
   virtual ~ContactSink() = default;
-  virtual void contact(Contact&& contact) = 0;
+  // The contact is the reader's to reuse once this returns.
+  virtual void contact(const Contact& contact) = 0;
   // reason: a short text shared by records skipped for the same cause
   // ("invalid UTF-8"); detail: what only this record had.
   virtual void problem(int line, const std::string& reason, const std::string& detail) = 0;

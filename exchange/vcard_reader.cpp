@@ -356,7 +356,7 @@ class VcardReader : public ContactReader {
       sink_.problem(card_.line, "empty card", "");
       return;
     }
-    sink_.contact(std::move(c));
+    sink_.contact(c);
   }
 
   static Contact contactOf(const Card& card) {

@@ -16,7 +16,7 @@ namespace maildeck::fuzzing {
 
 class CheckingSink : public ContactSink {
  public:
-  void contact(Contact&& c) override {
+  void contact(const Contact& c) override {
     for (const std::string* f : {&c.firstName, &c.lastName, &c.company, &c.address1, &c.address2,
                                  &c.city, &c.comment1, &c.comment2, &c.title}) {
       if (invalidUtf8At(*f)) __builtin_trap();  // a reader hands on only UTF-8
