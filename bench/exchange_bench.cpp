@@ -6,7 +6,6 @@
 // The sets live in memory, so the figures are the program's own work; the
 // OnDisk variants add the flushes of a real file system.
 #include <benchmark/benchmark.h>
-
 #include <csv.h>
 
 #include <random>
@@ -31,7 +30,9 @@ const std::string& contactsCsv() {
     const char* first[] = {"John", "Mary", "Zoë", "Ahmed", "Siobhán", "Kenji", "Anna", "Jürgen"};
     const char* last[] = {"Smith", "O'Brien", "Müller", "Nakamura", "Lee", "García", "Novak"};
     const char* city[] = {"Springfield", "Köln", "Cork", "Genève", "Austin", "Osaka"};
-    std::string out = "First Name,Last Name,Company,Address,City,State,Zip,Phone,Mobile,Birthday,Notes,Groups\r\n";
+    std::string out =
+        "First Name,Last "
+        "Name,Company,Address,City,State,Zip,Phone,Mobile,Birthday,Notes,Groups\r\n";
     for (int i = 0; i < 30000; ++i) {
       out += first[rng() % 8];
       out += ',';
@@ -40,9 +41,11 @@ const std::string& contactsCsv() {
       out += i % 5 ? std::to_string(rng() % 9999) + " Main Street" : "\"1 Harbour Way\nSuite 200\"";
       out += ',';
       out += city[rng() % 6];
-      out += ",TX," + std::to_string(10000 + rng() % 89999) + ",555-" + std::to_string(1000 + i % 9000) +
-             ",+1 555 0" + std::to_string(100 + i % 900) + ",1980-02-29,";
-      out += i % 4 ? "Met at the fair" : "\"A longer note, with a comma, that wraps onto the second line\"";
+      out += ",TX," + std::to_string(10000 + rng() % 89999) + ",555-" +
+             std::to_string(1000 + i % 9000) + ",+1 555 0" + std::to_string(100 + i % 900) +
+             ",1980-02-29,";
+      out += i % 4 ? "Met at the fair"
+                   : "\"A longer note, with a comma, that wraps onto the second line\"";
       out += i % 2 ? ",Friends;Customers\r\n" : ",Work\r\n";
     }
     return out;
@@ -75,7 +78,8 @@ void importInto(FileSystem& fs, benchmark::State& state) {
   LabelImporter importer(files, run, false, problems, nullptr, "bench.csv");
   auto reader = makeCsvReader(importer);
   constexpr size_t kChunk = 64 * 1024;
-  for (size_t at = 0; at < csv.size(); at += kChunk) reader->feed(std::string_view(csv).substr(at, kChunk));
+  for (size_t at = 0; at < csv.size(); at += kChunk)
+    reader->feed(std::string_view(csv).substr(at, kChunk));
   reader->finish();
   importer.finish();
   if (importer.summary().filed != 30000) state.SkipWithError("not every contact was filed");
@@ -143,7 +147,8 @@ void BM_SequentialReadOfSet(benchmark::State& state) {
     files.openLabels(fs, "DECK");
     files.openIndex(fs, "DECK");
     int labels = files.labelRecordCount();
-    std::vector<uint8_t> index(static_cast<size_t>(files.indexRecordCount()) * FileSet::kIndexLength);
+    std::vector<uint8_t> index(static_cast<size_t>(files.indexRecordCount()) *
+                               FileSet::kIndexLength);
     files.index().readRecord(1, index);
     size_t sum = index.size();
     for (int first = 1; first <= labels; first += 4096) {
@@ -162,7 +167,8 @@ void exportBench(benchmark::State& state, ExportFormat format) {
     files.openLabels(fs, "DECK");
     files.openIndex(fs, "DECK");
     NullSink sink;
-    ExportSummary s = exportSet(files, files.labelRecordCount(), files.indexRecordCount(), format, sink);
+    ExportSummary s =
+        exportSet(files, files.labelRecordCount(), files.indexRecordCount(), format, sink);
     benchmark::DoNotOptimize(sink.written);
     if (s.exported != kMaxRecords - 1) state.SkipWithError("not every label was exported");
   }

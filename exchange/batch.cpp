@@ -1,7 +1,6 @@
 #include "exchange/batch.h"
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <array>
 #include <iostream>
@@ -36,7 +35,8 @@ std::string describe(const IoError& e) {
 }
 
 std::string inUseMessage(const std::string& base) {
-  return "maildeck: the label file set " + base + " is in use by another MAILDECK; close it there first";
+  return "maildeck: the label file set " + base +
+         " is in use by another MAILDECK; close it there first";
 }
 
 // Counts records read, in place on a terminal, a line now and then elsewhere.
@@ -156,10 +156,11 @@ int runImport(BatchEnv& env, const std::string& base, const std::vector<std::str
   return kExitOk;
 }
 
-int runExport(BatchEnv& env, const std::string& base, ExportFormat format, const std::string& output) {
+int runExport(BatchEnv& env, const std::string& base, ExportFormat format,
+              const std::string& output) {
   if (!setExists(env.fs, base)) {
-    env.err << "maildeck: there is no label file set " << base << " (no " << FileSet::labelFileName(base)
-            << ")\n";
+    env.err << "maildeck: there is no label file set " << base << " (no "
+            << FileSet::labelFileName(base) << ")\n";
     return kExitFailed;
   }
   try {
@@ -167,11 +168,13 @@ int runExport(BatchEnv& env, const std::string& base, ExportFormat format, const
     files.openLabels(env.fs, base);
     files.openIndex(env.fs, base);
     std::unique_ptr<ByteSink> sink = env.openOutput(output);
-    ExportSummary s = exportSet(files, files.labelRecordCount(), files.indexRecordCount(), format, *sink);
+    ExportSummary s =
+        exportSet(files, files.labelRecordCount(), files.indexRecordCount(), format, *sink);
     sink->commit();
     env.err << "exported " << s.exported << (s.exported == 1 ? " label" : " labels");
     if (s.deleted > 0) env.err << ", " << s.deleted << " deleted left out";
-    if (s.badEntries > 0) env.err << ", " << s.badEntries << " index entries leading to no label left out";
+    if (s.badEntries > 0)
+      env.err << ", " << s.badEntries << " index entries leading to no label left out";
     env.err << '\n';
   } catch (const IoError& e) {
     env.err << "maildeck: export failed: " << describe(e) << '\n';
@@ -186,7 +189,8 @@ int runExport(BatchEnv& env, const std::string& base, ExportFormat format, const
 bool endsWithNoCase(const std::string& s, std::string_view suffix) {
   if (s.size() < suffix.size()) return false;
   for (size_t i = 0; i < suffix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(s[s.size() - suffix.size() + i])) != suffix[i]) return false;
+    if (std::tolower(static_cast<unsigned char>(s[s.size() - suffix.size() + i])) != suffix[i])
+      return false;
   }
   return true;
 }
@@ -204,7 +208,8 @@ std::string batchSetName(const std::string& typed) {
 }
 
 int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
-  CLI::App app{"MAILDECK: mailing lists and labels. Without arguments it runs the full-screen program."};
+  CLI::App app{
+      "MAILDECK: mailing lists and labels. Without arguments it runs the full-screen program."};
   app.name("maildeck");
   app.set_version_flag("--version", std::string("maildeck ") + MAILDECK_VERSION);
   app.require_subcommand(1, 1);
@@ -215,9 +220,11 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
   app.footer(
       "Importing files CSV (with a header row naming the columns) and vCard 2.1, 3.0 and 4.0\n"
       "as new labels. Importing the same file a second time adds its labels again; a free-style\n"
-      "label whose title is already used is skipped. Exit status: 0 done, 1 failed, 2 usage error.");
+      "label whose title is already used is skipped. Exit status: 0 done, 1 failed, 2 usage "
+      "error.");
 
-  CLI::App* import = app.add_subcommand("import", "file the contacts of CSV or vCard files as new labels");
+  CLI::App* import =
+      app.add_subcommand("import", "file the contacts of CSV or vCard files as new labels");
   import->fallthrough();
   std::vector<std::string> inputs;
   bool dryRun = false;
@@ -251,14 +258,15 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
 
   std::string base = batchSetName(setName);
   if (base.empty()) {
-    env.err << "maildeck: --set: not a label file set name: '" << setName << "' (1 to 24 characters)\n";
+    env.err << "maildeck: --set: not a label file set name: '" << setName
+            << "' (1 to 24 characters)\n";
     return kExitUsage;
   }
   if (import->parsed()) return runImport(env, base, inputs, dryRun);
 
   ExportFormat format = ExportFormat::Csv;
-  if (formatName == "vcard" ||
-      (formatName.empty() && (endsWithNoCase(output, ".vcf") || endsWithNoCase(output, ".vcard")))) {
+  if (formatName == "vcard" || (formatName.empty() && (endsWithNoCase(output, ".vcf") ||
+                                                       endsWithNoCase(output, ".vcard")))) {
     format = ExportFormat::Vcard;
   }
   for (const std::string& own : {FileSet::labelFileName(base), FileSet::indexFileName(base),

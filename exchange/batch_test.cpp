@@ -38,7 +38,9 @@ struct Batch {
                  [this](const std::string& path) -> std::unique_ptr<ByteSink> {
                    return std::make_unique<testing::StringSink>(outputs[path]);
                  },
-                 out, err, terminal};
+                 out,
+                 err,
+                 terminal};
     return runBatch(args, env);
   }
 };
@@ -122,8 +124,7 @@ TEST(BatchCommand, ADryRunListsAndWritesNothing) {
 
 TEST(BatchCommand, TheSummarySaysWhatWasFiledCutAndSkipped) {
   Batch b;
-  b.inputs["a.csv"] =
-      "Last Name,State,E-mail\nDoe,Texas,d@x\n,,\nRoe\xFF,TX,\nPoe,TX,\n";
+  b.inputs["a.csv"] = "Last Name,State,E-mail\nDoe,Texas,d@x\n,,\nRoe\xFF,TX,\nPoe,TX,\n";
   EXPECT_EQ(b.run({"import", "a.csv"}), kExitOk);
   EXPECT_NE(b.out.str().find("a.csv: 2 labels filed, 1 value cut to fit, 2 records skipped "
                              "(1 empty row, 1 invalid UTF-8)"),
@@ -181,8 +182,10 @@ TEST(BatchRoundTrip, CsvSetCsvGivesTheSameFile) {
   for (const char* row : kCsvRows) {
     Batch b;
     std::string header =
-        "\xEF\xBB\xBF" "Label Kind,Label Title,First Name,Initial,Last Name,Company,Address 1,Address 2,"
-        "City,State,Zip Code,Phone 1,Phone 2,Date 1,Date 2,Associate,Comment 1,Comment 2,Categories,"
+        "\xEF\xBB\xBF"
+        "Label Kind,Label Title,First Name,Initial,Last Name,Company,Address 1,Address 2,"
+        "City,State,Zip Code,Phone 1,Phone 2,Date 1,Date 2,Associate,Comment 1,Comment "
+        "2,Categories,"
         "Address Block\r\n";
     std::string csv = header + row;
     b.inputs["in.csv"] = csv;
@@ -205,7 +208,8 @@ const char* const kCards[] = {
     "ADR;TYPE=POSTAL:;;\\nHinterhaus;Köln;;50667;\r\n"
     "TEL;TYPE=VOICE;X-MAILDECK-FIELD=PHONE2:0221 555\r\nX-MAILDECK-DATE2:xmas\r\n"
     "NOTE:\\nlater\r\nEND:VCARD\r\n",
-    "BEGIN:VCARD\r\nVERSION:3.0\r\nN:;;;;\r\nFN:Season's greetings\r\nX-MAILDECK-TITLE:XMAS CARD\r\n"
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nN:;;;;\r\nFN:Season's greetings\r\nX-MAILDECK-TITLE:XMAS "
+    "CARD\r\n"
     "LABEL:Season's greetings\\n\\n   to all at No. 7\r\nNOTE:Send early\r\nCATEGORIES:Family\r\n"
     "END:VCARD\r\n",
     "BEGIN:VCARD\r\nVERSION:3.0\r\nN:;;;;\r\nFN:Café Ñ\r\nORG:Café Ñ\r\nEND:VCARD\r\n",
@@ -224,18 +228,20 @@ TEST(BatchRoundTrip, VcardSetVcardGivesTheSameFile) {
 TEST(BatchRoundTrip, ExportedCsvReadsInPythonsCsvModule) {
   if (std::system("python3 -c 'import csv' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
   Batch b;
-  b.inputs["in.csv"] = "First Name,Last Name,Company,Address,City,State,Zip\n"
-                       "John,Doe,\"Acme, Inc.\",\"1 Main St\nSuite 5\",Springfield,IL,62701\n"
-                       "Zoë,Ångström,,Rue 1,Genève,GE,1204\n";
+  b.inputs["in.csv"] =
+      "First Name,Last Name,Company,Address,City,State,Zip\n"
+      "John,Doe,\"Acme, Inc.\",\"1 Main St\nSuite 5\",Springfield,IL,62701\n"
+      "Zoë,Ångström,,Rue 1,Genève,GE,1204\n";
   ASSERT_EQ(b.run({"import", "in.csv"}), kExitOk);
   ASSERT_EQ(b.run({"export", "-o", "out.csv"}), kExitOk);
   testing::TempDir dir;
   dir.write("out.csv", b.outputs["out.csv"]);
-  std::string command = "python3 -c \"import csv,sys; rows=list(csv.DictReader(open(sys.argv[1], "
-                        "encoding='utf-8-sig', newline=''))); print(len(rows)); "
-                        "print(rows[0]['Company']); print(rows[0]['Address 2']); "
-                        "print(rows[1]['Last Name'])\" " +
-                        (dir.path() / "out.csv").string();
+  std::string command =
+      "python3 -c \"import csv,sys; rows=list(csv.DictReader(open(sys.argv[1], "
+      "encoding='utf-8-sig', newline=''))); print(len(rows)); "
+      "print(rows[0]['Company']); print(rows[0]['Address 2']); "
+      "print(rows[1]['Last Name'])\" " +
+      (dir.path() / "out.csv").string();
   FILE* p = popen(command.c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::string got;

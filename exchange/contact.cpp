@@ -110,7 +110,8 @@ void addDate(Contact& c, std::string_view date, int preferred) {
 
 void addNote(Contact& c, std::string_view note) {
   constexpr size_t kCommentWidth = 30;
-  bool oneLine = std::none_of(note.begin(), note.end(), [](char ch) { return ch == '\r' || ch == '\n'; });
+  bool oneLine =
+      std::none_of(note.begin(), note.end(), [](char ch) { return ch == '\r' || ch == '\n'; });
   std::vector<std::string> lines;
   if (oneLine) {
     // The common case, without a list of lines.
@@ -210,7 +211,8 @@ void addCategoryList(Contact& c, std::string_view list) {
   size_t start = 0;
   for (;;) {
     size_t end = list.find(separator, start);
-    std::string name = trimmed(list.substr(start, end == std::string_view::npos ? end : end - start));
+    std::string name =
+        trimmed(list.substr(start, end == std::string_view::npos ? end : end - start));
     // Groups that mail services keep for themselves ("* starred") are no one's category.
     if (!name.empty() && name.rfind("* ", 0) != 0) c.categories.push_back(name);
     if (end == std::string_view::npos) break;

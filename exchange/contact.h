@@ -64,5 +64,4 @@ bool isCompactDate(std::string_view date);
 // empty lines dropped.
 std::vector<std::string> addressBlock(const Contact& c);
 
-
 }  // namespace maildeck

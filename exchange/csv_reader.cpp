@@ -3,8 +3,8 @@
 #include <csv.h>
 
 #include <algorithm>
-#include <span>
 #include <cctype>
+#include <span>
 #include <unordered_map>
 
 #include "data/record.h"
@@ -148,7 +148,8 @@ std::string reducedName(std::string_view name) {
 // A spreadsheet would take a cell that starts like this for a formula; the
 // export puts an apostrophe in front, and that apostrophe is taken off again.
 std::string_view withoutFormulaGuard(std::string_view v) {
-  if (v.size() >= 2 && v[0] == '\'' && std::string_view("=+-@").find(v[1]) != std::string_view::npos) {
+  if (v.size() >= 2 && v[0] == '\'' &&
+      std::string_view("=+-@").find(v[1]) != std::string_view::npos) {
     v.remove_prefix(1);
   }
   return v;
@@ -175,7 +176,8 @@ class CsvReader : public ContactReader {
       firstLine_.append(bytes);
       size_t nl = firstLine_.find('\n');
       if (nl == std::string::npos) {
-        if (firstLine_.size() > kMaxRecordBytes) throw ReadError(1, "the first row is longer than 64 MB");
+        if (firstLine_.size() > kMaxRecordBytes)
+          throw ReadError(1, "the first row is longer than 64 MB");
         return;
       }
       start();
@@ -367,9 +369,10 @@ class CsvReader : public ContactReader {
       any = any || columns_.back() != C::Unknown;
     }
     if (!any) {
-      throw ReadError(rowStart_,
-                      "no column of the first row names a label field; the first row must name "
-                      "the columns (First Name, Last Name, Company, Address, City, State, Zip ...)");
+      throw ReadError(
+          rowStart_,
+          "no column of the first row names a label field; the first row must name "
+          "the columns (First Name, Last Name, Company, Address, City, State, Zip ...)");
     }
     headerDone_ = true;
   }
@@ -394,32 +397,83 @@ class CsvReader : public ContactReader {
         continue;
       }
       switch (columns_[i]) {
-        case C::Unknown: break;
-        case C::FirstName: take(c.firstName, v); break;
-        case C::Initial: take(c.initial, v); break;
-        case C::LastName: take(c.lastName, v); break;
-        case C::FullName: fullNames.push_back(v); break;
-        case C::Company: take(c.company, v); break;
-        case C::Street: streets.push_back(v); break;
-        case C::Address1: take(c.address1, v); break;
-        case C::Address2: take(c.address2, v); break;
-        case C::City: take(c.city, v); break;
-        case C::State: take(c.state, v); break;
-        case C::ZipCode: take(c.zipCode, v); break;
-        case C::Phone: phones.push_back(v); break;
-        case C::Phone1: take(c.phone1, v); break;
-        case C::Phone2: take(c.phone2, v); break;
-        case C::Date: dates.push_back(v); break;
-        case C::Date1: take(c.date1, compactDate(trimmed(v))); break;
-        case C::Date2: take(c.date2, compactDate(trimmed(v))); break;
-        case C::Associate: take(c.associate, v); break;
-        case C::Notes: notes.push_back(v); break;
-        case C::Comment1: take(c.comment1, v); break;
-        case C::Comment2: take(c.comment2, v); break;
-        case C::Categories: addCategoryList(c, v); break;
-        case C::LabelKind: kind = v; break;
-        case C::LabelTitle: take(c.title, v); break;
-        case C::AddressBlock: block = v; break;
+        case C::Unknown:
+          break;
+        case C::FirstName:
+          take(c.firstName, v);
+          break;
+        case C::Initial:
+          take(c.initial, v);
+          break;
+        case C::LastName:
+          take(c.lastName, v);
+          break;
+        case C::FullName:
+          fullNames.push_back(v);
+          break;
+        case C::Company:
+          take(c.company, v);
+          break;
+        case C::Street:
+          streets.push_back(v);
+          break;
+        case C::Address1:
+          take(c.address1, v);
+          break;
+        case C::Address2:
+          take(c.address2, v);
+          break;
+        case C::City:
+          take(c.city, v);
+          break;
+        case C::State:
+          take(c.state, v);
+          break;
+        case C::ZipCode:
+          take(c.zipCode, v);
+          break;
+        case C::Phone:
+          phones.push_back(v);
+          break;
+        case C::Phone1:
+          take(c.phone1, v);
+          break;
+        case C::Phone2:
+          take(c.phone2, v);
+          break;
+        case C::Date:
+          dates.push_back(v);
+          break;
+        case C::Date1:
+          take(c.date1, compactDate(trimmed(v)));
+          break;
+        case C::Date2:
+          take(c.date2, compactDate(trimmed(v)));
+          break;
+        case C::Associate:
+          take(c.associate, v);
+          break;
+        case C::Notes:
+          notes.push_back(v);
+          break;
+        case C::Comment1:
+          take(c.comment1, v);
+          break;
+        case C::Comment2:
+          take(c.comment2, v);
+          break;
+        case C::Categories:
+          addCategoryList(c, v);
+          break;
+        case C::LabelKind:
+          kind = v;
+          break;
+        case C::LabelTitle:
+          take(c.title, v);
+          break;
+        case C::AddressBlock:
+          block = v;
+          break;
       }
     }
     for (std::string_view s : streets) addStreet(c, s);

@@ -12,22 +12,38 @@ using testing::readAll;
 
 TEST(CsvColumns, CommonSpellingsNameTheirFields) {
   const std::pair<const char*, CsvColumn> cases[] = {
-      {"First Name", CsvColumn::FirstName},     {"given_name", CsvColumn::FirstName},
-      {"LAST NAME", CsvColumn::LastName},       {"Family Name", CsvColumn::LastName},
-      {"Surname", CsvColumn::LastName},         {"Middle Name", CsvColumn::Initial},
-      {"Company", CsvColumn::Company},          {"Organization", CsvColumn::Company},
-      {"Address", CsvColumn::Street},           {"Street", CsvColumn::Street},
-      {"Business Street", CsvColumn::Street},   {"Address 2", CsvColumn::Address2},
-      {"City", CsvColumn::City},                {"State", CsvColumn::State},
-      {"Region", CsvColumn::State},             {"Zip", CsvColumn::ZipCode},
-      {"Postal Code", CsvColumn::ZipCode},      {"Zip/Postal Code", CsvColumn::ZipCode},
-      {"Phone", CsvColumn::Phone},              {"Mobile", CsvColumn::Phone},
-      {"Home Phone", CsvColumn::Phone},         {"Work Phone", CsvColumn::Phone},
-      {"Birthday", CsvColumn::Date},            {"Date", CsvColumn::Date},
-      {"Notes", CsvColumn::Notes},              {"Categories", CsvColumn::Categories},
-      {"Groups", CsvColumn::Categories},        {"Group Membership", CsvColumn::Categories},
-      {"  display name ", CsvColumn::FullName}, {"E-mail Address", CsvColumn::Unknown},
-      {"Title", CsvColumn::Unknown},            {"", CsvColumn::Unknown},
+      {"First Name", CsvColumn::FirstName},
+      {"given_name", CsvColumn::FirstName},
+      {"LAST NAME", CsvColumn::LastName},
+      {"Family Name", CsvColumn::LastName},
+      {"Surname", CsvColumn::LastName},
+      {"Middle Name", CsvColumn::Initial},
+      {"Company", CsvColumn::Company},
+      {"Organization", CsvColumn::Company},
+      {"Address", CsvColumn::Street},
+      {"Street", CsvColumn::Street},
+      {"Business Street", CsvColumn::Street},
+      {"Address 2", CsvColumn::Address2},
+      {"City", CsvColumn::City},
+      {"State", CsvColumn::State},
+      {"Region", CsvColumn::State},
+      {"Zip", CsvColumn::ZipCode},
+      {"Postal Code", CsvColumn::ZipCode},
+      {"Zip/Postal Code", CsvColumn::ZipCode},
+      {"Phone", CsvColumn::Phone},
+      {"Mobile", CsvColumn::Phone},
+      {"Home Phone", CsvColumn::Phone},
+      {"Work Phone", CsvColumn::Phone},
+      {"Birthday", CsvColumn::Date},
+      {"Date", CsvColumn::Date},
+      {"Notes", CsvColumn::Notes},
+      {"Categories", CsvColumn::Categories},
+      {"Groups", CsvColumn::Categories},
+      {"Group Membership", CsvColumn::Categories},
+      {"  display name ", CsvColumn::FullName},
+      {"E-mail Address", CsvColumn::Unknown},
+      {"Title", CsvColumn::Unknown},
+      {"", CsvColumn::Unknown},
   };
   for (const auto& [name, column] : cases) EXPECT_EQ(csvColumnFor(name), column) << name;
 }
@@ -42,8 +58,10 @@ std::vector<Contact> contactsOf(std::string_view csv, size_t piece = 1 << 16) {
 
 TEST(CsvReader, QuotedFieldsKeepCommasQuotesAndLineBreaks) {
   std::string csv =
-      "\xEF\xBB\xBF" "First Name,Last Name,Company,Address,City,State,Zip,Notes\r\n"
-      "John,Doe,\"Acme, Inc.\",\"1 Main St\r\nSuite 5\",Springfield,il,62701,\"Says \"\"hi\"\"\"\r\n"
+      "\xEF\xBB\xBF"
+      "First Name,Last Name,Company,Address,City,State,Zip,Notes\r\n"
+      "John,Doe,\"Acme, Inc.\",\"1 Main St\r\nSuite 5\",Springfield,il,62701,\"Says "
+      "\"\"hi\"\"\"\r\n"
       "Mary,Major,,2 Elm Rd,Shelbyville,IL,62565,\n";
   for (size_t piece : {size_t{1}, size_t{7}, size_t{1} << 16}) {
     std::vector<Contact> c = contactsOf(csv, piece);
@@ -61,7 +79,8 @@ TEST(CsvReader, QuotedFieldsKeepCommasQuotesAndLineBreaks) {
 }
 
 TEST(CsvReader, SemicolonsAndTabsSeparateWhenTheHeaderSaysSo) {
-  for (const char* csv : {"Name;City;Phone\nAnna Lee;Köln;0221 1\n", "Name\tCity\tPhone\nAnna Lee\tKöln\t0221 1\n"}) {
+  for (const char* csv :
+       {"Name;City;Phone\nAnna Lee;Köln;0221 1\n", "Name\tCity\tPhone\nAnna Lee\tKöln\t0221 1\n"}) {
     std::vector<Contact> c = contactsOf(csv);
     ASSERT_EQ(c.size(), 1u);
     EXPECT_EQ(c[0].firstName, "Anna");
@@ -74,7 +93,8 @@ TEST(CsvReader, SemicolonsAndTabsSeparateWhenTheHeaderSaysSo) {
 TEST(CsvReader, PhonesDatesAndNotesFillTheirFieldsInTurn) {
   std::vector<Contact> c = contactsOf(
       "Last Name,Mobile,Home Phone,Work Phone,Birthday,Anniversary,Notes,Groups\n"
-      "Roe,555-1,555-2,555-3,1985-03-14,2001-06-16,A note long enough that it has to wrap into the second line,"
+      "Roe,555-1,555-2,555-3,1985-03-14,2001-06-16,A note long enough that it has to wrap into the "
+      "second line,"
       "\"* myContacts ::: Friends ::: Work\"\n");
   ASSERT_EQ(c.size(), 1u);
   EXPECT_EQ(c[0].phone1, "555-1");
@@ -99,7 +119,11 @@ TEST(CsvReader, FilesThatCannotBeReadSayWhereAndWhy) {
       {"empty", "", 1, "empty"},
       {"no header", "John,Doe,1 Main St\nMary,Major,2 Elm Rd\n", 1, "names a label field"},
       {"unknown columns only", "E-mail,Web Page\na@b.c,x\n", 1, "names a label field"},
-      {"binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe\n\x01\x02", 16), 1, "names a label field"},
+      {"binary",
+       std::string("\x7f"
+                   "ELF\x02\x01\x01\0\0\0\xff\xfe\n\x01\x02",
+                   16),
+       1, "names a label field"},
       {"header in an open quote", "\"First Name,Last Name\n", 1, "quoted field"},
   };
   for (const BadCsv& c : cases) {
@@ -110,7 +134,8 @@ TEST(CsvReader, FilesThatCannotBeReadSayWhereAndWhy) {
       ADD_FAILURE() << c.name << ": read without complaint";
     } catch (const ReadError& e) {
       EXPECT_EQ(e.line(), c.line) << c.name;
-      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.name << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos)
+          << c.name << ": " << e.what();
     }
     EXPECT_TRUE(sink.contacts.empty()) << c.name;
   }

@@ -45,8 +45,8 @@ void LabelImporter::problem(int line, const std::string& reason, const std::stri
   ++summary_.read;
   ++summary_.skipped[reason];
   if (shownProblems_ < kShownProblems) {
-    problems_ << fileName_ << " line " << line << ": " << reason << (detail.empty() ? "" : " (" + detail + ")")
-              << "; not filed\n";
+    problems_ << fileName_ << " line " << line << ": " << reason
+              << (detail.empty() ? "" : " (" + detail + ")") << "; not filed\n";
   } else if (shownProblems_ == kShownProblems) {
     problems_ << fileName_ << ": more records not filed; the summary counts them\n";
   }
@@ -64,8 +64,9 @@ bool LabelImporter::titleTaken(const std::string& key) {
       int n = std::min(kRead, count - first + 1);
       std::vector<uint8_t> block = files_.readLabels(RecordNumber(first), n);
       for (int i = 0; i < n; ++i) {
-        std::string_view title(reinterpret_cast<const char*>(block.data()) + i * FileSet::kLabelLength,
-                               LabelRecord::kTitle.width);
+        std::string_view title(
+            reinterpret_cast<const char*>(block.data()) + i * FileSet::kLabelLength,
+            LabelRecord::kTitle.width);
         titles_->insert(titleKey(title));
       }
     }
@@ -168,7 +169,8 @@ void LabelImporter::writeBlock() {
       files_.index().truncate(std::max(indexBefore, 0));
       files_.flush();
     } catch (const IoError& again) {
-      why += "; the labels of the failed write could not be taken back: " + ioErrorText(again.number());
+      why += "; the labels of the failed write could not be taken back: " +
+             ioErrorText(again.number());
     }
     stop(line, why);
     return;
@@ -216,8 +218,8 @@ std::vector<std::string> describeSummary(const std::string& fileName, const Impo
     out.push_back(fileName + ": new categories: " + joined(s.categoriesAdded));
   }
   if (!s.categoriesRefused.empty()) {
-    out.push_back(fileName + ": categories not kept, all nine are in use: " +
-                  joined(s.categoriesRefused));
+    out.push_back(fileName +
+                  ": categories not kept, all nine are in use: " + joined(s.categoriesRefused));
   }
   if (s.unused > 0) {
     out.push_back(fileName + ": " + plural(s.unused, "value has", "values have") +

@@ -16,10 +16,10 @@ namespace maildeck {
 
 // What one import did.
 struct ImportSummary {
-  int read = 0;   // records read from the file, readable or not
-  int filed = 0;  // labels written (or, on a dry run, that would be)
-  int cut = 0;    // values cut to their field
-  int unused = 0; // values no field of a label takes
+  int read = 0;                        // records read from the file, readable or not
+  int filed = 0;                       // labels written (or, on a dry run, that would be)
+  int cut = 0;                         // values cut to their field
+  int unused = 0;                      // values no field of a label takes
   std::map<std::string, int> skipped;  // records not filed, by reason
   TextStats text;
   std::vector<std::string> categoriesAdded;
@@ -77,7 +77,7 @@ class LabelImporter : public ContactSink {
   std::vector<LabelRecord> pending_;
   std::vector<int> pendingLines_;
   std::vector<uint8_t> labelBytes_, indexBytes_;  // a block as it is written
-  int dryCount_;  // the label count a dry run has reached
+  int dryCount_;                                  // the label count a dry run has reached
   std::optional<std::unordered_set<std::string>> titles_;
   int shownProblems_ = 0;
   ImportSummary summary_;

@@ -67,11 +67,21 @@ TEST(LabelImporter, FilesTheSameBytesAsTheEntryScreens) {
   using L = LabelRecord;
   LabelRecord label;
   const std::pair<FieldSpec, const char*> fields[] = {
-      {L::kFirstName, "John"},  {L::kInitial, "Q"},      {L::kLastName, "Doe"},
-      {L::kCompany, "Acme"},    {L::kAddress1, "1 Main St"}, {L::kAddress2, ""},
-      {L::kCity, "Springfield"}, {L::kState, "IL"},      {L::kZipCode, "62701"},
-      {L::kPhone1, "555-0100"}, {L::kPhone2, ""},        {L::kDate1, ""},
-      {L::kDate2, ""},          {L::kAssociate, ""},     {L::kComment1, "note"},
+      {L::kFirstName, "John"},
+      {L::kInitial, "Q"},
+      {L::kLastName, "Doe"},
+      {L::kCompany, "Acme"},
+      {L::kAddress1, "1 Main St"},
+      {L::kAddress2, ""},
+      {L::kCity, "Springfield"},
+      {L::kState, "IL"},
+      {L::kZipCode, "62701"},
+      {L::kPhone1, "555-0100"},
+      {L::kPhone2, ""},
+      {L::kDate1, ""},
+      {L::kDate2, ""},
+      {L::kAssociate, ""},
+      {L::kComment1, "note"},
       {L::kComment2, ""},
   };
   for (const auto& [f, v] : fields) label.set(f, v);
@@ -104,9 +114,12 @@ TEST(LabelImporter, CategoriesGoByNameAndNewNamesTakeFreeSlots) {
   ImportSummary s = importAll(set, contacts);
   EXPECT_EQ(s.filed, 3);
   HeaderRecord h = set.files.readHeader();
-  const char* names[] = {"Golf", "Friends", "Choir", "Chess", "Work", "Bridge", "Darts", "Poker", "Tennis"};
-  for (int k = 1; k <= 9; ++k) EXPECT_EQ(rtrim(h.get(HeaderRecord::categoryName(k))), names[k - 1]) << k;
-  EXPECT_EQ(s.categoriesAdded, (std::vector<std::string>{"Golf", "Choir", "Chess", "Bridge", "Darts", "Poker", "Tennis"}));
+  const char* names[] = {"Golf",   "Friends", "Choir", "Chess", "Work",
+                         "Bridge", "Darts",   "Poker", "Tennis"};
+  for (int k = 1; k <= 9; ++k)
+    EXPECT_EQ(rtrim(h.get(HeaderRecord::categoryName(k))), names[k - 1]) << k;
+  EXPECT_EQ(s.categoriesAdded, (std::vector<std::string>{"Golf", "Choir", "Chess", "Bridge",
+                                                         "Darts", "Poker", "Tennis"}));
   EXPECT_EQ(s.categoriesRefused, (std::vector<std::string>{"Rugby", "Hockey"}));
   EXPECT_EQ(set.files.readLabel(RecordNumber(2)).get(LabelRecord::kCategoryFlags), "FTFFT    ");
   EXPECT_EQ(set.files.readLabel(RecordNumber(3)).get(LabelRecord::kCategoryFlags), "TFTTFTTT ");
@@ -124,8 +137,9 @@ TEST(LabelImporter, FreeStyleLabelsNeedATitleNoRecordHas) {
     c.lines[2] = "   indented third";
     return c;
   };
-  ImportSummary s = importAll(set, {freeStyle("Notes", "first"), freeStyle("NOTES", "again"),
-                                    freeStyle("", "untitled"), freeStyle(" Notes", "leading blank")});
+  ImportSummary s =
+      importAll(set, {freeStyle("Notes", "first"), freeStyle("NOTES", "again"),
+                      freeStyle("", "untitled"), freeStyle(" Notes", "leading blank")});
   EXPECT_EQ(s.filed, 2);
   EXPECT_EQ(s.skipped, (std::map<std::string, int>{{"free-style label without a title", 1},
                                                    {"title already used", 1}}));
@@ -202,7 +216,8 @@ TEST(LabelImporter, AFailedWriteTakesItsWholeBlockBack) {
     OpenSet set(fs);
     fs.fail(FaultyFileSystem::Op::Write, ioerr::kDiskFull, f.file, f.skip);
     std::vector<Contact> contacts;
-    for (int i = 0; i < kContacts; ++i) contacts.push_back(person("P" + std::to_string(i), "Person"));
+    for (int i = 0; i < kContacts; ++i)
+      contacts.push_back(person("P" + std::to_string(i), "Person"));
     ImportSummary s = importAll(set, contacts);
     EXPECT_EQ(s.filed, LabelImporter::kBlock);
     EXPECT_EQ(s.notFiled, kContacts - LabelImporter::kBlock);

@@ -87,7 +87,8 @@ LabelRecord toLabel(const Contact& c, CategoryMap& categories, ConvertStats& sta
   return label;
 }
 
-void fromLabel(const LabelRecord& label, const std::vector<std::string>& categoryNames, Contact& c) {
+void fromLabel(const LabelRecord& label, const std::vector<std::string>& categoryNames,
+               Contact& c) {
   bool address = label.labelKind() == L::kAddressKind;
   c.kind = address ? Contact::Kind::Address : Contact::Kind::FreeStyle;
   c.unused = 0;

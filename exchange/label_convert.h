@@ -23,7 +23,8 @@ LabelRecord toLabel(const Contact& contact, CategoryMap& categories, ConvertStat
 Contact fromLabel(const LabelRecord& label, const CategoryMap& categories);
 // The same into a contact that is reused label after label, with the category
 // names (categoryNamesOf) worked out once.
-void fromLabel(const LabelRecord& label, const std::vector<std::string>& categoryNames, Contact& out);
+void fromLabel(const LabelRecord& label, const std::vector<std::string>& categoryNames,
+               Contact& out);
 std::vector<std::string> categoryNamesOf(const CategoryMap& categories);
 
 }  // namespace maildeck

@@ -107,13 +107,13 @@ struct PlainForm {
   const char* plain;
 };
 constexpr PlainForm kPlainForms[] = {
-    {U'Œ', "OE"},  {U'œ', "oe"},  {U'Þ', "TH"},   {U'þ', "th"},  {U'Ĳ', "IJ"},
-    {U'ĳ', "ij"},  {U'‘', "'"},   {U'’', "'"},    {U'‚', "'"},   {U'‛', "'"},
-    {U'′', "'"},   {U'“', "\""},  {U'”', "\""},   {U'„', "\""},  {U'‟', "\""},
-    {U'″', "\""},  {U'‹', "<"},   {U'›', ">"},    {U'‐', "-"},   {U'‑', "-"},
-    {U'‒', "-"},   {U'–', "-"},   {U'—', "-"},    {U'―', "-"},   {U'−', "-"},
-    {U'…', "..."}, {U'•', "*"},   {U'€', "EUR"},  {U'™', "TM"},  {U'©', "(C)"},
-    {U'®', "(R)"}, {U'×', "x"},   {U'\u00A0', " "}, {U'\u2007', " "}, {U'\u202F', " "},
+    {U'Œ', "OE"},     {U'œ', "oe"}, {U'Þ', "TH"},     {U'þ', "th"},     {U'Ĳ', "IJ"},
+    {U'ĳ', "ij"},     {U'‘', "'"},  {U'’', "'"},      {U'‚', "'"},      {U'‛', "'"},
+    {U'′', "'"},      {U'“', "\""}, {U'”', "\""},     {U'„', "\""},     {U'‟', "\""},
+    {U'″', "\""},     {U'‹', "<"},  {U'›', ">"},      {U'‐', "-"},      {U'‑', "-"},
+    {U'‒', "-"},      {U'–', "-"},  {U'—', "-"},      {U'―', "-"},      {U'−', "-"},
+    {U'…', "..."},    {U'•', "*"},  {U'€', "EUR"},    {U'™', "TM"},     {U'©', "(C)"},
+    {U'®', "(R)"},    {U'×', "x"},  {U'\u00A0', " "}, {U'\u2007', " "}, {U'\u202F', " "},
     {U'\u3000', " "},
 };
 
@@ -122,7 +122,9 @@ bool isZeroWidth(char32_t c) {
          (c >= 0x0300 && c <= 0x036F);  // combining marks go with their letter's plain form
 }
 
-bool isSpace(char32_t c) { return c == '\t' || c == '\r' || c == '\n' || (c >= 0x2000 && c <= 0x200A); }
+bool isSpace(char32_t c) {
+  return c == '\t' || c == '\r' || c == '\n' || (c >= 0x2000 && c <= 0x200A);
+}
 
 class Cp437Encoder {
  public:
@@ -240,51 +242,6 @@ void appendUtf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
-}
-
-namespace {
-
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kHighs = 0x8080808080808080ull;
-
-// A high bit in each byte of the word that is zero (or, in hasLess, below n).
-constexpr uint64_t zeroBytes(uint64_t w) { return (w - kOnes) & ~w & kHighs; }
-constexpr uint64_t byteIs(uint64_t w, uint8_t c) { return zeroBytes(w ^ (kOnes * c)); }
-
-}  // namespace
-
-size_t plainRun(std::string_view bytes, bool csvSpecials) {
-  size_t i = 0;
-  while (i + 8 <= bytes.size()) {
-    uint64_t w;
-    std::memcpy(&w, bytes.data() + i, 8);
-    // Below 32: subtracting 32 from each byte borrows; 127 and up: high bit
-    // after adding 1.
-    uint64_t odd = ((w - kOnes * 32) | (w + kOnes)) & kHighs;
-    odd |= w & kHighs;
-    if (csvSpecials) odd |= byteIs(w, ',') | byteIs(w, '"') | byteIs(w, ';');
-    if (odd) break;
-    i += 8;
-  }
-  while (i < bytes.size()) {
-    auto b = static_cast<uint8_t>(bytes[i]);
-    if (b < 32 || b >= 127) break;
-    if (csvSpecials && (b == ',' || b == '"' || b == ';')) break;
-    ++i;
-  }
-  return i;
-}
-
-size_t lengthWithoutTrailingBlanks(std::string_view bytes) {
-  size_t n = bytes.size();
-  while (n >= 8) {
-    uint64_t w;
-    std::memcpy(&w, bytes.data() + n - 8, 8);
-    if (w & 0xDFDFDFDFDFDFDFDFull) break;  // a byte that is neither 0 nor 32
-    n -= 8;
-  }
-  while (n > 0 && (static_cast<uint8_t>(bytes[n - 1]) & 0xDF) == 0) --n;
-  return n;
 }
 
 void appendFromCp437(std::string& out, std::string_view cp437) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,12 +32,60 @@ void appendFromCp437(std::string& out, std::string_view cp437);
 // How many bytes from the start are printable ASCII (32-126), and, when
 // csvSpecials is set, none of the characters that make a CSV field quoted
 // (comma, double quote, semicolon). Eight bytes at a time.
-size_t plainRun(std::string_view bytes, bool csvSpecials);
+inline size_t plainRun(std::string_view bytes, bool csvSpecials);
 
 // The length of the bytes without the blanks and zero bytes that end them.
-size_t lengthWithoutTrailingBlanks(std::string_view bytes);
+inline size_t lengthWithoutTrailingBlanks(std::string_view bytes);
 
 // Appends one code point as UTF-8.
 void appendUtf8(std::string& out, char32_t c);
+
+namespace text_detail {
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
+// A high bit in each byte of the word that is zero (and maybe in bytes above
+// one that is: callers only use it to stop a fast scan early).
+constexpr uint64_t zeroBytes(uint64_t w) { return (w - kOnes) & ~w & kHighs; }
+constexpr uint64_t byteIs(uint64_t w, uint8_t c) { return zeroBytes(w ^ (kOnes * c)); }
+
+}  // namespace text_detail
+
+inline size_t plainRun(std::string_view bytes, bool csvSpecials) {
+  size_t i = 0;
+  while (i + 8 <= bytes.size()) {
+    uint64_t w;
+    std::memcpy(&w, bytes.data() + i, 8);
+    // Below 32: subtracting 32 from each byte borrows; 127 and up: high bit
+    // after adding 1.
+    uint64_t odd = ((w - text_detail::kOnes * 32) | (w + text_detail::kOnes)) & text_detail::kHighs;
+    odd |= w & text_detail::kHighs;
+    if (csvSpecials)
+      odd |=
+          text_detail::byteIs(w, ',') | text_detail::byteIs(w, '"') | text_detail::byteIs(w, ';');
+    if (odd) break;
+    i += 8;
+  }
+  while (i < bytes.size()) {
+    auto b = static_cast<uint8_t>(bytes[i]);
+    if (b < 32 || b >= 127) break;
+    if (csvSpecials && (b == ',' || b == '"' || b == ';')) break;
+    ++i;
+  }
+  return i;
+}
+
+inline size_t lengthWithoutTrailingBlanks(std::string_view bytes) {
+  size_t n = bytes.size();
+  while (n >= 8) {
+    uint64_t w;
+    std::memcpy(&w, bytes.data() + n - 8, 8);
+    if (w & 0xDFDFDFDFDFDFDFDFull) break;  // a byte that is neither 0 nor 32
+    n -= 8;
+  }
+  while (n > 0 && (static_cast<uint8_t>(bytes[n - 1]) & 0xDF) == 0) --n;
+  return n;
+}
 
 }  // namespace maildeck

@@ -15,17 +15,23 @@ struct CharCase {
 TEST(Cp437Text, CharactersTakeTheirCodePageByteOrAPlainForm) {
   const CharCase cases[] = {
       {"plain ASCII 123", "plain ASCII 123", 0, 0},
-      {"é", "\x82", 0, 0},                        // 130
-      {"Müller Straße", "M\x81ller Stra\xE1" "e", 0, 0},  // ü 129, ß 225
-      {"Ñandú ¿½", "\xA5" "and\xA3 \xA8\xAB", 0, 0},
+      {"é", "\x82", 0, 0},  // 130
+      {"Müller Straße",
+       "M\x81ller Stra\xE1"
+       "e",
+       0, 0},  // ü 129, ß 225
+      {"Ñandú ¿½",
+       "\xA5"
+       "and\xA3 \xA8\xAB",
+       0, 0},
       {"ł Ł ő Ş č", "l L o S c", 5, 0},
       {"“quoted” ‘single’", "\"quoted\" 'single'", 4, 0},
       {"a—b–c…", "a-b-c...", 3, 0},
       {"€5 Œuvre", "EUR5 OEuvre", 2, 0},
       {"tab\there\r\nnext", "tab here  next", 0, 0},
-      {"e\u0301", "e", 0, 0},                     // a combining accent goes with its letter
+      {"e\u0301", "e", 0, 0},  // a combining accent goes with its letter
       {"zero\u200Bwidth", "zerowidth", 0, 0},
-      {"☺ ♪ •", "? ? *", 1, 2},                  // pictures of control codes never become them
+      {"☺ ♪ •", "? ? *", 1, 2},  // pictures of control codes never become them
       {"漢字 😀", "?? ?", 0, 3},
       {"bell\x07", "bell?", 0, 1},
   };
@@ -51,12 +57,9 @@ TEST(Cp437Text, EveryUpperByteComesBackThroughUtf8) {
 
 TEST(Cp437Text, InvalidUtf8IsFoundAtItsByte) {
   const std::pair<std::string, std::optional<size_t>> cases[] = {
-      {"fine ümlaut 😀", std::nullopt},
-      {"cut \xC3", 4},
-      {"overlong \xC0\xAF", 9},
-      {"surrogate \xED\xA0\x80", 10},
-      {"beyond \xF4\x90\x80\x80", 7},
-      {"stray \x80 byte", 6},
+      {"fine ümlaut 😀", std::nullopt}, {"cut \xC3", 4},
+      {"overlong \xC0\xAF", 9},        {"surrogate \xED\xA0\x80", 10},
+      {"beyond \xF4\x90\x80\x80", 7},  {"stray \x80 byte", 6},
       {"latin-1 caf\xE9", 11},
   };
   for (const auto& [text, at] : cases) EXPECT_EQ(invalidUtf8At(text), at) << text;
@@ -72,7 +75,8 @@ TEST(Cp437Text, WordAtATimeScansAgreeWithByteByByte) {
   // Bytes near every boundary the eight-byte steps test: controls, 127, high
   // bytes, blanks, zeros and the CSV specials, at every position of strings
   // of every length up to 40.
-  const std::string alphabet = std::string("aZ ,\";\x1f\x7f\x80\xff", 10) + std::string(1, '\0') + "~!";
+  const std::string alphabet =
+      std::string("aZ ,\";\x1f\x7f\x80\xff", 10) + std::string(1, '\0') + "~!";
   uint32_t seed = 12345;
   auto next = [&] { return seed = seed * 1103515245 + 12345; };
   for (int round = 0; round < 3000; ++round) {

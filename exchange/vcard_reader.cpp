@@ -246,7 +246,8 @@ class VcardReader : public ContactReader {
       }
     }
     if (colon == std::string_view::npos) {
-      if (inCard_ && depth_ == 0) markBad("not a vCard line", "line " + std::to_string(logicalNumber_));
+      if (inCard_ && depth_ == 0)
+        markBad("not a vCard line", "line " + std::to_string(logicalNumber_));
       return;
     }
     head = splitOutsideQuotes(line.substr(0, colon), ';');
@@ -298,7 +299,8 @@ class VcardReader : public ContactReader {
       p.value.clear();  // pictures and sounds: nothing a label holds
       return true;
     }
-    std::string bytes = encoding == "QUOTED-PRINTABLE" ? quotedPrintable(value) : std::string(value);
+    std::string bytes =
+        encoding == "QUOTED-PRINTABLE" ? quotedPrintable(value) : std::string(value);
     std::string charset = upper(p.param("CHARSET"));
     charset.erase(std::remove(charset.begin(), charset.end(), '"'), charset.end());
     if (charset == "ISO-8859-1" || charset == "LATIN1" || charset == "WINDOWS-1252" ||
@@ -371,14 +373,22 @@ class VcardReader : public ContactReader {
     bool isOrg = false;
     for (const Property& p : card.props) {
       const std::string& k = p.name;
-      if (k == "N" && !n) n = &p;
-      else if (k == "FN" && !fn) fn = &p;
-      else if (k == "ORG" && !org) org = &p;
-      else if (k == "LABEL" && !label) label = &p;
-      else if (k == "X-MAILDECK-TITLE") title = &p;
-      else if (k == "ADR") adrs.push_back(&p);
-      else if (k == "TEL") tels.push_back(&p);
-      else if (k == "KIND" || k == "X-ADDRESSBOOKSERVER-KIND") isOrg = upper(trimmed(p.value)) == "ORG" || upper(trimmed(p.value)) == "GROUP";
+      if (k == "N" && !n)
+        n = &p;
+      else if (k == "FN" && !fn)
+        fn = &p;
+      else if (k == "ORG" && !org)
+        org = &p;
+      else if (k == "LABEL" && !label)
+        label = &p;
+      else if (k == "X-MAILDECK-TITLE")
+        title = &p;
+      else if (k == "ADR")
+        adrs.push_back(&p);
+      else if (k == "TEL")
+        tels.push_back(&p);
+      else if (k == "KIND" || k == "X-ADDRESSBOOKSERVER-KIND")
+        isOrg = upper(trimmed(p.value)) == "ORG" || upper(trimmed(p.value)) == "GROUP";
     }
     if (title) {
       c.kind = Contact::Kind::FreeStyle;
@@ -416,7 +426,8 @@ class VcardReader : public ContactReader {
       if (c.firstName.empty() && c.lastName.empty() && !isOrg && full != company) {
         addFullName(c, full);
       }
-      std::stable_partition(adrs.begin(), adrs.end(), [](const Property* p) { return p->preferred(); });
+      std::stable_partition(adrs.begin(), adrs.end(),
+                            [](const Property* p) { return p->preferred(); });
       for (size_t i = 0; i < adrs.size(); ++i) {
         if (i > 0) {
           ++c.unused;
@@ -454,7 +465,8 @@ class VcardReader : public ContactReader {
         others.push_back(t);
       }
     }
-    std::stable_partition(others.begin(), others.end(), [](const Property* p) { return p->preferred(); });
+    std::stable_partition(others.begin(), others.end(),
+                          [](const Property* p) { return p->preferred(); });
     for (const Property* t : others) addPhone(c, telephone(t->value));
     for (const Property& p : card.props) {
       if (p.name == "X-MAILDECK-DATE1") c.date1 = trimmed(unescaped(p.value));
@@ -504,7 +516,9 @@ std::unique_ptr<ContactReader> makeVcardReader(ContactSink& sink) {
 bool looksLikeVcard(std::string_view start) {
   if (start.substr(0, 3) == "\xEF\xBB\xBF") start.remove_prefix(3);
   size_t i = 0;
-  while (i < start.size() && (start[i] == ' ' || start[i] == '\t' || start[i] == '\r' || start[i] == '\n')) ++i;
+  while (i < start.size() &&
+         (start[i] == ' ' || start[i] == '\t' || start[i] == '\r' || start[i] == '\n'))
+    ++i;
   return startsWithNoCase(start.substr(i), "BEGIN:VCARD");
 }
 

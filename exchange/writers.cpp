@@ -1,20 +1,20 @@
 #include "exchange/writers.h"
 
-#include "exchange/text.h"
-#include "platform/cp437.h"
-
 #include <array>
 #include <string_view>
+
+#include "exchange/text.h"
+#include "platform/cp437.h"
 
 namespace maildeck {
 
 namespace {
 
 constexpr const char* kColumns[] = {
-    "Label Kind", "Label Title", "First Name", "Initial",   "Last Name", "Company",
-    "Address 1",  "Address 2",   "City",       "State",     "Zip Code",  "Phone 1",
-    "Phone 2",    "Date 1",      "Date 2",     "Associate", "Comment 1", "Comment 2",
-    "Categories", "Address Block",
+    "Label Kind", "Label Title", "First Name", "Initial",    "Last Name",
+    "Company",    "Address 1",   "Address 2",  "City",       "State",
+    "Zip Code",   "Phone 1",     "Phone 2",    "Date 1",     "Date 2",
+    "Associate",  "Comment 1",   "Comment 2",  "Categories", "Address Block",
 };
 
 void appendCsvField(std::string& out, std::string_view v) {
@@ -25,7 +25,8 @@ void appendCsvField(std::string& out, std::string_view v) {
     return t;
   }();
   bool quote = guard || (!v.empty() && (v.front() == ' ' || v.back() == ' '));
-  for (size_t i = 0; i < v.size() && !quote; ++i) quote = kSpecial[static_cast<unsigned char>(v[i])];
+  for (size_t i = 0; i < v.size() && !quote; ++i)
+    quote = kSpecial[static_cast<unsigned char>(v[i])];
   if (!quote) {
     out += v;
     return;
@@ -204,7 +205,7 @@ void appendCsvRow(std::string& out, const LabelRecord& label,
   bool address = label.labelKind() == L::kAddressKind;
   out += address ? "address," : "free-style,";
   appendCsvCp437(out, stored(label, L::kTitle));
-  static constexpr FieldSpec kAddressFields[] = {L::kFirstName, L::kInitial, L::kLastName,
+  static constexpr FieldSpec kAddressFields[] = {L::kFirstName, L::kInitial,  L::kLastName,
                                                  L::kCompany,   L::kAddress1, L::kAddress2,
                                                  L::kCity,      L::kState,    L::kZipCode};
   for (FieldSpec f : kAddressFields) {

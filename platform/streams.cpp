@@ -15,7 +15,8 @@ namespace maildeck {
 namespace {
 
 [[noreturn]] void fail(int err, const std::string& path, const char* op) {
-  throw IoError(errorNumberFromErrno(err), path, std::string(op) + " " + path + ": " + std::strerror(err));
+  throw IoError(errorNumberFromErrno(err), path,
+                std::string(op) + " " + path + ": " + std::strerror(err));
 }
 
 class FdSource : public ByteSource {
