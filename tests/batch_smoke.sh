@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The batch commands of the real binary on the real disk: import from a file
+# and from standard input, export to a file and to standard output, exit
+# statuses, and no file of a failed export left behind.
+set -euo pipefail
+bin="$1"
+dir="$(mktemp -d)"
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+fail() { echo "batch smoke: $*" >&2; exit 1; }
+
+printf 'First Name,Last Name,City\r\nJohn,Doe,Springfield\r\nZoë,Ångström,Genève\r\n' > people.csv
+out="$("$bin" import people.csv)" || fail "import exited $?"
+[[ "$out" == *"2 labels filed"* ]] || fail "import said: $out"
+[ "$(stat -c %s DECK.PPU)" -eq 960 ] || fail "DECK.PPU is not 3 records"
+
+printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Roe;Mary;;;\r\nEND:VCARD\r\n' | "$bin" import - >/dev/null ||
+  fail "import from standard input failed"
+
+"$bin" export -o list.csv 2>/dev/null || fail "export exited $?"
+grep -q 'Ångström' list.csv || fail "export lost the UTF-8 name"
+[ "$(grep -c '^address,' list.csv)" -eq 3 ] || fail "export does not hold 3 labels"
+"$bin" export --format vcard | grep -q '^N:Roe;Mary;;;' || fail "vCard export to standard output"
+
+set +e
+"$bin" import 2>/dev/null; usage=$?
+"$bin" import missing.csv 2>/dev/null; missing=$?
+"$bin" export --set nothere -o nothere.csv 2>/dev/null; noset=$?
+set -e
+[ "$usage" -eq 2 ] || fail "a usage error exited $usage"
+[ "$missing" -eq 1 ] || fail "a missing file exited $missing"
+[ "$noset" -eq 1 ] || fail "a missing set exited $noset"
+ls nothere.csv* >/dev/null 2>&1 && fail "a failed export left a file"
+echo "batch smoke: ok"
