@@ -194,6 +194,7 @@ Destination commandLoop(Context& ctx) {
     int k = upperKey(key);
     int row = 0;
     if (key == kEsc) {
+      st.lastCommandKey = key.code;
       return Destination::frontMenu(7);
     } else if (key == kEnter) {
       row = current < command::kNext || current > command::kQuit ? command::kNext : current;
@@ -201,9 +202,11 @@ Destination commandLoop(Context& ctx) {
     } else if (k == '.') {
       continue;
     } else if ((row = commandRowOf(k)) != 0) {
+      // Quit counts as the last command too: a Last before it must not turn
+      // the next entry's search for a live label backwards.
+      st.lastCommandKey = key.code;
       if (row == command::kQuit) return Destination::frontMenu(7);
       highlightCommand(ctx, row);
-      st.lastCommandKey = key.code;
     } else {
       errorFlash(ctx, 21, 0.2);
       continue;

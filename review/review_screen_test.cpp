@@ -225,6 +225,25 @@ TEST(ReviewScreen, QuitGoesToTheFrontMenuOnItemSeven) {
   }
 }
 
+// Quit is a command like any other: the key that ran it, not an earlier Last,
+// decides the direction when the screen is next entered at the header (as
+// after a set is opened).
+TEST(ReviewScreen, AfterLastAndQuitTheNextEntryStartsAtTheFirstLabel) {
+  const Key q = Key::character('q');
+  for (const std::vector<Key>& quit :
+       std::vector<std::vector<Key>>{{q}, {Key::character('Q')}, {kEsc}, {kEnd, kEnter}}) {
+    ReviewSet t;
+    t.addNumbered(3);
+    t.f.terminal.queue({Key::character('l')});
+    t.f.terminal.queue(quit);
+    ASSERT_EQ(t.run(), Destination::frontMenu(7));
+    t.f.state.currentPosition = kHeaderRecord;
+    EXPECT_EQ(t.run(), std::nullopt);
+    EXPECT_EQ(t.labelNumber(), 1);
+    EXPECT_EQ(t.title(), pad("L1", 12));
+  }
+}
+
 TEST_F(ReviewTest, TheHighlightedCommandIsABarOfTheTextColour) {
   f.state.scheme.entries = {0, 2, 6, 13, 12};  // Background 2, Text 6, Emphasis 13, Highlight 12
   highlightCommand(f.ctx, command::kSearch);
