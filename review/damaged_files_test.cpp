@@ -1,10 +1,13 @@
 // The review screen's commands on label and index files of random bytes:
 // random lengths, index entries pointing anywhere, titles and kinds of any
-// byte. Nothing may crash or hang, and the only writes are a delete mark or a
-// title of a label record.
+// byte. Nothing may crash or hang. Delete, restore and rename write only a
+// delete mark or a title of a label record; an edited label filed again (Edit
+// is reachable by moving the highlight and pressing Enter) rewrites its label
+// record and refreshes its own index entry in place, nothing else.
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 #include <string>
 
 #include "review/review_test_util.h"
@@ -103,12 +106,28 @@ TEST(DamagedFiles, ReviewCommandsNeverCrashHangOrWriteTheWrongRecord) {
       runReviewScreen(t.f.ctx, 'A');
     } catch (const ScriptExhausted&) {
     }
-    EXPECT_EQ(t.f.dir.bytes("DECK.PND"), indexBefore);
     const std::string labelsAfter = t.f.dir.bytes("DECK.PPU");
+    const std::string indexAfter = t.f.dir.bytes("DECK.PND");
+    ASSERT_EQ(indexAfter.size(), indexBefore.size());
+    // Label records whose index entry was refreshed by filing them again.
+    std::set<size_t> refiled;
+    for (size_t e = 0; e + 16 <= indexAfter.size(); e += 16) {
+      if (indexAfter.compare(e, 16, indexBefore, e, 16) == 0) continue;
+      SCOPED_TRACE("index entry " + std::to_string(e / 16 + 1));
+      // The link stays; title and kind are those of the label it points to.
+      EXPECT_EQ(indexAfter.substr(e + 13, 3), indexBefore.substr(e + 13, 3));
+      auto record = static_cast<size_t>(static_cast<uint8_t>(indexAfter[e + 14]) |
+                                        static_cast<uint8_t>(indexAfter[e + 15]) << 8);
+      ASSERT_GE(record, 2u);
+      ASSERT_LE(record * 320, labelsAfter.size());
+      EXPECT_EQ(indexAfter.substr(e, 13), labelsAfter.substr((record - 1) * 320, 13));
+      refiled.insert(record);
+    }
     ASSERT_EQ(labelsAfter.size(), labelsBefore.size());
     for (size_t i = 0; i < labelsAfter.size(); ++i) {
       if (labelsAfter[i] == labelsBefore[i]) continue;
       size_t record = i / 320 + 1, offset = i % 320;
+      if (refiled.count(record) != 0) continue;
       EXPECT_GE(record, 2u) << "byte " << i;
       EXPECT_LT(i, labelsBefore.size() / 320 * 320) << "a partial record was written";
       EXPECT_TRUE(offset < 12 || offset == 13) << "record " << record << " offset " << offset;
