@@ -22,7 +22,7 @@ std::string CategoryMap::key(std::string_view name) {
 }
 
 std::optional<int> CategoryMap::categoryFor(std::string_view name) {
-  auto it = known_.find(std::string(name));
+  auto it = known_.find(name);
   if (it != known_.end()) return it->second;
   std::optional<int> found = lookUp(name);
   known_.emplace(std::string(name), found);

@@ -40,8 +40,13 @@ class CategoryMap {
   std::optional<int> lookUp(std::string_view name);
 
   HeaderRecord header_;
-  // Names already looked up, as given, with what they found.
-  std::unordered_map<std::string, std::optional<int>> known_;
+  // Names already looked up, as given, with what they found; looked up by
+  // string_view without making a string.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::optional<int>, NameHash, std::equal_to<>> known_;
   std::array<std::string, HeaderRecord::kCategories> keys_;
   bool changed_ = false;
   std::vector<std::string> added_;

@@ -168,6 +168,18 @@ void addNote(Contact& c, std::string_view note) {
 }
 
 void addStreet(Contact& c, std::string_view street) {
+  if (std::none_of(street.begin(), street.end(),
+                   [](char ch) { return ch == '\r' || ch == '\n'; })) {
+    // One line, the common case, without a list of lines.
+    std::string_view line = trimmedView(street);
+    if (line.empty()) return;
+    if (!c.address1.empty() || !c.address2.empty()) {
+      ++c.unused;
+      return;
+    }
+    c.address1.assign(line);
+    return;
+  }
   std::vector<std::string> lines = splitLines(street);
   while (!lines.empty() && trimmed(lines.back()).empty()) lines.pop_back();
   if (lines.empty()) return;

@@ -135,13 +135,13 @@ void LabelImporter::writeBlock() {
   }
   int base = state_.labelCount;
   int indexBefore = state_.indexCount;
-  std::vector<uint8_t>& labels = labelBytes_;
+  // The held labels lie back to back: they are written as they are.
+  static_assert(sizeof(LabelRecord) == FileSet::kLabelLength);
+  std::span<const uint8_t> labels(reinterpret_cast<const uint8_t*>(pending_.data()),
+                                  static_cast<size_t>(k) * FileSet::kLabelLength);
   std::vector<uint8_t>& index = indexBytes_;
-  labels.resize(static_cast<size_t>(k) * FileSet::kLabelLength);
   index.resize(static_cast<size_t>(k) * FileSet::kIndexLength);
   for (int i = 0; i < k; ++i) {
-    std::copy(pending_[i].bytes.begin(), pending_[i].bytes.end(),
-              labels.begin() + static_cast<ptrdiff_t>(i) * FileSet::kLabelLength);
     IndexRecord entry = indexEntryFor(pending_[i], RecordNumber(base + 1 + i));
     std::copy(entry.bytes.begin(), entry.bytes.end(),
               index.begin() + static_cast<ptrdiff_t>(i) * FileSet::kIndexLength);

@@ -76,8 +76,8 @@ class LabelImporter : public ContactSink {
   bool headerWritten_ = false;
   std::vector<LabelRecord> pending_;
   std::vector<int> pendingLines_;
-  std::vector<uint8_t> labelBytes_, indexBytes_;  // a block as it is written
-  int dryCount_;                                  // the label count a dry run has reached
+  std::vector<uint8_t> indexBytes_;  // a block's index entries as they are written
+  int dryCount_;                     // the label count a dry run has reached
   std::optional<std::unordered_set<std::string>> titles_;
   int shownProblems_ = 0;
   ImportSummary summary_;

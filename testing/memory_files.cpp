@@ -39,6 +39,11 @@ class MemoryRecordFile : public RecordFile {
     fs_.note(Op::Write, name_, n, bytes.size());
     size_t offset = static_cast<size_t>(n - 1) * static_cast<size_t>(length_);
     std::string& b = node_->bytes;
+    if (offset == b.size()) {
+      b.append(reinterpret_cast<const char*>(bytes.data()),
+               bytes.size());  // an append: no zero fill first
+      return;
+    }
     if (b.size() < offset + bytes.size()) b.resize(offset + bytes.size(), '\0');
     std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(offset));
   }
