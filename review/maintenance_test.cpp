@@ -48,6 +48,20 @@ TEST_F(ReviewTest, DeletingTheOnlyLiveLabelLeavesNoRecordsToEdit) {
   EXPECT_TRUE(f.files.readLabel(RecordNumber(3)).deleted());
 }
 
+// The message goes into the label's own area: the lines of the label just
+// deleted must not show around it.
+TEST_F(ReviewTest, NoRecordsToEditIsNotMixedWithTheLabelJustDeleted) {
+  LabelRecord full = freeStyleLabel("FULL", std::string(32, 'a'));
+  for (int line = 2; line <= 5; ++line) {
+    full.set(LabelRecord::textLine(line), std::string(32, static_cast<char>('a' + line - 1)));
+  }
+  add(full);
+  EXPECT_EQ(run("DDx"), Destination::frontMenu(3));
+  EXPECT_EQ(f.text(8, 28, 32), "    No records to edit          ");
+  EXPECT_EQ(f.text(9, 28, 32), "    Press a key.......          ");
+  for (int row : {5, 6, 7}) EXPECT_EQ(f.text(row, 28, 32), charRun(' ', 32)) << row;
+}
+
 TEST_F(ReviewTest, TheDeleteMenuFlashesOtherKeys) {
   addNumbered(1);
   f.type("D");

@@ -34,8 +34,15 @@ int commandRowOf(int letter) {
   return i == std::string_view::npos ? 0 : command::kNext + static_cast<int>(i);
 }
 
+// The label's text inside the frame. A full city line is 33 characters and
+// reaches column 60.
+void clearLabelText(Screen& s) { clearBox(s, 5, 9, 28, 60); }
+
 void noRecordsToEdit(Context& ctx) {
   useText(ctx);
+  // The label on show may have just been deleted: its lines would run
+  // through the message.
+  clearLabelText(ctx.screen());
   printAt(ctx.screen(), 8, 32, "No records to edit");
   printAt(ctx.screen(), 9, 32, "Press a key.......");
   waitAnyKey(ctx);
@@ -250,8 +257,7 @@ void showLabel(Context& ctx, RecordNumber recordNumber) {
   LabelRecord label =
       isLabelRecord(ctx.state, recordNumber) ? ctx.files.readLabel(recordNumber) : L::blank();
   useText(ctx);
-  // A full city line is 33 characters and reaches column 60.
-  clearBox(s, 5, 9, 28, 60);
+  clearLabelText(s);
   if (label.labelKind() == L::kAddressKind) {
     int row = 5;
     auto line = [&](const std::string& text) { printAt(s, row++, 28, text); };
