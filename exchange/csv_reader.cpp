@@ -173,9 +173,11 @@ class CsvReader : public ContactReader {
 
   void feed(std::string_view bytes) override {
     if (!started_) {
+      // Only the new bytes are searched, so a long first line costs no more
+      // than its length.
+      bool ends = bytes.find('\n') != std::string_view::npos;
       firstLine_.append(bytes);
-      size_t nl = firstLine_.find('\n');
-      if (nl == std::string::npos) {
+      if (!ends) {
         if (firstLine_.size() > kMaxRecordBytes)
           throw ReadError(1, "the first row is longer than 64 MB");
         return;
