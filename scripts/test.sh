@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the unit tests and the tmux smoke
 # tests, then the unit tests again built with AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-asan, clang), then each fuzz target for a
-# bounded time (scripts/fuzz.sh).
+# UndefinedBehaviorSanitizer (build-asan, clang; the batch smoke test runs the
+# sanitized program there too), then each fuzz target for a bounded time
+# (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -12,7 +13,7 @@ ctest --test-dir build --output-on-failure -j "$(nproc)"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DMAILDECK_SANITIZE=ON -DMAILDECK_FUZZ=ON >/dev/null
-cmake --build build-asan --target maildeck_test fuzzers
+cmake --build build-asan --target maildeck maildeck_test fuzzers
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -LE tty
