@@ -191,6 +191,8 @@ Destination commandLoop(Context& ctx) {
           st.lastCommandKey = '.';
           break;
         case scan::kF2:
+          // An extended key is typed as a zero byte and its scan code.
+          st.lastCommandKey = 0;
           return colorChangeCommand(ctx);
         default:
           errorFlash(ctx, 21, 0.2);

@@ -225,18 +225,32 @@ TEST(ReviewScreen, QuitGoesToTheFrontMenuOnItemSeven) {
   }
 }
 
-// Quit is a command like any other: the key that ran it, not an earlier Last,
-// decides the direction when the screen is next entered at the header (as
-// after a set is opened).
-TEST(ReviewScreen, AfterLastAndQuitTheNextEntryStartsAtTheFirstLabel) {
+// Quit and F2 are commands like any other: the key that ran the last one,
+// not an earlier Last, decides the direction when the screen is next entered
+// at the header (as after a set is opened).
+TEST(ReviewScreen, AfterLastAndLeavingTheNextEntryStartsAtTheFirstLabel) {
+  struct Case {
+    const char* name;
+    std::vector<Key> keys;
+    Destination left;
+    bool failSave;
+  };
   const Key q = Key::character('q');
-  for (const std::vector<Key>& quit :
-       std::vector<std::vector<Key>>{{q}, {Key::character('Q')}, {kEsc}, {kEnd, kEnter}}) {
+  const Case cases[] = {
+      {"q", {q}, Destination::frontMenu(7), false},
+      {"Q", {Key::character('Q')}, Destination::frontMenu(7), false},
+      {"Esc", {kEsc}, Destination::frontMenu(7), false},
+      {"Enter on Quit", {kEnd, kEnter}, Destination::frontMenu(7), false},
+      {"F2 whose save fails", {Key::scan(scan::kF2), kEnter}, Destination::frontMenu(3), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     ReviewSet t;
     t.addNumbered(3);
+    if (c.failSave) t.f.fs.fail(FaultyFileSystem::Op::Replace, ioerr::kDiskFull, "DECK.RNI");
     t.f.terminal.queue({Key::character('l')});
-    t.f.terminal.queue(quit);
-    ASSERT_EQ(t.run(), Destination::frontMenu(7));
+    t.f.terminal.queue(c.keys);
+    ASSERT_EQ(t.run(), c.left);
     t.f.state.currentPosition = kHeaderRecord;
     EXPECT_EQ(t.run(), std::nullopt);
     EXPECT_EQ(t.labelNumber(), 1);
