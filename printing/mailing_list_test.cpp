@@ -218,6 +218,45 @@ TEST(MailingList, EscAtThePrinterFaultPromptEndsTheProgramAndLeavesTheFilesAlone
   EXPECT_EQ(app.fileBytes("DECK.PND"), pnd);
 }
 
+// Whole-list runs on the first three stocks were already confirmed in their
+// frame and envelopes are confirmed one by one at the loading prompt, so only
+// the other runs ask before they start.
+TEST(MailingList, WhichRunsAskTheStartQuestion) {
+  struct Case {
+    int stock;
+    bool byCategories;
+    bool asks;
+  };
+  const std::string question = "Press <T> to test; <Enter> to start";
+  for (const Case& c : {Case{stock::kOneAcross, false, false}, Case{stock::kTwoAcross, false, false},
+                        Case{stock::kRolodex, false, false}, Case{stock::kEnvelopes, false, false},
+                        Case{stock::kShipping, false, true}, Case{stock::kOneAcross, true, true},
+                        Case{stock::kTwoAcross, true, true}, Case{stock::kRolodex, true, true},
+                        Case{stock::kEnvelopes, true, false}, Case{stock::kShipping, true, true}}) {
+    SCOPED_TRACE(::testing::Message() << "stock " << c.stock << (c.byCategories ? " any" : " whole"));
+    TestApp app;
+    seedLabels(app.dir(), {label("A", "T")});
+    app.start();
+    app.press(Key::character('4'));
+    for (int n = 1; n < c.stock; ++n) app.press(kDown);
+    // By categories: mode any, category 1. Whole list: Enter in its frame,
+    // which Shipping does without.
+    app.type(c.byCategories ? "211\r" : c.stock == stock::kShipping ? "1" : "1\r");
+    if (c.stock == stock::kShipping) app.type("\r\r\r\r");  // the return address as stored
+    EXPECT_EQ(app.text(24, 28, 35) == question, c.asks) << app.dump();
+    if (c.asks) {
+      EXPECT_TRUE(app.printer().lines().empty());
+      app.type("\r");
+    }
+    if (c.stock == stock::kEnvelopes) {
+      EXPECT_EQ(app.text(23, 30, 27), "Load envelope; strike a key");
+      app.type(" ");
+    }
+    EXPECT_FALSE(app.printer().lines().empty());
+    EXPECT_TRUE(onFrontMenu(app)) << app.dump();
+  }
+}
+
 TEST(MailingList, StockKeysMoveTheHighlightWithWrapAround) {
   TestApp app;
   app.start();
