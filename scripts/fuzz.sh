@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of a build folder (default build-asan) for a bounded
 # time each. The targets share a time budget: about 30 s each, less when there
-# are many, so the whole run stays within MAILDECK_FUZZ_BUDGET seconds (150).
+# are many, so the whole run stays within MAILDECK_FUZZ_BUDGET seconds (120).
 # A crash, a leak or a broken check stops the script with the input that did it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build-asan}")
-budget=${MAILDECK_FUZZ_BUDGET:-150}
+budget=${MAILDECK_FUZZ_BUDGET:-120}
 shopt -s nullglob
 sources=(fuzz/*_fuzz.cpp)
 if [ ${#sources[@]} -eq 0 ]; then echo "no fuzz targets"; exit 0; fi

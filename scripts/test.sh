@@ -11,8 +11,10 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DMAILDECK_SANITIZE=ON -DMAILDECK_FUZZ=ON >/dev/null
+# -O1 with line tables only: the checks and readable stack traces, at half the
+# compile time of a full debug build.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Sanitized -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" \
+  -DCMAKE_CXX_COMPILER=clang++ -DMAILDECK_SANITIZE=ON -DMAILDECK_FUZZ=ON >/dev/null
 cmake --build build-asan --target maildeck maildeck_test fuzzers
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
