@@ -76,7 +76,7 @@ start_noting_errors() {
   rm -f "$work/$1.status" "$work/$1.err"
   # shellcheck disable=SC2016  # expanded by the inner shell
   tm new-session -d -s "$1" -x 80 -y 25 -e LANG=C.UTF-8 -c "$2" \
-    sh -c '"$0" 2>"$1.err"; echo $? >"$1.status"; sleep 0.5' "$bin" "$work/$1"
+    sh -c "$before"'; "$0" 2>"$1.err"; echo $? >"$1.status"; sleep 0.5' "$bin" "$work/$1"
 }
 screen() { tm capture-pane -p -t "$1"; }
 pane() { tm display -p -t "$1" "$2"; }
@@ -366,14 +366,14 @@ case_session_killed_nohup() {
 case_dumb_terminal() {
   local s=dumb
   before="TERM=dumb; export TERM"
-  start $s "$work/dumb"
+  # The message is read from the standard error kept in a file: a pane that
+  # dies at once can lose the last bytes written to it on a busy machine.
+  start_noting_errors $s "$work/dumb"
   before=":"
   wait_dead $s || return 1
   [ "$(exit_status $s)" = 1 ] || fail "exit status $(exit_status $s), not 1" || return 1
-  # The message may wrap, and tmux's notice of the dead pane can scroll its
-  # first row away: the rows and the history are read as one text.
-  tm capture-pane -p -S - -t $s | tr -d '\n' | grep -qF "MAILDECK: this type of terminal (TERM=dumb) cannot place the cursor" ||
-    fail "no message: $(screen $s | grep -m1 .)" || return 1
+  grep -qF "MAILDECK: this type of terminal (TERM=dumb) cannot place the cursor" "$work/$s.err" ||
+    fail "no message: $(head -c 200 "$work/$s.err")" || return 1
   [ ! -e "$work/dumb/DECK.PPU" ] || fail "a file set was opened on a terminal it cannot show"
 }
 
