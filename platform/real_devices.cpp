@@ -28,9 +28,7 @@ void SteadyClock::sleepFor(double seconds) {
 // --- Printer ----------------------------------------------------------------
 
 LptPrinter::LptPrinter(std::string path, int stallMilliseconds, int recheckMilliseconds)
-    : path_(std::move(path)),
-      stallMilliseconds_(stallMilliseconds),
-      recheck_(recheckMilliseconds) {
+    : path_(std::move(path)), stallMilliseconds_(stallMilliseconds), recheck_(recheckMilliseconds) {
   // A spooler that goes away must give a printer fault, not end the program.
   std::signal(SIGPIPE, SIG_IGN);
 }
@@ -69,12 +67,24 @@ bool LptPrinter::open() {
   if (::fstat(fd_, &opened) == 0) {
     dev_ = opened.st_dev;
     ino_ = opened.st_ino;
+    plainFile_ = S_ISREG(opened.st_mode);
   }
   nextCheck_ = std::chrono::steady_clock::now() + recheck_;
   return true;
 }
 
+// A plain file can give back what a broken-off line left in it (a disk that
+// filled up mid-line), so that it never holds half a line; a device or a
+// spooler's pipe cannot, and the rest of the line is sent later instead.
+bool LptPrinter::takeBack(size_t sent) {
+  if (!plainFile_) return false;
+  struct stat now {};
+  if (::fstat(fd_, &now) != 0 || now.st_size < static_cast<off_t>(sent)) return false;
+  return ::ftruncate(fd_, now.st_size - static_cast<off_t>(sent)) == 0;
+}
+
 void LptPrinter::close() {
+  plainFile_ = false;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 }
@@ -122,6 +132,7 @@ bool LptPrinter::writeLine(std::string_view bytes) {
     owed_.clear();
     return true;
   }
+  if (sent > 0 && takeBack(sent)) sent = 0;
   // A printer that broke off starts again from a fresh open; one that is only
   // slow keeps its stream.
   if (result == Sent::Failed) close();

@@ -40,9 +40,10 @@ class LptPrinter : public Printer {
 
   // Writes bytes and CR LF. False when the path cannot be opened (a pipe with
   // no reader, a link to a device that is not there) or the whole line could
-  // not be written. The same line written again after a failure sends only
-  // what the printer has not yet taken; a different line first ends the torn
-  // one with CR LF.
+  // not be written. A plain file is cut back to where the line began; on a
+  // device or pipe the same line written again after a failure sends only
+  // what the printer has not yet taken, and a different line first ends the
+  // torn one with CR LF.
   bool writeLine(std::string_view bytes) override;
 
  private:
@@ -52,6 +53,8 @@ class LptPrinter : public Printer {
   void close();
   // Writes from bytes on, counting in `sent` what the printer took.
   Sent writeAll(std::string_view bytes, size_t& sent);
+  // Cuts the last `sent` bytes off a plain file; false for anything else.
+  bool takeBack(size_t sent);
 
   std::string path_;
   int stallMilliseconds_;
@@ -60,6 +63,7 @@ class LptPrinter : public Printer {
   // The file the open descriptor writes to, and when to compare the path with it.
   uint64_t dev_ = 0;
   uint64_t ino_ = 0;
+  bool plainFile_ = false;
   std::chrono::steady_clock::time_point nextCheck_{};
   // A line only partly sent, and the bytes still owed for it.
   std::optional<std::string> torn_;

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -76,6 +78,48 @@ TEST(LptPrinter, AFailedWriteIsReportedAndTheNextLineReopens) {
   fs::remove(lpt);
   EXPECT_TRUE(printer.writeLine("kept"));
   EXPECT_EQ(dir.bytes("LPT1"), "kept\r\n");
+}
+
+// A file-size limit makes the disk "fill up" in the middle of a line, the way
+// a full disk does: the write takes part of the line and then fails.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    set(bytes);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+  void set(rlim_t bytes) {
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  void lift() { setrlimit(RLIMIT_FSIZE, &old_); }
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int) = SIG_DFL;
+};
+
+TEST(LptPrinter, APlainFileNeverKeepsHalfALineAndTheRetrySendsItWhole) {
+  TempDir dir;
+  dir.write("LPT1", "one\r\n");
+  LptPrinter printer((dir.path() / "LPT1").string());
+  {
+    FileSizeLimit limit(5 + 4);  // room for "one", CR LF and 4 bytes more
+    EXPECT_FALSE(printer.writeLine("JOHN Q DOE"));
+    EXPECT_EQ(dir.bytes("LPT1"), "one\r\n");
+    EXPECT_FALSE(printer.writeLine("JOHN Q DOE"));
+    EXPECT_EQ(dir.bytes("LPT1"), "one\r\n");
+    limit.lift();
+    EXPECT_TRUE(printer.writeLine("JOHN Q DOE"));
+  }
+  EXPECT_TRUE(printer.writeLine("next"));
+  EXPECT_EQ(dir.bytes("LPT1"), "one\r\nJOHN Q DOE\r\nnext\r\n");
 }
 
 TEST(LptPrinter, ALinkToADeviceThatIsNotThereIsAFaultAndCreatesNothing) {
