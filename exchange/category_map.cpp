@@ -51,7 +51,7 @@ std::optional<int> CategoryMap::lookUp(std::string_view name) {
   return std::nullopt;
 }
 
-std::string CategoryMap::flagsFor(const std::vector<int>& categories) {
+std::string CategoryMap::flagsFor(std::span<const int> categories) {
   int highest = 0;
   for (int k : categories) highest = std::max(highest, k);
   std::string flags(HeaderRecord::kCategories, ' ');

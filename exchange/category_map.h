@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,7 +24,7 @@ class CategoryMap {
   std::optional<int> categoryFor(std::string_view name);
 
   // The flag string, padded as a label stores it, for a set of categories.
-  static std::string flagsFor(const std::vector<int>& categories);
+  static std::string flagsFor(std::span<const int> categories);
 
   // True once a new name took a category; header() then has it.
   bool changed() const { return changed_; }

@@ -82,27 +82,51 @@ std::vector<std::string> splitLines(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// The lines of a text (as splitLines splits them) into `out`, without the
+// empty or blank lines that end it.
+void linesWithoutBlankEnd(std::string_view text, std::vector<std::string_view>& out) {
+  out.clear();
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || text[i] == '\r') {
+      out.push_back(text.substr(start, i - start));
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      start = i + 1;
+    }
+  }
+  out.push_back(text.substr(start));
+  while (!out.empty() && trimmedView(out.back()).empty()) out.pop_back();
+}
+
+bool hasLineBreak(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; });
+}
+
+}  // namespace
+
 void addPhone(Contact& c, std::string_view phone) {
-  std::string v = trimmed(phone);
+  std::string_view v = trimmedView(phone);
   if (v.empty()) return;
   if (c.phone1.empty()) {
-    c.phone1 = std::move(v);
+    c.phone1.assign(v);
   } else if (c.phone2.empty()) {
-    c.phone2 = std::move(v);
+    c.phone2.assign(v);
   } else {
     ++c.unused;
   }
 }
 
 void addDate(Contact& c, std::string_view date, int preferred) {
-  std::string v = compactDate(trimmed(date));
+  std::string v = compactDate(trimmedView(date));
   if (v.empty()) return;
   std::string& first = preferred == 2 ? c.date2 : c.date1;
   std::string& second = preferred == 2 ? c.date1 : c.date2;
   if (first.empty()) {
-    first = std::move(v);
+    first.assign(v);
   } else if (second.empty()) {
-    second = std::move(v);
+    second.assign(v);
   } else {
     ++c.unused;
   }
@@ -110,39 +134,35 @@ void addDate(Contact& c, std::string_view date, int preferred) {
 
 void addNote(Contact& c, std::string_view note) {
   constexpr size_t kCommentWidth = 30;
-  bool oneLine =
-      std::none_of(note.begin(), note.end(), [](char ch) { return ch == '\r' || ch == '\n'; });
-  std::vector<std::string> lines;
-  if (oneLine) {
-    // The common case, without a list of lines.
-    if (trimmedView(note).empty()) return;
-    if (!c.comment1.empty() || !c.comment2.empty()) {
-      if (c.comment2.empty() && !c.comment1.empty()) {
-        c.comment2 = trimmed(note);
-      } else {
-        ++c.unused;
-      }
-      return;
-    }
-    lines.emplace_back(note);
+  // One line is the common case: it needs no list of lines.
+  std::string_view single;
+  std::vector<std::string_view> lines;
+  if (!hasLineBreak(note)) {
+    single = trimmedView(note);
+    if (single.empty()) return;
   } else {
-    lines = splitLines(note);
+    linesWithoutBlankEnd(note, lines);
+    if (lines.empty()) return;
+    if (lines.size() == 1) single = trimmedView(lines[0]);
   }
-  while (!lines.empty() && trimmed(lines.back()).empty()) lines.pop_back();
-  if (lines.empty()) return;
   if (!c.comment1.empty() || !c.comment2.empty()) {
     // A second note only fills a comment line still free.
-    for (const std::string& l : lines) {
+    auto fillSecond = [&c](std::string_view l) {
       if (c.comment2.empty() && !c.comment1.empty()) {
-        c.comment2 = trimmed(l);
+        c.comment2.assign(trimmedView(l));
       } else {
         ++c.unused;
       }
+    };
+    if (lines.empty()) {
+      fillSecond(single);
+    } else {
+      for (std::string_view l : lines) fillSecond(l);
     }
     return;
   }
-  if (lines.size() == 1) {
-    std::string line = trimmed(lines[0]);
+  if (lines.size() <= 1) {
+    std::string_view line = single;
     // The width counts characters; find the byte where the 31st begins.
     size_t end = 0;
     size_t chars = 0;
@@ -154,22 +174,21 @@ void addNote(Contact& c, std::string_view note) {
     if (end < line.size()) {
       // Wrap at the last space that leaves the first part within its field.
       size_t cut = line[end] == ' ' ? end : line.rfind(' ', end);
-      if (cut == std::string::npos || cut == 0) cut = end;
-      c.comment1 = trimmed(line.substr(0, cut));
-      c.comment2 = trimmed(line.substr(cut));
+      if (cut == std::string_view::npos || cut == 0) cut = end;
+      c.comment1.assign(trimmedView(line.substr(0, cut)));
+      c.comment2.assign(trimmedView(line.substr(cut)));
     } else {
-      c.comment1 = line;
+      c.comment1.assign(line);
     }
     return;
   }
-  c.comment1 = trimmed(lines[0]);
-  c.comment2 = trimmed(lines[1]);
+  c.comment1.assign(trimmedView(lines[0]));
+  c.comment2.assign(trimmedView(lines[1]));
   c.unused += static_cast<int>(lines.size()) - 2;
 }
 
 void addStreet(Contact& c, std::string_view street) {
-  if (std::none_of(street.begin(), street.end(),
-                   [](char ch) { return ch == '\r' || ch == '\n'; })) {
+  if (!hasLineBreak(street)) {
     // One line, the common case, without a list of lines.
     std::string_view line = trimmedView(street);
     if (line.empty()) return;
@@ -180,15 +199,15 @@ void addStreet(Contact& c, std::string_view street) {
     c.address1.assign(line);
     return;
   }
-  std::vector<std::string> lines = splitLines(street);
-  while (!lines.empty() && trimmed(lines.back()).empty()) lines.pop_back();
+  std::vector<std::string_view> lines;
+  linesWithoutBlankEnd(street, lines);
   if (lines.empty()) return;
   if (!c.address1.empty() || !c.address2.empty()) {
     ++c.unused;
     return;
   }
-  c.address1 = trimmed(lines[0]);
-  if (lines.size() > 1) c.address2 = trimmed(lines[1]);
+  c.address1.assign(trimmedView(lines[0]));
+  if (lines.size() > 1) c.address2.assign(trimmedView(lines[1]));
   c.unused += lines.size() > 2 ? static_cast<int>(lines.size()) - 2 : 0;
 }
 

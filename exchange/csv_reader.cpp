@@ -198,9 +198,7 @@ class CsvReader : public ContactReader {
     // The parser's own state says whether the file ended inside quotes.
     bool openQuote = parser_.quoted && parser_.pstate == 2;
     if (openQuote) {
-      count_ = 0;
-      readyCount_ = -1;
-      done_.clear();
+      dropRows();
       atRowStart_ = true;
       if (headerDone_) {
         sink_.problem(rowStart_, "file ends inside a quoted field", "");
@@ -296,42 +294,49 @@ class CsvReader : public ContactReader {
 
   static void onField(void* s, size_t len, void* data) {
     auto* self = static_cast<CsvReader*>(data);
-    const char* p = static_cast<const char*>(s);
     size_t n = s ? len : 0;
-    // The strings of the last row are reused, so a row costs no allocations
-    // once the first rows have been read.
-    if (self->count_ < self->row_.size()) {
-      self->row_[self->count_].assign(p, n);
-    } else {
-      self->row_.emplace_back(p, n);
-    }
-    ++self->count_;
+    // Every field of the rows not yet looked at lies in one buffer, so a row
+    // costs no allocations once the first rows have been read.
+    self->fields_.push_back({self->bytes_.size(), n});
+    self->bytes_.append(static_cast<const char*>(s), n);
   }
 
   // The parser is C: nothing may be thrown through it, so its callbacks only
   // collect, and the rows are looked at once it has returned.
   static void onRow(int, void* data) {
     auto* self = static_cast<CsvReader*>(data);
-    if (self->readyCount_ >= 0) {
-      // A second row ended in the same piece (a lone CR ends a row too).
-      self->done_.emplace_back(self->ready_.begin(), self->ready_.begin() + self->readyCount_);
-    }
-    std::swap(self->row_, self->ready_);
-    self->readyCount_ = static_cast<std::ptrdiff_t>(self->count_);
-    self->count_ = 0;
+    self->rowEnds_.push_back(self->fields_.size());
     self->atRowStart_ = true;
   }
 
   void handleRows() {
-    if (readyCount_ < 0) return;
-    for (const std::vector<std::string>& r : done_) {
-      current_ = std::span<const std::string>(r);
+    if (rowEnds_.empty()) return;
+    size_t first = 0;
+    for (size_t end : rowEnds_) {
+      views_.clear();
+      for (size_t i = first; i < end; ++i)
+        views_.emplace_back(bytes_.data() + fields_[i].offset, fields_[i].length);
+      rowText_ = std::string_view(bytes_).substr(
+          first < end ? fields_[first].offset : 0,
+          first < end ? fields_[end - 1].offset + fields_[end - 1].length - fields_[first].offset
+                      : 0);
+      current_ = std::span<const std::string_view>(views_);
+      first = end;
       row();
     }
-    done_.clear();
-    current_ = std::span<const std::string>(ready_.data(), static_cast<size_t>(readyCount_));
-    readyCount_ = -1;
-    row();
+    // The fields of the row still open move to the front.
+    size_t from = first < fields_.size() ? fields_[first].offset : bytes_.size();
+    for (size_t i = first; i < fields_.size(); ++i) fields_[i].offset -= from;
+    fields_.erase(fields_.begin(), fields_.begin() + static_cast<std::ptrdiff_t>(first));
+    bytes_.erase(0, from);
+    rowEnds_.clear();
+  }
+
+  // Drops what was read of rows not yet looked at.
+  void dropRows() {
+    fields_.clear();
+    bytes_.clear();
+    rowEnds_.clear();
   }
 
   void row() {
@@ -339,7 +344,9 @@ class CsvReader : public ContactReader {
       header();
       return;
     }
-    for (size_t i = 0; i < current_.size() && i < columns_.size(); ++i) {
+    // A row of ASCII bytes only (most rows) holds no bad sequence.
+    size_t checked = isAscii(rowText_) ? 0 : std::min(current_.size(), columns_.size());
+    for (size_t i = 0; i < checked; ++i) {
       if (columns_[i] == C::Unknown) continue;
       if (auto at = invalidUtf8At(current_[i])) {
         sink_.problem(rowStart_, "invalid UTF-8",
@@ -381,7 +388,12 @@ class CsvReader : public ContactReader {
 
   // False when the row was reported as a problem.
   bool fill(Contact& c) {
-    std::vector<std::string_view> phones, dates, notes, streets, fullNames;
+    std::vector<std::string_view>& phones = phones_;
+    std::vector<std::string_view>& dates = dates_;
+    std::vector<std::string_view>& notes = notes_;
+    std::vector<std::string_view>& streets = streets_;
+    std::vector<std::string_view>& fullNames = fullNames_;
+    for (auto* list : {&phones, &dates, &notes, &streets, &fullNames}) list->clear();
     std::string_view kind, block;
     auto take = [&c](std::string& field, std::string_view v) {
       std::string_view t = trimmedView(v);
@@ -395,7 +407,7 @@ class CsvReader : public ContactReader {
     for (size_t i = 0; i < current_.size(); ++i) {
       std::string_view v = withoutFormulaGuard(current_[i]);
       if (i >= columns_.size()) {
-        if (!trimmed(v).empty()) ++c.unused;
+        if (!trimmedView(v).empty()) ++c.unused;
         continue;
       }
       switch (columns_[i]) {
@@ -447,10 +459,10 @@ class CsvReader : public ContactReader {
           dates.push_back(v);
           break;
         case C::Date1:
-          take(c.date1, compactDate(trimmed(v)));
+          take(c.date1, compactDate(trimmedView(v)));
           break;
         case C::Date2:
-          take(c.date2, compactDate(trimmed(v)));
+          take(c.date2, compactDate(trimmedView(v)));
           break;
         case C::Associate:
           take(c.associate, v);
@@ -518,13 +530,18 @@ class CsvReader : public ContactReader {
   bool headerDone_ = false;
   std::vector<std::string> names_;
   std::vector<CsvColumn> columns_;
-  std::vector<std::string> row_;  // the row the parser is in: its first count_ strings
-  size_t count_ = 0;
-  std::vector<std::string> ready_;  // the row that ended: its first readyCount_ strings
-  std::ptrdiff_t readyCount_ = -1;
-  std::span<const std::string> current_;  // the row being looked at
+  struct FieldAt {
+    size_t offset, length;
+  };
+  std::string bytes_;            // the fields of rows the parser has read, back to back
+  std::vector<FieldAt> fields_;  // where each lies in bytes_
+  std::vector<size_t> rowEnds_;  // for each row that ended, the end of its fields in fields_
+  std::vector<std::string_view> views_;
+  std::span<const std::string_view> current_;  // the row being looked at
+  std::string_view rowText_;                   // its fields' bytes, back to back
   Contact contact_;
-  std::vector<std::vector<std::string>> done_;
+  // Values of the row that go to fields in a second step, kept for their room.
+  std::vector<std::string_view> phones_, dates_, notes_, streets_, fullNames_;
   int line_ = 1;
   int rowStart_ = 1;
   bool atRowStart_ = true;

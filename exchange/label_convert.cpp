@@ -1,6 +1,8 @@
 #include "exchange/label_convert.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <cstring>
 
 #include "entry/entry_common.h"
@@ -11,30 +13,33 @@ namespace {
 
 using L = LabelRecord;
 
-bool plainAscii(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<uint8_t>(c) < 32 || static_cast<uint8_t>(c) >= 127) return false;
-  }
-  return true;
+bool plainAscii(std::string_view text) { return plainRun(text, false) == text.size(); }
+
+// The text without the blanks that end it.
+std::string_view withoutTrailingSpaces(std::string_view text) {
+  size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  return text.substr(0, end);
 }
 
-void store(LabelRecord& label, FieldSpec field, const std::string& utf8, ConvertStats& stats) {
+// Code page 437 bytes into the field, blank-padded or cut to it.
+void put(LabelRecord& label, FieldSpec field, std::string_view bytes, ConvertStats& stats) {
+  size_t width = static_cast<size_t>(field.width);
+  size_t n = std::min(bytes.size(), width);
+  uint8_t* at = label.bytes.data() + field.offset;
+  std::memcpy(at, bytes.data(), n);
+  std::memset(at + n, ' ', width - n);
+  // Blanks past the field's end are no loss.
+  if (bytes.size() > width && withoutTrailingSpaces(bytes).size() > width) ++stats.cut;
+}
+
+void store(LabelRecord& label, FieldSpec field, std::string_view utf8, ConvertStats& stats) {
+  // Plain ASCII is its own code page 437 form: straight into the record.
   if (plainAscii(utf8)) {
-    // Plain ASCII is its own code page 437 form: straight into the record.
-    size_t width = static_cast<size_t>(field.width);
-    size_t n = std::min(utf8.size(), width);
-    uint8_t* at = label.bytes.data() + field.offset;
-    std::memcpy(at, utf8.data(), n);
-    std::memset(at + n, ' ', width - n);
-    if (utf8.size() > width && rtrim(utf8).size() > width) ++stats.cut;
+    put(label, field, utf8, stats);
     return;
   }
-  std::string bytes = toCp437(utf8, stats.text);
-  if (static_cast<int>(bytes.size()) > field.width) {
-    // Blanks past the field's end are no loss.
-    if (static_cast<int>(rtrim(bytes).size()) > field.width) ++stats.cut;
-  }
-  label.set(field, bytes);
+  put(label, field, toCp437(utf8, stats.text), stats);
 }
 
 // The field as UTF-8 into `out`, trailing blanks left out; the string's room
@@ -65,8 +70,13 @@ LabelRecord toLabel(const Contact& c, CategoryMap& categories, ConvertStats& sta
     store(label, L::kAddress1, c.address1, stats);
     store(label, L::kAddress2, c.address2, stats);
     store(label, L::kCity, c.city, stats);
-    store(label, L::kState, upperCase(c.state), stats);
-    label.set(L::kState, upperCase(label.get(L::kState)));
+    // The state is upper-cased (ASCII letters only) after the change to code
+    // page 437, so a letter stored in a plain form is upper-cased too.
+    store(label, L::kState, c.state, stats);
+    for (int i = 0; i < L::kState.width; ++i) {
+      uint8_t& b = label.bytes[static_cast<size_t>(L::kState.offset + i)];
+      if (b >= 'a' && b <= 'z') b = static_cast<uint8_t>(b - 'a' + 'A');
+    }
     store(label, L::kZipCode, c.zipCode, stats);
     label.set(L::kTitle, newAddressTitle(label));
     label.set(L::kLabelKind, "A");
@@ -79,11 +89,16 @@ LabelRecord toLabel(const Contact& c, CategoryMap& categories, ConvertStats& sta
   store(label, L::kAssociate, c.associate, stats);
   store(label, L::kComment1, c.comment1, stats);
   store(label, L::kComment2, c.comment2, stats);
-  std::vector<int> chosen;
+  // Each of the nine categories once, however often the contact names it.
+  std::array<int, HeaderRecord::kCategories> chosen;
+  size_t count = 0;
   for (const std::string& name : c.categories) {
-    if (auto k = categories.categoryFor(toCp437(name, stats.text))) chosen.push_back(*k);
+    std::optional<int> k = plainAscii(name) ? categories.categoryFor(name)
+                                            : categories.categoryFor(toCp437(name, stats.text));
+    if (k && std::find(chosen.begin(), chosen.begin() + count, *k) == chosen.begin() + count)
+      chosen[count++] = *k;
   }
-  label.set(L::kCategoryFlags, CategoryMap::flagsFor(chosen));
+  label.set(L::kCategoryFlags, CategoryMap::flagsFor(std::span<const int>(chosen.data(), count)));
   return label;
 }
 
