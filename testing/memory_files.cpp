@@ -1,6 +1,7 @@
 #include "testing/memory_files.h"
 
 #include <algorithm>
+#include <ostream>
 
 namespace maildeck::testing {
 
@@ -75,6 +76,12 @@ class MemoryRecordFile : public RecordFile {
 };
 
 }  // namespace
+
+void PrintTo(const MemoryFileSystem::Event& e, std::ostream* out) {
+  static const char* const kNames[] = {"Open",  "Create",   "Read",    "Write",  "Count", "Flush",
+                                       "Lock",  "ReadText", "Replace", "Remove", "List",  "Truncate"};
+  *out << kNames[static_cast<int>(e.op)] << ' ' << e.name << ' ' << e.record << ' ' << e.size;
+}
 
 std::unique_ptr<RecordFile> MemoryFileSystem::openRecordFile(const std::string& name,
                                                              int recordLength) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ class MemoryFileSystem : public FileSystem {
     int record = 0;
     size_t size = 0;
     friend bool operator==(const Event&, const Event&) = default;
+    // For test failure messages: "Write DECK.PPU 2 320".
+    friend void PrintTo(const Event& e, std::ostream* out);
   };
 
   std::unique_ptr<RecordFile> openRecordFile(const std::string& name, int recordLength) override;
