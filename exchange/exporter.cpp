@@ -26,7 +26,8 @@ ExportSummary exportSet(FileSet& files, int labelCount, int indexCount, ExportFo
   std::vector<uint8_t> index(static_cast<size_t>(std::max(indexCount, 0)) * FileSet::kIndexLength);
   if (!index.empty()) files.index().readRecord(1, index);
 
-  std::string buffer = format == ExportFormat::Csv ? csvHeader() : std::string();
+  TextBuffer buffer;
+  if (format == ExportFormat::Csv) buffer.append(csvHeader());
   constexpr size_t kFlushAt = 1 << 20;
   std::vector<bool> seen(static_cast<size_t>(labelCount) + 1);
   std::vector<std::string> names = categoryNamesOf(categories);
@@ -60,11 +61,11 @@ ExportSummary exportSet(FileSet& files, int labelCount, int indexCount, ExportFo
     }
     ++summary.exported;
     if (buffer.size() >= kFlushAt) {
-      out.write(buffer);
+      out.write(buffer.view());
       buffer.clear();
     }
   }
-  out.write(buffer);
+  out.write(buffer.view());
   return summary;
 }
 

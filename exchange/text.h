@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,45 @@ std::string toCp437(std::string_view utf8, TextStats& stats);
 // for it; a zero byte is a blank.
 std::string fromCp437(std::string_view cp437);
 void appendFromCp437(std::string& out, std::string_view cp437);
+
+// The UTF-8 form of each code page 437 byte as appendFromCp437 writes it (a
+// zero byte as a blank): at most 3 bytes.
+struct Utf8Glyph {
+  uint8_t length;
+  char bytes[3];
+};
+const Utf8Glyph* utf8Glyphs();  // 256 of them
+
+// appendFromCp437 at `out`, which has room for 3 bytes for each byte; gives
+// the end of what was written.
+char* writeFromCp437(char* out, std::string_view cp437);
+
+// Text built in one block of memory: a writer asks for room once for a whole
+// row or card and writes through a pointer, with no check for each byte.
+class TextBuffer {
+ public:
+  // Where to write at least `n` more bytes.
+  char* room(size_t n) {
+    if (capacity_ - size_ < n) grow(n);
+    return data_.get() + size_;
+  }
+  // The bytes up to `end` (from room()) are written.
+  void grewTo(const char* end) { size_ = static_cast<size_t>(end - data_.get()); }
+  void append(std::string_view text) {
+    char* at = room(text.size());
+    std::memcpy(at, text.data(), text.size());
+    size_ += text.size();
+  }
+  std::string_view view() const { return {data_.get(), size_}; }
+  size_t size() const { return size_; }
+  void clear() { size_ = 0; }
+
+ private:
+  void grow(size_t n);
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
 
 // How many bytes from the start are printable ASCII (32-126), and, when
 // csvSpecials is set, none of the characters that make a CSV field quoted

@@ -5,6 +5,7 @@
 
 #include "data/record.h"
 #include "exchange/contact.h"
+#include "exchange/text.h"
 
 namespace maildeck {
 
@@ -15,13 +16,13 @@ namespace maildeck {
 std::string csvHeader();
 // One row for a stored label, straight from its bytes, with the names of the
 // nine categories (categoryNamesOf).
-void appendCsvRow(std::string& out, const LabelRecord& label,
+void appendCsvRow(TextBuffer& out, const LabelRecord& label,
                   const std::vector<std::string>& categoryNames);
 
 // One vCard 3.0 card: the standard properties a contact has, and the
 // X-MAILDECK properties that bring back what they cannot hold (the title of a
 // free-style label, the associate, text in a date field, which phone field a
 // number was in).
-void appendVcard(std::string& out, const Contact& c);
+void appendVcard(TextBuffer& out, const Contact& c);
 
 }  // namespace maildeck
