@@ -1,6 +1,8 @@
 #include "exchange/exporter.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "exchange/category_map.h"
@@ -14,8 +16,11 @@ ExportSummary exportSet(FileSet& files, int labelCount, int indexCount, ExportFo
   ExportSummary summary;
   CategoryMap categories(files.readHeader());
   static_assert(sizeof(LabelRecord) == FileSet::kLabelLength);
-  std::vector<LabelRecord> labels(static_cast<size_t>(labelCount));
-  auto* bytes = reinterpret_cast<uint8_t*>(labels.data());
+  // The whole label file in one block; reading fills every byte (past the
+  // file's end with zeros), so it is not cleared first.
+  auto file = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(labelCount) *
+                                                       FileSet::kLabelLength);
+  uint8_t* bytes = file.get();
   constexpr int kRead = 4096;
   for (int first = 1; first <= labelCount; first += kRead) {
     size_t count = static_cast<size_t>(std::min(kRead, labelCount - first + 1));
@@ -43,7 +48,9 @@ ExportSummary exportSet(FileSet& files, int labelCount, int indexCount, ExportFo
       continue;
     }
     seen[n] = true;
-    const LabelRecord& label = labels[static_cast<size_t>(n - 1)];
+    LabelRecord label;
+    std::memcpy(label.bytes.data(), bytes + static_cast<size_t>(n - 1) * FileSet::kLabelLength,
+                FileSet::kLabelLength);
     if (label.deleted()) {
       ++summary.deleted;
       continue;

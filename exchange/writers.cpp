@@ -4,6 +4,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "data/file_set.h"
 #include "exchange/text.h"
 #include "platform/cp437.h"
@@ -37,17 +41,6 @@ namespace {
 
 using L = LabelRecord;
 
-// A field's bytes without the blanks (and never-written zero bytes) after it.
-std::string_view stored(const LabelRecord& label, FieldSpec f) {
-  const char* start = reinterpret_cast<const char*>(label.bytes.data()) + f.offset;
-  return {start, lengthWithoutTrailingBlanks({start, static_cast<size_t>(f.width)})};
-}
-
-std::string_view withoutLeadingBlanks(std::string_view v) {
-  while (!v.empty() && (v.front() == ' ' || v.front() == '\0')) v.remove_prefix(1);
-  return v;
-}
-
 // Text that must be quoted as a CSV field: one with a separator, a quote or
 // a line break in it, a blank at either end, or a formula guard.
 bool csvNeedsQuotes(std::string_view v, bool guard) {
@@ -74,10 +67,14 @@ char* writeCsvField(char* out, std::string_view v) {
   }
   *out++ = '"';
   if (guard) *out++ = '\'';
-  for (char c : v) {
-    *out++ = c;
-    if (c == '"') *out++ = '"';  // a quote is written twice
+  for (size_t q = v.find('"'); q != std::string_view::npos; q = v.find('"')) {
+    std::memcpy(out, v.data(), q + 1);
+    out += q + 1;
+    *out++ = '"';  // a quote is written twice
+    v.remove_prefix(q + 1);
   }
+  std::memcpy(out, v.data(), v.size());
+  out += v.size();
   *out++ = '"';
   return out;
 }
@@ -116,53 +113,166 @@ char* writeCsvCp437(char* out, std::string_view bytes) {
   return out;
 }
 
+// A record copied with room after it, so that 32 bytes can be read or
+// copied from any field's start without a check.
+struct PaddedRecord {
+  explicit PaddedRecord(const LabelRecord& label) {
+    std::memcpy(bytes, label.bytes.data(), FileSet::kLabelLength);
+    std::memset(bytes + FileSet::kLabelLength, 0, kPadding);
+  }
+  static constexpr size_t kPadding = 64;
+  alignas(16) uint8_t bytes[FileSet::kLabelLength + kPadding];
+};
+
+// One stored field as it is written: its text without the blanks and zero
+// bytes after it (and, for most fields, before it).
+struct Field {
+  const char* start;
+  size_t length;
+  bool ascii;  // printable ASCII only: its UTF-8 form is itself
+  bool plain;  // ascii, and none of the characters that make a CSV field quoted
+  bool quotes;  // a double quote in it
+  std::string_view view() const { return {start, length}; }
+};
+
+// Bit i of each mask says it of byte i of the field (at most 32 bytes).
+struct ByteMasks {
+  uint32_t nonBlank = 0;  // neither a blank nor a zero byte
+  uint32_t glyph = 0;     // not printable ASCII: written as its UTF-8 glyph
+  uint32_t special = 0;   // glyph, or a comma, quote or semicolon
+  uint32_t quote = 0;     // a double quote
+};
+
+inline __attribute__((always_inline)) ByteMasks masksOf(const uint8_t* at, int width) {
+  ByteMasks m;
+#if defined(__SSE2__)
+  auto masks = [](__m128i v, uint32_t& nonBlank, uint32_t& glyph, uint32_t& special,
+                  uint32_t& quote) {
+    __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
+                                 _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+    // A signed compare: bytes from 128 up count as below 32 too.
+    __m128i g = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(32)),
+                             _mm_cmpeq_epi8(v, _mm_set1_epi8(127)));
+    __m128i sp = _mm_or_si128(
+        _mm_or_si128(g, _mm_cmpeq_epi8(v, _mm_set1_epi8(','))),
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8(';'))));
+    nonBlank = ~static_cast<uint32_t>(_mm_movemask_epi8(blank)) & 0xFFFF;
+    glyph = static_cast<uint32_t>(_mm_movemask_epi8(g));
+    special = static_cast<uint32_t>(_mm_movemask_epi8(sp));
+    quote = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
+  };
+  uint32_t nb[2], g[2], sp[2], q[2];
+  masks(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), nb[0], g[0], sp[0], q[0]);
+  masks(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)), nb[1], g[1], sp[1], q[1]);
+  m.nonBlank = nb[0] | nb[1] << 16;
+  m.glyph = g[0] | g[1] << 16;
+  m.special = sp[0] | sp[1] << 16;
+  m.quote = q[0] | q[1] << 16;
+#else
+  for (int i = 0; i < 32; ++i) {
+    uint8_t b = at[i];
+    uint32_t bit = 1u << i;
+    if (b != ' ' && b != 0) m.nonBlank |= bit;
+    if (b < 32 || b >= 127) m.glyph |= bit;
+    if (b < 32 || b >= 127 || b == ',' || b == '"' || b == ';') m.special |= bit;
+    if (b == '"') m.quote |= bit;
+  }
+#endif
+  uint32_t inField = width >= 32 ? ~0u : (1u << width) - 1;
+  m.nonBlank &= inField;
+  m.glyph &= inField;
+  m.special &= inField;
+  m.quote &= inField;
+  return m;
+}
+
+inline __attribute__((always_inline)) Field scanField(const PaddedRecord& record, FieldSpec f,
+                                                  bool dropLeadingBlanks) {
+  ByteMasks m = masksOf(record.bytes + f.offset, f.width);
+  uint32_t end = m.nonBlank ? 32 - static_cast<uint32_t>(__builtin_clz(m.nonBlank)) : 0;
+  uint32_t begin =
+      dropLeadingBlanks && m.nonBlank ? static_cast<uint32_t>(__builtin_ctz(m.nonBlank)) : 0;
+  uint32_t range = end == 0 ? 0 : (end == 32 ? ~0u : (1u << end) - 1) & ~((1u << begin) - 1);
+  const char* start = reinterpret_cast<const char*>(record.bytes) + f.offset + begin;
+  return {start, end - begin, (m.glyph & range) == 0, (m.special & range) == 0,
+          (m.quote & range) != 0};
+}
+
+// The field as one CSV field (as writeCsvCp437 writes it), at `out`, which
+// has room for 32 bytes and 3 for each byte of the field.
+char* writeCsvField(char* out, const Field& f) {
+  if (f.plain && f.length > 0 && !formulaLead(f.start[0]) && f.start[0] != ' ' &&
+      f.start[0] != '\0') {
+    std::memcpy(out, f.start, 32);  // the padding makes room to read this much
+    return out + f.length;
+  }
+  if (f.ascii && !f.quotes && f.length > 0 && f.start[0] != ' ' && f.start[0] != '\0') {
+    // A comma or semicolon in it: the same bytes in quotes.
+    *out++ = '"';
+    if (formulaLead(f.start[0])) *out++ = '\'';
+    std::memcpy(out, f.start, 32);
+    out += f.length;
+    *out++ = '"';
+    return out;
+  }
+  return writeCsvCp437(out, f.view());
+}
+
+// The field's text as UTF-8 (as writeFromCp437 writes it), at `out`, which
+// has room for 32 bytes and 3 for each byte of the field.
+char* writeText(char* out, const Field& f) {
+  if (f.ascii) {
+    std::memcpy(out, f.start, 32);
+    return out + f.length;
+  }
+  return writeFromCp437(out, f.view());
+}
+
 // The lines the label prints with, in UTF-8, CR LF between them: name,
 // company, street lines and city line of an address label (empty ones left
 // out), or the text lines of a free-style label up to the last one used.
 // Written at `out`, which has room for 3 bytes for each byte of the record.
-char* writeBlock(char* out, const LabelRecord& label) {
-  if (label.labelKind() != L::kAddressKind) {
-    int last = 5;
-    while (last > 0 && stored(label, L::textLine(last)).empty()) --last;
-    for (int i = 1; i <= last; ++i) {
-      if (i > 1) {
-        *out++ = '\r';
-        *out++ = '\n';
-      }
-      out = writeFromCp437(out, stored(label, L::textLine(i)));
+char* writeBlock(char* out, const PaddedRecord& record, bool isAddress, const Field (&address)[9]) {
+  auto lineBreak = [&out] {
+    *out++ = '\r';
+    *out++ = '\n';
+  };
+  if (!isAddress) {
+    Field lines[5];
+    int last = 0;
+    for (int i = 0; i < 5; ++i) {
+      lines[i] = scanField(record, L::textLine(i + 1), false);
+      if (lines[i].length > 0) last = i + 1;
+    }
+    for (int i = 0; i < last; ++i) {
+      if (i > 0) lineBreak();
+      out = writeText(out, lines[i]);
     }
     return out;
   }
   bool first = true;
-  auto line = [&](std::initializer_list<FieldSpec> fields, bool initialDot) {
-    std::string_view parts[3];
-    size_t count = 0;
+  // The name, company, street and city lines, each of the fields that are not
+  // empty with a blank between them; the initial with a full stop.
+  auto line = [&](int from, int to, bool initialDot) {
     bool any = false;
-    for (FieldSpec f : fields) {
-      parts[count] = withoutLeadingBlanks(stored(label, f));
-      any = any || !parts[count].empty();
-      ++count;
-    }
+    for (int i = from; i <= to; ++i) any = any || address[i].length > 0;
     if (!any) return;
-    if (!first) {
-      *out++ = '\r';
-      *out++ = '\n';
-    }
+    if (!first) lineBreak();
     first = false;
     bool started = false;
-    for (size_t i = 0; i < count; ++i) {
-      if (parts[i].empty()) continue;
+    for (int i = from; i <= to; ++i) {
+      if (address[i].length == 0) continue;
       if (started) *out++ = ' ';
       started = true;
-      out = writeFromCp437(out, parts[i]);
+      out = writeText(out, address[i]);
       if (initialDot && i == 1) *out++ = '.';
     }
   };
-  line({L::kFirstName, L::kInitial, L::kLastName}, true);
-  line({L::kCompany}, false);
-  line({L::kAddress1}, false);
-  line({L::kAddress2}, false);
-  line({L::kCity, L::kState, L::kZipCode}, false);
+  line(0, 2, true);
+  line(3, 3, false);
+  line(4, 4, false);
+  line(5, 5, false);
+  line(6, 8, false);
   return out;
 }
 
@@ -178,23 +288,27 @@ void appendCsvRow(TextBuffer& out, const LabelRecord& label,
   size_t names = 0;
   for (const std::string& n : categoryNames) names += n.size() + 1;
   char* p = out.room(kFieldsRoom + 2 * (kBlockRoom + names) + 16);
+  PaddedRecord record(label);
   bool address = label.labelKind() == L::kAddressKind;
   std::string_view kind = address ? "address," : "free-style,";
   std::memcpy(p, kind.data(), kind.size());
   p += kind.size();
-  p = writeCsvCp437(p, stored(label, L::kTitle));
+  p = writeCsvField(p, scanField(record, L::kTitle, false));
   static constexpr FieldSpec kAddressFields[] = {L::kFirstName, L::kInitial,  L::kLastName,
                                                  L::kCompany,   L::kAddress1, L::kAddress2,
                                                  L::kCity,      L::kState,    L::kZipCode};
-  for (FieldSpec f : kAddressFields) {
+  Field fields[9] = {};
+  for (size_t i = 0; i < 9; ++i) {
     *p++ = ',';
-    if (address) p = writeCsvCp437(p, withoutLeadingBlanks(stored(label, f)));
+    if (!address) continue;
+    fields[i] = scanField(record, kAddressFields[i], true);
+    p = writeCsvField(p, fields[i]);
   }
   static constexpr FieldSpec kShared[] = {L::kPhone1,    L::kPhone2,   L::kDate1,   L::kDate2,
                                           L::kAssociate, L::kComment1, L::kComment2};
   for (FieldSpec f : kShared) {
     *p++ = ',';
-    p = writeCsvCp437(p, withoutLeadingBlanks(stored(label, f)));
+    p = writeCsvField(p, scanField(record, f, true));
   }
   *p++ = ',';
   // The categories and the block are built after the row's end, in the room
@@ -212,7 +326,7 @@ void appendCsvRow(TextBuffer& out, const LabelRecord& label,
   p = writeCsvField(p, std::string_view(text, static_cast<size_t>(end - text)));
   *p++ = ',';
   text = p + kBlockRoom + 8;
-  end = writeBlock(text, label);
+  end = writeBlock(text, record, address, fields);
   p = writeCsvField(p, std::string_view(text, static_cast<size_t>(end - text)));
   *p++ = '\r';
   *p++ = '\n';
