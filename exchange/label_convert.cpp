@@ -45,9 +45,18 @@ void store(LabelRecord& label, FieldSpec field, std::string_view utf8, ConvertSt
 // The field as UTF-8 into `out`, trailing blanks left out; the string's room
 // is kept, so a contact filled label after label stops allocating.
 void text(const LabelRecord& label, FieldSpec field, std::string& out) {
-  const char* start = reinterpret_cast<const char*>(label.bytes.data()) + field.offset;
+  const uint8_t* at = label.bytes.data() + field.offset;
+  const char* start = reinterpret_cast<const char*>(at);
+  // Every text field ends at least 32 bytes before the record does.
+  static_assert(L::kComment2.offset + 32 <= static_cast<int>(L::kSize));
+  ByteMasks m = masksOf(at, field.width);
   // A never-written byte is a blank, so it goes with the trailing blanks.
-  size_t length = lengthWithoutTrailingBlanks({start, static_cast<size_t>(field.width)});
+  size_t length = m.nonBlank ? 32 - static_cast<size_t>(__builtin_clz(m.nonBlank)) : 0;
+  uint32_t range = length >= 32 ? ~0u : (1u << length) - 1;
+  if ((m.glyph & range) == 0) {
+    out.assign(start, length);  // printable ASCII is its own UTF-8
+    return;
+  }
   out.clear();
   appendFromCp437(out, std::string_view(start, length));
 }

@@ -4,9 +4,6 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "data/file_set.h"
 #include "exchange/text.h"
@@ -134,57 +131,6 @@ struct Field {
   bool quotes;  // a double quote in it
   std::string_view view() const { return {start, length}; }
 };
-
-// Bit i of each mask says it of byte i of the field (at most 32 bytes).
-struct ByteMasks {
-  uint32_t nonBlank = 0;  // neither a blank nor a zero byte
-  uint32_t glyph = 0;     // not printable ASCII: written as its UTF-8 glyph
-  uint32_t special = 0;   // glyph, or a comma, quote or semicolon
-  uint32_t quote = 0;     // a double quote
-};
-
-inline __attribute__((always_inline)) ByteMasks masksOf(const uint8_t* at, int width) {
-  ByteMasks m;
-#if defined(__SSE2__)
-  auto masks = [](__m128i v, uint32_t& nonBlank, uint32_t& glyph, uint32_t& special,
-                  uint32_t& quote) {
-    __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
-                                 _mm_cmpeq_epi8(v, _mm_setzero_si128()));
-    // A signed compare: bytes from 128 up count as below 32 too.
-    __m128i g = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(32)),
-                             _mm_cmpeq_epi8(v, _mm_set1_epi8(127)));
-    __m128i sp = _mm_or_si128(
-        _mm_or_si128(g, _mm_cmpeq_epi8(v, _mm_set1_epi8(','))),
-        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8(';'))));
-    nonBlank = ~static_cast<uint32_t>(_mm_movemask_epi8(blank)) & 0xFFFF;
-    glyph = static_cast<uint32_t>(_mm_movemask_epi8(g));
-    special = static_cast<uint32_t>(_mm_movemask_epi8(sp));
-    quote = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
-  };
-  uint32_t nb[2], g[2], sp[2], q[2];
-  masks(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), nb[0], g[0], sp[0], q[0]);
-  masks(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)), nb[1], g[1], sp[1], q[1]);
-  m.nonBlank = nb[0] | nb[1] << 16;
-  m.glyph = g[0] | g[1] << 16;
-  m.special = sp[0] | sp[1] << 16;
-  m.quote = q[0] | q[1] << 16;
-#else
-  for (int i = 0; i < 32; ++i) {
-    uint8_t b = at[i];
-    uint32_t bit = 1u << i;
-    if (b != ' ' && b != 0) m.nonBlank |= bit;
-    if (b < 32 || b >= 127) m.glyph |= bit;
-    if (b < 32 || b >= 127 || b == ',' || b == '"' || b == ';') m.special |= bit;
-    if (b == '"') m.quote |= bit;
-  }
-#endif
-  uint32_t inField = width >= 32 ? ~0u : (1u << width) - 1;
-  m.nonBlank &= inField;
-  m.glyph &= inField;
-  m.special &= inField;
-  m.quote &= inField;
-  return m;
-}
 
 inline __attribute__((always_inline)) Field scanField(const PaddedRecord& record, FieldSpec f,
                                                   bool dropLeadingBlanks) {
@@ -353,7 +299,19 @@ class CardWriter {
   // A text value with its commas, semicolons, backslashes and line breaks
   // escaped.
   void escaped(std::string_view v) {
-    for (char c : v) {
+    static constexpr auto kEscaped = [] {
+      std::array<bool, 256> t{};
+      for (unsigned char c : std::string_view("\\,;\n\r")) t[c] = true;
+      return t;
+    }();
+    while (!v.empty()) {
+      // The run of bytes that are written as they are, in one piece.
+      size_t run = 0;
+      while (run < v.size() && !kEscaped[static_cast<unsigned char>(v[run])]) ++run;
+      raw(v.substr(0, run));
+      if (run == v.size()) return;
+      char c = v[run];
+      v.remove_prefix(run + 1);
       switch (c) {
         case '\\':
         case ',':
@@ -365,10 +323,8 @@ class CardWriter {
           *at_++ = '\\';
           *at_++ = 'n';
           break;
-        case '\r':
+        default:  // a CR is left out
           break;
-        default:
-          *at_++ = c;
       }
     }
   }
