@@ -34,6 +34,10 @@ void put(LabelRecord& label, FieldSpec field, std::string_view bytes, ConvertSta
 }
 
 void store(LabelRecord& label, FieldSpec field, std::string_view utf8, ConvertStats& stats) {
+  if (utf8.empty()) {
+    std::memset(label.bytes.data() + field.offset, ' ', static_cast<size_t>(field.width));
+    return;
+  }
   // Plain ASCII is its own code page 437 form: straight into the record.
   if (plainAscii(utf8)) {
     put(label, field, utf8, stats);
