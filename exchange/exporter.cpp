@@ -36,7 +36,6 @@ ExportSummary exportSet(FileSet& files, int labelCount, int indexCount, ExportFo
   constexpr size_t kFlushAt = 1 << 20;
   std::vector<bool> seen(static_cast<size_t>(labelCount) + 1);
   std::vector<std::string> names = categoryNamesOf(categories);
-  Contact c;
   for (int position = 2; position <= indexCount; ++position) {
     IndexRecord entry;
     std::copy_n(index.begin() + static_cast<ptrdiff_t>(position - 1) * FileSet::kIndexLength,
@@ -63,8 +62,7 @@ ExportSummary exportSet(FileSet& files, int labelCount, int indexCount, ExportFo
     if (format == ExportFormat::Csv) {
       appendCsvRow(buffer, label, names);
     } else {
-      fromLabel(label, names, c);
-      appendVcard(buffer, c);
+      appendVcard(buffer, label, names);
     }
     ++summary.exported;
     if (buffer.size() >= kFlushAt) {

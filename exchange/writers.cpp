@@ -365,33 +365,35 @@ class CardWriter {
   std::string scratch_;
 };
 
+// The values of one card, in UTF-8, wherever they are held: the strings of
+// a contact, or a stored label's bytes (or the UTF-8 made from them).
+struct CardValues {
+  bool freeStyle = false;
+  std::string_view title;
+  std::string_view firstName, initial, lastName, company, address1, address2, city, state,
+      zipCode;
+  // The free-style lines up to the last one used.
+  std::array<std::string_view, 5> lines;
+  size_t lineCount = 0;
+  std::string_view phone1, phone2, date1, date2, associate, comment1, comment2;
+  const std::string_view* categories = nullptr;
+  size_t categoryCount = 0;
+};
+
 // Room for a whole card: every value escaped (twice its length at most) and
 // folded, used up to three times (a free-style label's lines are its name,
 // its lines and its block), and the property names.
-size_t cardRoom(const Contact& c) {
-  size_t values = c.title.size();
-  for (const std::string* f :
-       {&c.firstName, &c.initial, &c.lastName, &c.company, &c.address1, &c.address2, &c.city,
-        &c.state, &c.zipCode, &c.phone1, &c.phone2, &c.date1, &c.date2, &c.associate,
-        &c.comment1, &c.comment2}) {
-    values += f->size();
-  }
-  for (const std::string& l : c.lines) values += l.size() + 1;
-  for (const std::string& k : c.categories) values += k.size() + 1;
-  return 6 * values + 1024;
-}
+size_t cardRoom(size_t valueBytes) { return 6 * valueBytes + 1024; }
 
-}  // namespace
-
-void appendVcard(TextBuffer& out, const Contact& c) {
-  CardWriter w(out.room(cardRoom(c)));
+void writeCard(TextBuffer& out, const CardValues& c, size_t valueBytes) {
+  CardWriter w(out.room(cardRoom(valueBytes)));
   w.raw("BEGIN:VCARD\r\nVERSION:3.0\r\n");
-  if (c.kind == Contact::Kind::FreeStyle) {
-    std::vector<std::string> block = addressBlock(c);
-    std::string fn = c.title;
-    for (const std::string& l : block) {
-      if (!trimmed(l).empty()) {
-        fn = trimmed(l);
+  if (c.freeStyle) {
+    std::string_view fn = c.title;
+    for (size_t i = 0; i < c.lineCount; ++i) {
+      std::string_view t = trimmedView(c.lines[i]);
+      if (!t.empty()) {
+        fn = t;
         break;
       }
     }
@@ -400,9 +402,14 @@ void appendVcard(TextBuffer& out, const Contact& c) {
     w.escaped(fn);
     w.end();
     w.property("X-MAILDECK-TITLE", c.title);
-    std::string label;
-    for (size_t i = 0; i < block.size(); ++i) label += (i ? "\n" : "") + block[i];
-    w.property("LABEL", label);
+    if (c.lineCount > 0) {
+      w.begin("LABEL:");
+      for (size_t i = 0; i < c.lineCount; ++i) {
+        if (i > 0) w.raw("\\n");
+        w.escaped(c.lines[i]);
+      }
+      w.end();
+    }
   } else {
     w.begin("N:");
     w.escaped(c.lastName);
@@ -414,12 +421,12 @@ void appendVcard(TextBuffer& out, const Contact& c) {
     w.end();
     w.begin("FN:");
     char* empty = w.at();
-    for (std::string_view part : {std::string_view(c.firstName), std::string_view(c.initial),
-                                  std::string_view(c.lastName)}) {
+    for (int i = 0; i < 3; ++i) {
+      std::string_view part = i == 0 ? c.firstName : i == 1 ? c.initial : c.lastName;
       if (part.empty()) continue;
       if (w.at() > empty) w.raw(' ');
       w.escaped(part);
-      if (part.data() == c.initial.data()) w.raw('.');
+      if (i == 1) w.raw('.');
     }
     if (w.at() == empty) w.escaped(c.company);
     w.end();
@@ -432,9 +439,9 @@ void appendVcard(TextBuffer& out, const Contact& c) {
         w.raw("\\n");
         w.escaped(c.address2);
       }
-      for (const std::string* part : {&c.city, &c.state, &c.zipCode}) {
+      for (std::string_view part : {c.city, c.state, c.zipCode}) {
         w.raw(';');
-        w.escaped(*part);
+        w.escaped(part);
       }
       w.raw(';');
       w.end();
@@ -454,9 +461,9 @@ void appendVcard(TextBuffer& out, const Contact& c) {
   } else {
     w.property("NOTE", c.comment1);
   }
-  if (!c.categories.empty()) {
+  if (c.categoryCount > 0) {
     w.begin("CATEGORIES:");
-    for (size_t i = 0; i < c.categories.size(); ++i) {
+    for (size_t i = 0; i < c.categoryCount; ++i) {
       if (i > 0) w.raw(',');
       w.escaped(c.categories[i]);
     }
@@ -464,6 +471,95 @@ void appendVcard(TextBuffer& out, const Contact& c) {
   }
   w.raw("END:VCARD\r\n");
   out.grewTo(w.at());
+}
+
+}  // namespace
+
+void appendVcard(TextBuffer& out, const Contact& c) {
+  CardValues v;
+  v.freeStyle = c.kind == Contact::Kind::FreeStyle;
+  v.title = c.title;
+  size_t values = c.title.size();
+  std::string_view* fields[] = {&v.firstName, &v.initial,  &v.lastName, &v.company,
+                                &v.address1,  &v.address2, &v.city,     &v.state,
+                                &v.zipCode,   &v.phone1,   &v.phone2,   &v.date1,
+                                &v.date2,     &v.associate, &v.comment1, &v.comment2};
+  const std::string* from[] = {&c.firstName, &c.initial,  &c.lastName, &c.company,
+                               &c.address1,  &c.address2, &c.city,     &c.state,
+                               &c.zipCode,   &c.phone1,   &c.phone2,   &c.date1,
+                               &c.date2,     &c.associate, &c.comment1, &c.comment2};
+  for (size_t i = 0; i < std::size(fields); ++i) {
+    *fields[i] = *from[i];
+    values += from[i]->size();
+  }
+  for (const std::string& l : c.lines) values += l.size() + 1;
+  if (v.freeStyle) {
+    // The lines keep their places, blank ones included, up to the last one
+    // with text.
+    size_t last = c.lines.size();
+    while (last > 0 && trimmedView(c.lines[last - 1]).empty()) --last;
+    for (size_t i = 0; i < last; ++i) v.lines[i] = c.lines[i];
+    v.lineCount = last;
+  }
+  std::vector<std::string_view> categories(c.categories.begin(), c.categories.end());
+  for (const std::string& k : c.categories) values += k.size() + 1;
+  v.categories = categories.data();
+  v.categoryCount = categories.size();
+  writeCard(out, v, values);
+}
+
+void appendVcard(TextBuffer& out, const LabelRecord& label,
+                 const std::vector<std::string>& categoryNames) {
+  PaddedRecord record(label);
+  // UTF-8 made from fields that are not plain ASCII; plain ones are used
+  // where they stand in the record.
+  char converted[3 * FileSet::kLabelLength + 64];
+  char* free = converted;
+  auto value = [&](FieldSpec f) -> std::string_view {
+    // Trailing blanks and zero bytes are left out; leading blanks are kept.
+    Field field = scanField(record, f, false);
+    if (field.ascii) return field.view();
+    char* start = free;
+    free = writeFromCp437(free, field.view());
+    return {start, static_cast<size_t>(free - start)};
+  };
+  CardValues v;
+  v.freeStyle = label.labelKind() != L::kAddressKind;
+  v.title = value(L::kTitle);
+  if (v.freeStyle) {
+    for (int i = 0; i < 5; ++i) {
+      v.lines[static_cast<size_t>(i)] = value(L::textLine(i + 1));
+      if (!v.lines[static_cast<size_t>(i)].empty()) v.lineCount = static_cast<size_t>(i) + 1;
+    }
+  } else {
+    v.firstName = value(L::kFirstName);
+    v.initial = value(L::kInitial);
+    v.lastName = value(L::kLastName);
+    v.company = value(L::kCompany);
+    v.address1 = value(L::kAddress1);
+    v.address2 = value(L::kAddress2);
+    v.city = value(L::kCity);
+    v.state = value(L::kState);
+    v.zipCode = value(L::kZipCode);
+  }
+  v.phone1 = value(L::kPhone1);
+  v.phone2 = value(L::kPhone2);
+  v.date1 = value(L::kDate1);
+  v.date2 = value(L::kDate2);
+  v.associate = value(L::kAssociate);
+  v.comment1 = value(L::kComment1);
+  v.comment2 = value(L::kComment2);
+  std::array<std::string_view, HeaderRecord::kCategories> categories;
+  size_t names = 0;
+  const uint8_t* flags = label.bytes.data() + L::kCategoryFlags.offset;
+  for (int k = 1; k <= HeaderRecord::kCategories; ++k) {
+    if (flags[k - 1] != 'T') continue;
+    const std::string& name = categoryNames[static_cast<size_t>(k - 1)];
+    categories[v.categoryCount++] = name;
+    names += name.size() + 1;
+  }
+  v.categories = categories.data();
+  writeCard(out, v, 3 * FileSet::kLabelLength + names);
 }
 
 }  // namespace maildeck

@@ -24,5 +24,10 @@ void appendCsvRow(TextBuffer& out, const LabelRecord& label,
 // free-style label, the associate, text in a date field, which phone field a
 // number was in).
 void appendVcard(TextBuffer& out, const Contact& c);
+// The same card for a stored label, straight from its bytes, with the names
+// of the nine categories (categoryNamesOf): what fromLabel and the card of
+// the contact it gives would write.
+void appendVcard(TextBuffer& out, const LabelRecord& label,
+                 const std::vector<std::string>& categoryNames);
 
 }  // namespace maildeck

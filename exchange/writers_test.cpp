@@ -262,5 +262,67 @@ TEST(VcardCard, LongLinesAreFoldedAndEscaped) {
   EXPECT_EQ(lines, expected);
 }
 
+TEST(VcardCard, FromTheRecordAsFromTheContactItHolds) {
+  // The card written from a record's bytes must be the card of the contact
+  // fromLabel makes of it, byte for byte.
+  auto expectSameCard = [](const LabelRecord& label, const std::string& where) {
+    Contact c;
+    fromLabel(label, kNames, c);
+    TextBuffer fromContact, fromRecord;
+    fromContact.append("x");
+    fromRecord.append("x");  // a card goes after what is there
+    appendVcard(fromContact, c);
+    appendVcard(fromRecord, label, kNames);
+    ASSERT_EQ(fromRecord.view(), fromContact.view()) << where;
+  };
+  struct Case {
+    const char* what;
+    const char* kind;
+    std::vector<std::pair<FieldSpec, std::string>> fields;
+  } cases[] = {
+      {"an empty address label", "A", {}},
+      {"an empty free-style label", "L", {}},
+      {"a free-style title only", "L", {{L::kTitle, "NOTES"}}},
+      {"free-style lines with gaps and leading blanks",
+       "L",
+       {{L::textLine(2), "   Second"}, {L::textLine(4), "Fourth; with, marks\\"}}},
+      {"a free-style line of zero bytes", "L", {{L::textLine(1), std::string(3, '\0')}}},
+      {"a company only", "A", {{L::kCompany, "Acme, Inc."}}},
+      {"an initial only", "A", {{L::kInitial, "Q"}}},
+      {"leading blanks kept", "A", {{L::kFirstName, "  Ann"}, {L::kCity, " Cork"}}},
+      {"compact dates", "A", {{L::kDate1, "19850314"}, {L::kDate2, "--0314"}}},
+      {"dates as text", "A", {{L::kDate1, "March 14"}, {L::kDate2, "1985031\x81"}}},
+      {"a second comment only", "A", {{L::kComment2, "later"}}},
+      {"long glyph values folded", "A",
+       {{L::kCompany, std::string(32, '\x01')}, {L::kAddress1, std::string(32, '\xE1')},
+        {L::kAddress2, std::string(32, '\xFF')}}},
+  };
+  for (const Case& c : cases) {
+    LabelRecord label;
+    label.set(L::kLabelKind, c.kind);
+    for (const auto& [field, bytes] : c.fields) label.set(field, bytes);
+    label.set(L::kCategoryFlags, "         ");
+    expectSameCard(label, c.what);
+  }
+  // Random records of every kind of byte: the escaped ones, blanks and zero
+  // bytes anywhere, glyphs of one to three bytes, digits that make dates.
+  constexpr char kBytes[] = "aZ99 \0,;\\\"\x01\x0A\x0D\x7F\x81\xE1\xFF-";
+  const std::string alphabet(kBytes, sizeof kBytes - 1);
+  std::mt19937 rng(23);
+  for (int n = 0; n < 400; ++n) {
+    LabelRecord label;
+    for (size_t i = 0; i < label.bytes.size(); ++i) {
+      label.bytes[i] = static_cast<uint8_t>(alphabet[rng() % alphabet.size()]);
+    }
+    for (int i = 0; i < 60; ++i) label.bytes[rng() % label.bytes.size()] = ' ';
+    if (n % 5 == 0) label.set(L::kDate1, "19" + std::to_string(100000 + rng() % 900000));
+    label.set(L::kLabelKind, n % 3 ? "A" : "L");
+    std::string flags;
+    for (int k = 0; k < 9; ++k) flags += "TF "[rng() % 3];
+    label.set(L::kCategoryFlags, flags);
+    expectSameCard(label, "record " + std::to_string(n));
+  }
+}
+
 }  // namespace
 }  // namespace maildeck
