@@ -76,40 +76,6 @@ char* writeCsvField(char* out, std::string_view v) {
   return out;
 }
 
-// Code page 437 bytes as one CSV field in UTF-8, quoted and guarded as
-// writeCsvField does it for text, at `out`, which has room for 3 bytes for
-// each byte and 3 more. The bytes that call for quoting are all ASCII, so the
-// decision is taken on the stored bytes.
-char* writeCsvCp437(char* out, std::string_view bytes) {
-  char lead = bytes.empty() ? 'x' : bytes.front();
-  bool guard = formulaLead(lead);
-  size_t plain = plainRun(bytes, true);
-  bool quote = guard || lead == ' ' || lead == '\0';
-  for (size_t i = plain; i < bytes.size() && !quote; ++i) {
-    char c = bytes[i];
-    quote = c == ',' || c == '"' || c == ';';
-  }
-  if (quote) {
-    *out++ = '"';
-    if (guard) *out++ = '\'';
-  }
-  std::memcpy(out, bytes.data(), plain);
-  out += plain;
-  const Utf8Glyph* glyphs = utf8Glyphs();
-  for (size_t i = plain; i < bytes.size(); ++i) {
-    auto b = static_cast<uint8_t>(bytes[i]);
-    if (b == '"') {
-      *out++ = '"';
-      *out++ = '"';
-      continue;
-    }
-    std::memcpy(out, glyphs[b].bytes, 3);
-    out += glyphs[b].length;
-  }
-  if (quote) *out++ = '"';
-  return out;
-}
-
 // A record copied with room after it, so that 32 bytes can be read or
 // copied from any field's start without a check.
 struct PaddedRecord {
@@ -126,9 +92,9 @@ struct PaddedRecord {
 struct Field {
   const char* start;
   size_t length;
-  bool ascii;  // printable ASCII only: its UTF-8 form is itself
-  bool plain;  // ascii, and none of the characters that make a CSV field quoted
-  bool quotes;  // a double quote in it
+  uint32_t glyphs;  // bit i set: start[i] is not printable ASCII (written as its UTF-8 glyph)
+  uint32_t quotes;  // bit i set: start[i] is a double quote
+  bool separators;  // a comma, quote or semicolon in it
   std::string_view view() const { return {start, length}; }
 };
 
@@ -140,45 +106,70 @@ inline __attribute__((always_inline)) Field scanField(const PaddedRecord& record
       dropLeadingBlanks && m.nonBlank ? static_cast<uint32_t>(__builtin_ctz(m.nonBlank)) : 0;
   uint32_t range = end == 0 ? 0 : (end == 32 ? ~0u : (1u << end) - 1) & ~((1u << begin) - 1);
   const char* start = reinterpret_cast<const char*>(record.bytes) + f.offset + begin;
-  return {start, end - begin, (m.glyph & range) == 0, (m.special & range) == 0,
-          (m.quote & range) != 0};
+  return {start, end - begin, (m.glyph & range) >> begin, (m.quote & range) >> begin,
+          (m.special & ~m.glyph & range) != 0};
 }
 
-// The field as one CSV field (as writeCsvCp437 writes it), at `out`, which
-// has room for 32 bytes and 3 for each byte of the field.
-char* writeCsvField(char* out, const Field& f) {
-  if (f.plain && f.length > 0 && !formulaLead(f.start[0]) && f.start[0] != ' ' &&
-      f.start[0] != '\0') {
-    std::memcpy(out, f.start, 32);  // the padding makes room to read this much
-    return out + f.length;
+// The field's bytes at `out`, each byte marked in `marks` (bit i for start[i])
+// written in its place: a double quote twice, any other byte as its UTF-8
+// glyph; the bytes between them are copied in runs. `start` must have 32
+// bytes readable past the field's end and `out` room for 32 bytes more than
+// 3 for each byte.
+inline __attribute__((always_inline)) char* writeMarked(char* out, const char* start,
+                                                        size_t length, uint32_t marks,
+                                                        const Utf8Glyph* glyphs) {
+  size_t at = 0;
+  while (marks != 0) {
+    size_t i = static_cast<size_t>(__builtin_ctz(marks));
+    marks &= marks - 1;
+    std::memcpy(out, start + at, 32);
+    out += i - at;
+    auto b = static_cast<uint8_t>(start[i]);
+    if (b == '"') {
+      out[0] = '"';
+      out[1] = '"';
+      out += 2;
+    } else {
+      std::memcpy(out, glyphs[b].bytes, 3);
+      out += glyphs[b].length;
+    }
+    at = i + 1;
   }
-  if (f.ascii && !f.quotes && f.length > 0 && f.start[0] != ' ' && f.start[0] != '\0') {
-    // A comma or semicolon in it: the same bytes in quotes.
+  std::memcpy(out, start + at, 32);
+  return out + (length - at);
+}
+
+// The field as one CSV field in UTF-8 at `out`, which has room for 32 bytes
+// and 3 for each byte of the field: quoted where it must be, a quote written
+// twice, a formula guard after the opening quote. The bytes that call for
+// quoting are all ASCII, so the decision is taken on the stored bytes.
+inline __attribute__((always_inline)) char* writeCsvField(char* out, const Field& f,
+                                                          const Utf8Glyph* glyphs) {
+  if (f.length == 0) return out;
+  char lead = f.start[0];
+  bool guard = formulaLead(lead);
+  bool quote = guard || lead == ' ' || lead == '\0' || f.separators;
+  if (quote) {
     *out++ = '"';
-    if (formulaLead(f.start[0])) *out++ = '\'';
-    std::memcpy(out, f.start, 32);
-    out += f.length;
-    *out++ = '"';
-    return out;
+    if (guard) *out++ = '\'';
   }
-  return writeCsvCp437(out, f.view());
+  out = writeMarked(out, f.start, f.length, f.glyphs | f.quotes, glyphs);
+  if (quote) *out++ = '"';
+  return out;
 }
 
 // The field's text as UTF-8 (as writeFromCp437 writes it), at `out`, which
 // has room for 32 bytes and 3 for each byte of the field.
-char* writeText(char* out, const Field& f) {
-  if (f.ascii) {
-    std::memcpy(out, f.start, 32);
-    return out + f.length;
-  }
-  return writeFromCp437(out, f.view());
+inline char* writeText(char* out, const Field& f, const Utf8Glyph* glyphs) {
+  return writeMarked(out, f.start, f.length, f.glyphs, glyphs);
 }
 
 // The lines the label prints with, in UTF-8, CR LF between them: name,
 // company, street lines and city line of an address label (empty ones left
 // out), or the text lines of a free-style label up to the last one used.
 // Written at `out`, which has room for 3 bytes for each byte of the record.
-char* writeBlock(char* out, const PaddedRecord& record, bool isAddress, const Field (&address)[9]) {
+char* writeBlock(char* out, const PaddedRecord& record, bool isAddress, const Field (&address)[9],
+                 const Utf8Glyph* glyphs) {
   auto lineBreak = [&out] {
     *out++ = '\r';
     *out++ = '\n';
@@ -192,7 +183,7 @@ char* writeBlock(char* out, const PaddedRecord& record, bool isAddress, const Fi
     }
     for (int i = 0; i < last; ++i) {
       if (i > 0) lineBreak();
-      out = writeText(out, lines[i]);
+      out = writeText(out, lines[i], glyphs);
     }
     return out;
   }
@@ -210,7 +201,7 @@ char* writeBlock(char* out, const PaddedRecord& record, bool isAddress, const Fi
       if (address[i].length == 0) continue;
       if (started) *out++ = ' ';
       started = true;
-      out = writeText(out, address[i]);
+      out = writeText(out, address[i], glyphs);
       if (initialDot && i == 1) *out++ = '.';
     }
   };
@@ -235,11 +226,12 @@ void appendCsvRow(TextBuffer& out, const LabelRecord& label,
   for (const std::string& n : categoryNames) names += n.size() + 1;
   char* p = out.room(kFieldsRoom + 2 * (kBlockRoom + names) + 16);
   PaddedRecord record(label);
+  const Utf8Glyph* glyphs = utf8Glyphs();
   bool address = label.labelKind() == L::kAddressKind;
   std::string_view kind = address ? "address," : "free-style,";
   std::memcpy(p, kind.data(), kind.size());
   p += kind.size();
-  p = writeCsvField(p, scanField(record, L::kTitle, false));
+  p = writeCsvField(p, scanField(record, L::kTitle, false), glyphs);
   static constexpr FieldSpec kAddressFields[] = {L::kFirstName, L::kInitial,  L::kLastName,
                                                  L::kCompany,   L::kAddress1, L::kAddress2,
                                                  L::kCity,      L::kState,    L::kZipCode};
@@ -248,13 +240,13 @@ void appendCsvRow(TextBuffer& out, const LabelRecord& label,
     *p++ = ',';
     if (!address) continue;
     fields[i] = scanField(record, kAddressFields[i], true);
-    p = writeCsvField(p, fields[i]);
+    p = writeCsvField(p, fields[i], glyphs);
   }
   static constexpr FieldSpec kShared[] = {L::kPhone1,    L::kPhone2,   L::kDate1,   L::kDate2,
                                           L::kAssociate, L::kComment1, L::kComment2};
   for (FieldSpec f : kShared) {
     *p++ = ',';
-    p = writeCsvField(p, scanField(record, f, true));
+    p = writeCsvField(p, scanField(record, f, true), glyphs);
   }
   *p++ = ',';
   // The categories and the block are built after the row's end, in the room
@@ -272,7 +264,7 @@ void appendCsvRow(TextBuffer& out, const LabelRecord& label,
   p = writeCsvField(p, std::string_view(text, static_cast<size_t>(end - text)));
   *p++ = ',';
   text = p + kBlockRoom + 8;
-  end = writeBlock(text, record, address, fields);
+  end = writeBlock(text, record, address, fields, glyphs);
   p = writeCsvField(p, std::string_view(text, static_cast<size_t>(end - text)));
   *p++ = '\r';
   *p++ = '\n';
@@ -518,7 +510,7 @@ void appendVcard(TextBuffer& out, const LabelRecord& label,
   auto value = [&](FieldSpec f) -> std::string_view {
     // Trailing blanks and zero bytes are left out; leading blanks are kept.
     Field field = scanField(record, f, false);
-    if (field.ascii) return field.view();
+    if (field.glyphs == 0) return field.view();
     char* start = free;
     free = writeFromCp437(free, field.view());
     return {start, static_cast<size_t>(free - start)};
