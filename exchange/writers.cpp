@@ -158,21 +158,24 @@ inline __attribute__((always_inline)) char* writeCsvField(char* out, const Field
   return out;
 }
 
-// The field's text as UTF-8 (as writeFromCp437 writes it), at `out`, which
-// has room for 32 bytes and 3 for each byte of the field.
-inline char* writeText(char* out, const Field& f, const Utf8Glyph* glyphs) {
-  return writeMarked(out, f.start, f.length, f.glyphs, glyphs);
-}
-
 // The lines the label prints with, in UTF-8, CR LF between them: name,
 // company, street lines and city line of an address label (empty ones left
-// out), or the text lines of a free-style label up to the last one used.
-// Written at `out`, which has room for 3 bytes for each byte of the record.
+// out), or the text lines of a free-style label up to the last one used. Each
+// double quote is written twice, as in a quoted CSV field; `mustQuote` is set
+// when there is more than one line or a comma, quote or semicolon in them.
+// Written at `out`, which has room for 3 bytes for each byte of the record
+// and 32 more.
 char* writeBlock(char* out, const PaddedRecord& record, bool isAddress, const Field (&address)[9],
-                 const Utf8Glyph* glyphs) {
-  auto lineBreak = [&out] {
+                 const Utf8Glyph* glyphs, bool& mustQuote) {
+  bool quote = false;
+  auto lineBreak = [&out, &quote] {
     *out++ = '\r';
     *out++ = '\n';
+    quote = true;
+  };
+  auto text = [&](const Field& f) {
+    quote = quote || f.separators;
+    out = writeMarked(out, f.start, f.length, f.glyphs | f.quotes, glyphs);
   };
   if (!isAddress) {
     Field lines[5];
@@ -183,8 +186,9 @@ char* writeBlock(char* out, const PaddedRecord& record, bool isAddress, const Fi
     }
     for (int i = 0; i < last; ++i) {
       if (i > 0) lineBreak();
-      out = writeText(out, lines[i], glyphs);
+      text(lines[i]);
     }
+    mustQuote = quote;
     return out;
   }
   bool first = true;
@@ -201,7 +205,7 @@ char* writeBlock(char* out, const PaddedRecord& record, bool isAddress, const Fi
       if (address[i].length == 0) continue;
       if (started) *out++ = ' ';
       started = true;
-      out = writeText(out, address[i], glyphs);
+      text(address[i]);
       if (initialDot && i == 1) *out++ = '.';
     }
   };
@@ -210,7 +214,35 @@ char* writeBlock(char* out, const PaddedRecord& record, bool isAddress, const Fi
   line(4, 4, false);
   line(5, 5, false);
   line(6, 8, false);
+  mustQuote = quote;
   return out;
+}
+
+// The block of lines as one CSV field at `out` (as writeCsvField writes its
+// text), which has room for 6 bytes for each byte of the record.
+char* writeCsvBlock(char* out, const PaddedRecord& record, bool isAddress,
+                    const Field (&address)[9], const Utf8Glyph* glyphs) {
+  // Written one byte in, where it stands when it is quoted with no guard.
+  bool mustQuote = false;
+  char* end = writeBlock(out + 1, record, isAddress, address, glyphs, mustQuote);
+  size_t length = static_cast<size_t>(end - (out + 1));
+  if (length == 0) return out;
+  // A zero byte at the start was written as a blank; a line never ends in a
+  // blank.
+  char lead = out[1];
+  bool guard = formulaLead(lead);
+  if (!(mustQuote || guard || lead == ' ' || end[-1] == ' ')) {
+    std::memmove(out, out + 1, length);
+    return out + length;
+  }
+  if (guard) {
+    std::memmove(out + 2, out + 1, length);
+    out[1] = '\'';
+    ++end;
+  }
+  out[0] = '"';
+  *end++ = '"';
+  return end;
 }
 
 // Room for a whole row's fields: every byte of the record as 3 bytes of UTF-8
@@ -263,9 +295,7 @@ void appendCsvRow(TextBuffer& out, const LabelRecord& label,
   }
   p = writeCsvField(p, std::string_view(text, static_cast<size_t>(end - text)));
   *p++ = ',';
-  text = p + kBlockRoom + 8;
-  end = writeBlock(text, record, address, fields, glyphs);
-  p = writeCsvField(p, std::string_view(text, static_cast<size_t>(end - text)));
+  p = writeCsvBlock(p, record, address, fields, glyphs);
   *p++ = '\r';
   *p++ = '\n';
   out.grewTo(p);

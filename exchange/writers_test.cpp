@@ -143,6 +143,9 @@ void expectRow(const LabelRecord& label, const std::string& where) {
   std::string block = expectedBlock(label);
   bool guard = !block.empty() && std::string_view("=+-@").find(block[0]) != std::string::npos;
   EXPECT_EQ(cells[19].value, (guard ? "'" : "") + block) << where;
+  bool quote = guard || block.starts_with(" ") || block.ends_with(" ") ||
+               block.find_first_of(",\";\r\n\t") != std::string::npos;
+  EXPECT_EQ(cells[19].quoted, quote) << where << " block";
 }
 
 TEST(CsvRow, StoredBytesBecomeCellsAsTheyShow) {
@@ -173,6 +176,37 @@ TEST(CsvRow, StoredBytesBecomeCellsAsTheyShow) {
     label.set(L::kLastName, "Smith");
     label.set(c.field, c.bytes);
     label.set(L::kCategoryFlags, "TTF      ");
+    expectRow(label, c.what);
+  }
+}
+
+TEST(CsvRow, TheBlockIsQuotedOnlyWhenItMustBe) {
+  struct Case {
+    const char* what;
+    bool address;
+    std::vector<std::pair<FieldSpec, std::string>> fields;
+  } cases[] = {
+      {"no lines", true, {}},
+      {"no free-style lines", false, {}},
+      {"one plain line", true, {{L::kCompany, "Acme"}}},
+      {"name with the initial", true, {{L::kFirstName, "Ann"}, {L::kInitial, "Q"}}},
+      {"one line with a comma", true, {{L::kCompany, "Acme, Inc."}}},
+      {"one line with a semicolon", true, {{L::kCity, "Cork; Cobh"}}},
+      {"one line with a quote", true, {{L::kLastName, "O\"Neil"}}},
+      {"one line with a formula lead", true, {{L::kCity, "=Cork"}}},
+      {"a formula lead and a quote", true, {{L::kCompany, "@\"x\""}}},
+      {"two lines", true, {{L::kCompany, "Acme"}, {L::kCity, "Cork"}}},
+      {"a glyph line", true, {{L::kCompany, "\x81\x01\xFF"}}},
+      {"a free-style line with blanks before", false, {{L::textLine(1), "  indented"}}},
+      {"a free-style line with zero bytes before", false,
+       {{L::textLine(1), std::string("\0\0X", 3)}}},
+      {"a free-style line with a formula lead", false, {{L::textLine(1), "-5 degrees"}}},
+      {"only the second free-style line", false, {{L::textLine(2), "B"}}},
+  };
+  for (const Case& c : cases) {
+    LabelRecord label;
+    label.set(L::kLabelKind, c.address ? "A" : "L");
+    for (const auto& [field, bytes] : c.fields) label.set(field, bytes);
     expectRow(label, c.what);
   }
 }
