@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace maildeck {
 
@@ -22,7 +23,7 @@ void useOrCount(Contact& c, std::string& field, std::string_view value) {
 bool allDigits(std::string_view s) {
   if (s.empty()) return false;
   for (char ch : s) {
-    if (!std::isdigit(static_cast<unsigned char>(ch))) return false;
+    if (ch < '0' || ch > '9') return false;
   }
   return true;
 }
@@ -52,14 +53,6 @@ void Contact::clear() {
   for (std::string& l : lines) l.clear();
   categories.clear();
   unused = 0;
-}
-
-std::string_view trimmedView(std::string_view text) {
-  size_t b = 0;
-  size_t e = text.size();
-  while (b < e && isBlank(text[b])) ++b;
-  while (e > b && isBlank(text[e - 1])) --e;
-  return text.substr(b, e - b);
 }
 
 std::string trimmed(std::string_view text) { return std::string(trimmedView(text)); }
@@ -119,7 +112,8 @@ void addPhone(Contact& c, std::string_view phone) {
 }
 
 void addDate(Contact& c, std::string_view date, int preferred) {
-  std::string v = compactDate(trimmedView(date));
+  char room[8];
+  std::string_view v = compactDate(trimmedView(date), room);
   if (v.empty()) return;
   std::string& first = preferred == 2 ? c.date2 : c.date1;
   std::string& second = preferred == 2 ? c.date1 : c.date2;
@@ -251,26 +245,31 @@ void addCategoryList(Contact& c, std::string_view list) {
   }
 }
 
-std::string compactDate(std::string_view date) {
+std::string_view compactDate(std::string_view date, char (&room)[8]) {
   std::string_view d = date;
   size_t t = d.find('T');
   std::string_view day = t == std::string_view::npos ? d : d.substr(0, t);
   if (day.size() == 10 && day[4] == '-' && day[7] == '-' && allDigits(day.substr(0, 4)) &&
       allDigits(day.substr(5, 2)) && allDigits(day.substr(8, 2))) {
-    std::string out(day.substr(0, 4));
-    out += day.substr(5, 2);
-    out += day.substr(8, 2);
-    return out;
+    std::memcpy(room, day.data(), 4);
+    std::memcpy(room + 4, day.data() + 5, 2);
+    std::memcpy(room + 6, day.data() + 8, 2);
+    return {room, 8};
   }
   if (day.size() == 7 && day.rfind("--", 0) == 0 && day[4] == '-' && allDigits(day.substr(2, 2)) &&
       allDigits(day.substr(5, 2))) {
-    std::string out = "--";
-    out += day.substr(2, 2);
-    out += day.substr(5, 2);
-    return out;
+    std::memcpy(room, "--", 2);
+    std::memcpy(room + 2, day.data() + 2, 2);
+    std::memcpy(room + 4, day.data() + 5, 2);
+    return {room, 6};
   }
-  if (t != std::string_view::npos && isCompactDate(day)) return std::string(day);
-  return std::string(d);
+  if (t != std::string_view::npos && isCompactDate(day)) return day;
+  return d;
+}
+
+std::string compactDate(std::string_view date) {
+  char room[8];
+  return std::string(compactDate(date, room));
 }
 
 bool isCompactDate(std::string_view date) {

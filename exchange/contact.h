@@ -32,7 +32,15 @@ struct Contact {
 
 // Trims spaces, tabs and line breaks from both ends.
 std::string trimmed(std::string_view text);
-std::string_view trimmedView(std::string_view text);
+// Inline: the import trims every value of every row.
+inline std::string_view trimmedView(std::string_view text) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  size_t b = 0;
+  size_t e = text.size();
+  while (b < e && blank(text[b])) ++b;
+  while (e > b && blank(text[e - 1])) --e;
+  return text.substr(b, e - b);
+}
 // Splits at line breaks (LF, CR LF or CR).
 std::vector<std::string> splitLines(std::string_view text);
 
@@ -56,6 +64,8 @@ void addCategoryList(Contact& c, std::string_view list);
 // 1985-03-14T10:00:00Z become 19850314, --03-14 becomes --0314. Any other text
 // is left as it is.
 std::string compactDate(std::string_view date);
+// The same without a string: a view of `date` or of `room`.
+std::string_view compactDate(std::string_view date, char (&room)[8]);
 // True for the forms compactDate makes (8 digits, or --MMDD).
 bool isCompactDate(std::string_view date);
 

@@ -347,7 +347,8 @@ class CsvReader : public ContactReader {
     // A row of ASCII bytes only (most rows) holds no bad sequence.
     size_t checked = isAscii(rowText_) ? 0 : std::min(current_.size(), columns_.size());
     for (size_t i = 0; i < checked; ++i) {
-      if (columns_[i] == C::Unknown) continue;
+      // Only the fields with other bytes need the full check.
+      if (columns_[i] == C::Unknown || isAscii(current_[i])) continue;
       if (auto at = invalidUtf8At(current_[i])) {
         sink_.problem(rowStart_, "invalid UTF-8",
                       "in column " + trimmed(names_[i]) + " at byte " + std::to_string(*at + 1));
@@ -395,6 +396,7 @@ class CsvReader : public ContactReader {
     std::vector<std::string_view>& fullNames = fullNames_;
     for (auto* list : {&phones, &dates, &notes, &streets, &fullNames}) list->clear();
     std::string_view kind, block;
+    char dateRoom[8];
     auto take = [&c](std::string& field, std::string_view v) {
       std::string_view t = trimmedView(v);
       if (t.empty()) return;
@@ -459,10 +461,10 @@ class CsvReader : public ContactReader {
           dates.push_back(v);
           break;
         case C::Date1:
-          take(c.date1, compactDate(trimmedView(v)));
+          take(c.date1, compactDate(trimmedView(v), dateRoom));
           break;
         case C::Date2:
-          take(c.date2, compactDate(trimmedView(v)));
+          take(c.date2, compactDate(trimmedView(v), dateRoom));
           break;
         case C::Associate:
           take(c.associate, v);
