@@ -157,6 +157,10 @@ void addNote(Contact& c, std::string_view note) {
   }
   if (lines.size() <= 1) {
     std::string_view line = single;
+    if (line.size() <= kCommentWidth) {  // no more characters than bytes: it fits
+      c.comment1.assign(line);
+      return;
+    }
     // The width counts characters; find the byte where the 31st begins.
     size_t end = 0;
     size_t chars = 0;
