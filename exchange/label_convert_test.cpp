@@ -91,12 +91,12 @@ TEST(ToLabel, StoresEveryFieldAsItsCodePageFormCutOrPadded) {
     LabelRecord label = toLabel(c, categories, stats);
     TextStats text;
     int cuts = 0;
-    for (auto& [spec, field] : fields) {
-      Expected e = storedForm(*field, spec.width, text);
+    for (auto& [layout, field] : fields) {
+      Expected e = storedForm(*field, layout.width, text);
       cuts += e.cut;
-      std::string stored(reinterpret_cast<const char*>(label.bytes.data()) + spec.offset,
-                         static_cast<size_t>(spec.width));
-      ASSERT_EQ(stored, e.bytes) << "round " << round << " offset " << spec.offset << " value \""
+      std::string stored(reinterpret_cast<const char*>(label.bytes.data()) + layout.offset,
+                         static_cast<size_t>(layout.width));
+      ASSERT_EQ(stored, e.bytes) << "round " << round << " offset " << layout.offset << " value \""
                                  << *field << "\"";
     }
     EXPECT_EQ(stats.cut, cuts) << "round " << round;
