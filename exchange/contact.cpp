@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "data/record.h"
+
 namespace maildeck {
 
 namespace {
@@ -73,6 +75,18 @@ std::vector<std::string> splitLines(std::string_view text) {
   }
   out.emplace_back(text.substr(start));
   return out;
+}
+
+void setFreeStyleLines(Contact& c, std::string_view text) {
+  std::vector<std::string> lines = splitLines(text);
+  while (!lines.empty() && trimmed(lines.back()).empty()) lines.pop_back();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i < c.lines.size()) {
+      c.lines[i] = rtrim(lines[i]);
+    } else {
+      ++c.unused;
+    }
+  }
 }
 
 namespace {

@@ -504,15 +504,7 @@ class CsvReader : public ContactReader {
     }
     c.kind = *k;
     if (c.kind == Contact::Kind::FreeStyle) {
-      std::vector<std::string> lines = splitLines(block);
-      while (!lines.empty() && trimmed(lines.back()).empty()) lines.pop_back();
-      for (size_t i = 0; i < lines.size(); ++i) {
-        if (i < c.lines.size()) {
-          c.lines[i] = rtrim(lines[i]);
-        } else {
-          ++c.unused;
-        }
-      }
+      setFreeStyleLines(c, block);
       // Name and address fields have no place on a free-style label.
       for (std::string* f : {&c.firstName, &c.initial, &c.lastName, &c.company, &c.address1,
                              &c.address2, &c.city, &c.state, &c.zipCode}) {

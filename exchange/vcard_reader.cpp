@@ -393,17 +393,7 @@ class VcardReader : public ContactReader {
     if (title) {
       c.kind = Contact::Kind::FreeStyle;
       c.title = rtrim(unescaped(title->value));
-      if (label) {
-        std::vector<std::string> lines = splitLines(unescaped(label->value));
-        while (!lines.empty() && trimmed(lines.back()).empty()) lines.pop_back();
-        for (size_t i = 0; i < lines.size(); ++i) {
-          if (i < c.lines.size()) {
-            c.lines[i] = rtrim(lines[i]);
-          } else {
-            ++c.unused;
-          }
-        }
-      }
+      if (label) setFreeStyleLines(c, unescaped(label->value));
     } else {
       if (n) {
         std::vector<std::string> parts = splitEscaped(n->value, ';');
