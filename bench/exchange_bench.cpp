@@ -140,8 +140,18 @@ class NullSink : public ByteSink {
   size_t written = 0;
 };
 
-void BM_SequentialReadOfSet(benchmark::State& state) {
-  testing::MemoryFileSystem& fs = fullSet();
+// The full set's two files in a folder on disk (read from the page cache once
+// the first round has run).
+const testing::TempDir& fullSetOnDisk() {
+  static const testing::TempDir* dir = [] {
+    auto* d = new testing::TempDir;
+    for (const char* name : {"DECK.PPU", "DECK.PND"}) d->write(name, fullSet().bytes(name));
+    return d;
+  }();
+  return *dir;
+}
+
+void sequentialRead(FileSystem& fs, benchmark::State& state) {
   for (auto _ : state) {
     FileSet files;
     files.openLabels(fs, "DECK");
@@ -158,10 +168,15 @@ void BM_SequentialReadOfSet(benchmark::State& state) {
     if (labels != kMaxRecords) state.SkipWithError("the set is not full");
   }
 }
+void BM_SequentialReadOfSet(benchmark::State& state) { sequentialRead(fullSet(), state); }
 BENCHMARK(BM_SequentialReadOfSet)->Unit(benchmark::kMillisecond);
+void BM_SequentialReadOfSetOnDisk(benchmark::State& state) {
+  PosixFileSystem fs(fullSetOnDisk().path().string());
+  sequentialRead(fs, state);
+}
+BENCHMARK(BM_SequentialReadOfSetOnDisk)->Unit(benchmark::kMillisecond);
 
-void exportBench(benchmark::State& state, ExportFormat format) {
-  testing::MemoryFileSystem& fs = fullSet();
+void exportSetOf(FileSystem& fs, benchmark::State& state, ExportFormat format) {
   for (auto _ : state) {
     FileSet files;
     files.openLabels(fs, "DECK");
@@ -173,10 +188,22 @@ void exportBench(benchmark::State& state, ExportFormat format) {
     if (s.exported != kMaxRecords - 1) state.SkipWithError("not every label was exported");
   }
 }
-void BM_ExportCsv(benchmark::State& state) { exportBench(state, ExportFormat::Csv); }
-void BM_ExportVcard(benchmark::State& state) { exportBench(state, ExportFormat::Vcard); }
+void BM_ExportCsv(benchmark::State& state) { exportSetOf(fullSet(), state, ExportFormat::Csv); }
+void BM_ExportVcard(benchmark::State& state) {
+  exportSetOf(fullSet(), state, ExportFormat::Vcard);
+}
+void BM_ExportCsvOnDisk(benchmark::State& state) {
+  PosixFileSystem fs(fullSetOnDisk().path().string());
+  exportSetOf(fs, state, ExportFormat::Csv);
+}
+void BM_ExportVcardOnDisk(benchmark::State& state) {
+  PosixFileSystem fs(fullSetOnDisk().path().string());
+  exportSetOf(fs, state, ExportFormat::Vcard);
+}
 BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportVcard)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportCsvOnDisk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportVcardOnDisk)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace maildeck

@@ -1,6 +1,7 @@
 #include "testing/memory_files.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ostream>
 
 namespace maildeck::testing {
@@ -27,12 +28,11 @@ class MemoryRecordFile : public RecordFile {
   void readRecord(int n, std::span<uint8_t> out) override {
     checkRecordNumber(n, name_);
     fs_.note(Op::Read, name_, n, out.size());
-    std::fill(out.begin(), out.end(), 0);
     size_t offset = static_cast<size_t>(n - 1) * static_cast<size_t>(length_);
     const std::string& b = node_->bytes;
-    if (offset >= b.size()) return;
-    size_t count = std::min(out.size(), b.size() - offset);
-    std::copy_n(b.begin() + static_cast<std::ptrdiff_t>(offset), count, out.begin());
+    size_t count = offset < b.size() ? std::min(out.size(), b.size() - offset) : 0;
+    if (count > 0) std::memcpy(out.data(), b.data() + offset, count);
+    std::memset(out.data() + count, 0, out.size() - count);  // past the end reads as zeros
   }
 
   void writeRecord(int n, std::span<const uint8_t> bytes) override {
@@ -46,7 +46,7 @@ class MemoryRecordFile : public RecordFile {
       return;
     }
     if (b.size() < offset + bytes.size()) b.resize(offset + bytes.size(), '\0');
-    std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(offset));
+    if (!bytes.empty()) std::memcpy(b.data() + offset, bytes.data(), bytes.size());
   }
 
   void truncate(int64_t records) override {
