@@ -4,7 +4,9 @@
 //  - BM_ExportCsv and BM_ExportVcard (a full set of 32,767 labels) against
 //    BM_SequentialReadOfSet (the label and index files read once, in blocks).
 // The sets live in memory, so the figures are the program's own work; the
-// OnDisk variants add the flushes of a real file system.
+// OnDisk variants use a real file system (with its flushes, and reads from
+// the kernel's cache), the FromDisk ones read the set from the disk itself.
+// Export writes to a sink that only counts the bytes.
 #include <benchmark/benchmark.h>
 #include <csv.h>
 
@@ -151,8 +153,19 @@ const testing::TempDir& fullSetOnDisk() {
   return *dir;
 }
 
-void sequentialRead(FileSystem& fs, benchmark::State& state) {
+// The set's pages dropped from the kernel's cache before each round, so the
+// round reads them from the disk as the first export after a while does.
+void dropSetFromCache(benchmark::State& state) {
+  state.PauseTiming();
+  for (const char* name : {"DECK.PPU", "DECK.PND"}) {
+    if (!fullSetOnDisk().dropFromCache(name)) state.SkipWithError("the cache cannot be dropped");
+  }
+  state.ResumeTiming();
+}
+
+void sequentialRead(FileSystem& fs, benchmark::State& state, bool cold = false) {
   for (auto _ : state) {
+    if (cold) dropSetFromCache(state);
     FileSet files;
     files.openLabels(fs, "DECK");
     files.openIndex(fs, "DECK");
@@ -175,9 +188,16 @@ void BM_SequentialReadOfSetOnDisk(benchmark::State& state) {
   sequentialRead(fs, state);
 }
 BENCHMARK(BM_SequentialReadOfSetOnDisk)->Unit(benchmark::kMillisecond);
+void BM_SequentialReadOfSetFromDisk(benchmark::State& state) {
+  PosixFileSystem fs(fullSetOnDisk().path().string());
+  sequentialRead(fs, state, true);
+}
+BENCHMARK(BM_SequentialReadOfSetFromDisk)->Unit(benchmark::kMillisecond);
 
-void exportSetOf(FileSystem& fs, benchmark::State& state, ExportFormat format) {
+void exportSetOf(FileSystem& fs, benchmark::State& state, ExportFormat format,
+                 bool cold = false) {
   for (auto _ : state) {
+    if (cold) dropSetFromCache(state);
     FileSet files;
     files.openLabels(fs, "DECK");
     files.openIndex(fs, "DECK");
@@ -186,6 +206,7 @@ void exportSetOf(FileSystem& fs, benchmark::State& state, ExportFormat format) {
         exportSet(files, files.labelRecordCount(), files.indexRecordCount(), format, sink);
     benchmark::DoNotOptimize(sink.written);
     if (s.exported != kMaxRecords - 1) state.SkipWithError("not every label was exported");
+    state.counters["output_bytes"] = static_cast<double>(sink.written);
   }
 }
 void BM_ExportCsv(benchmark::State& state) { exportSetOf(fullSet(), state, ExportFormat::Csv); }
@@ -200,10 +221,20 @@ void BM_ExportVcardOnDisk(benchmark::State& state) {
   PosixFileSystem fs(fullSetOnDisk().path().string());
   exportSetOf(fs, state, ExportFormat::Vcard);
 }
+void BM_ExportCsvFromDisk(benchmark::State& state) {
+  PosixFileSystem fs(fullSetOnDisk().path().string());
+  exportSetOf(fs, state, ExportFormat::Csv, true);
+}
+void BM_ExportVcardFromDisk(benchmark::State& state) {
+  PosixFileSystem fs(fullSetOnDisk().path().string());
+  exportSetOf(fs, state, ExportFormat::Vcard, true);
+}
 BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportVcard)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportCsvOnDisk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportVcardOnDisk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportCsvFromDisk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportVcardFromDisk)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace maildeck

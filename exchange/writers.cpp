@@ -81,10 +81,14 @@ char* writeCsvField(char* out, std::string_view v) {
 struct PaddedRecord {
   explicit PaddedRecord(const LabelRecord& label) {
     std::memcpy(bytes, label.bytes.data(), FileSet::kLabelLength);
-    std::memset(bytes + FileSet::kLabelLength, 0, kPadding);
+    std::memset(bytes + FileSet::kLabelLength, 0, kRecordSlack);
   }
-  static constexpr size_t kPadding = 64;
-  alignas(16) uint8_t bytes[FileSet::kLabelLength + kPadding];
+  alignas(16) uint8_t bytes[FileSet::kLabelLength + kRecordSlack];
+};
+
+// A record where it lies, with kRecordSlack readable bytes after it.
+struct RecordAt {
+  const uint8_t* bytes;
 };
 
 // One stored field as it is written: its text without the blanks and zero
@@ -98,7 +102,7 @@ struct Field {
   std::string_view view() const { return {start, length}; }
 };
 
-inline __attribute__((always_inline)) Field scanField(const PaddedRecord& record, FieldSpec f,
+inline __attribute__((always_inline)) Field scanField(RecordAt record, FieldSpec f,
                                                   bool dropLeadingBlanks) {
   ByteMasks m = masksOf(record.bytes + f.offset, f.width);
   uint32_t end = m.nonBlank ? 32 - static_cast<uint32_t>(__builtin_clz(m.nonBlank)) : 0;
@@ -165,7 +169,7 @@ inline __attribute__((always_inline)) char* writeCsvField(char* out, const Field
 // when there is more than one line or a comma, quote or semicolon in them.
 // Written at `out`, which has room for 3 bytes for each byte of the record
 // and 32 more.
-char* writeBlock(char* out, const PaddedRecord& record, bool isAddress, const Field (&address)[9],
+char* writeBlock(char* out, RecordAt record, bool isAddress, const Field (&address)[9],
                  const Utf8Glyph* glyphs, bool& mustQuote) {
   bool quote = false;
   auto lineBreak = [&out, &quote] {
@@ -220,7 +224,7 @@ char* writeBlock(char* out, const PaddedRecord& record, bool isAddress, const Fi
 
 // The block of lines as one CSV field at `out` (as writeCsvField writes its
 // text), which has room for 6 bytes for each byte of the record.
-char* writeCsvBlock(char* out, const PaddedRecord& record, bool isAddress,
+char* writeCsvBlock(char* out, RecordAt record, bool isAddress,
                     const Field (&address)[9], const Utf8Glyph* glyphs) {
   // Written one byte in, where it stands when it is quoted with no guard.
   bool mustQuote = false;
@@ -254,12 +258,17 @@ constexpr size_t kFieldsRoom = 3 * FileSet::kLabelLength + 128;
 
 void appendCsvRow(TextBuffer& out, const LabelRecord& label,
                   const std::vector<std::string>& categoryNames) {
-  size_t names = 0;
-  for (const std::string& n : categoryNames) names += n.size() + 1;
-  char* p = out.room(kFieldsRoom + 2 * (kBlockRoom + names) + 16);
-  PaddedRecord record(label);
+  PaddedRecord padded(label);
+  CategoryText categories(categoryNames);
+  appendCsvRow(out, padded.bytes, categories);
+}
+
+void appendCsvRow(TextBuffer& out, const uint8_t* bytes, CategoryText& categories) {
+  std::string_view categoryCell = categories.csvCell(bytes + L::kCategoryFlags.offset);
+  char* p = out.room(kFieldsRoom + 2 * kBlockRoom + categoryCell.size() + 16);
+  RecordAt record{bytes};
   const Utf8Glyph* glyphs = utf8Glyphs();
-  bool address = label.labelKind() == L::kAddressKind;
+  bool address = bytes[L::kLabelKind.offset] == L::kAddressKind;
   std::string_view kind = address ? "address," : "free-style,";
   std::memcpy(p, kind.data(), kind.size());
   p += kind.size();
@@ -281,24 +290,37 @@ void appendCsvRow(TextBuffer& out, const LabelRecord& label,
     p = writeCsvField(p, scanField(record, f, true), glyphs);
   }
   *p++ = ',';
-  // The categories and the block are built after the row's end, in the room
-  // already there, and then written as fields.
-  char* text = p + names + kBlockRoom + 8;
-  char* end = text;
-  const uint8_t* flags = label.bytes.data() + L::kCategoryFlags.offset;
-  for (int k = 1; k <= HeaderRecord::kCategories; ++k) {
-    if (flags[k - 1] != 'T') continue;
-    if (end != text) *end++ = ';';
-    const std::string& name = categoryNames[k - 1];
-    std::memcpy(end, name.data(), name.size());
-    end += name.size();
-  }
-  p = writeCsvField(p, std::string_view(text, static_cast<size_t>(end - text)));
+  std::memcpy(p, categoryCell.data(), categoryCell.size());
+  p += categoryCell.size();
   *p++ = ',';
   p = writeCsvBlock(p, record, address, fields, glyphs);
   *p++ = '\r';
   *p++ = '\n';
   out.grewTo(p);
+}
+
+size_t CategoryText::ticked(const uint8_t* flags) {
+  size_t mask = 0;
+  for (size_t k = 0; k < HeaderRecord::kCategories; ++k)
+    mask |= static_cast<size_t>(flags[k] == 'T') << k;
+  return mask;
+}
+
+std::string_view CategoryText::csvCell(const uint8_t* flags) {
+  size_t mask = ticked(flags);
+  if (!csvMade_[mask]) {
+    std::string text;
+    for (size_t k = 0; k < HeaderRecord::kCategories; ++k) {
+      if (!(mask >> k & 1)) continue;
+      if (!text.empty()) text += ';';
+      text += names_[k];
+    }
+    std::string cell(2 * text.size() + 3, '\0');
+    cell.resize(static_cast<size_t>(writeCsvField(cell.data(), text) - cell.data()));
+    csv_[mask] = std::move(cell);
+    csvMade_[mask] = true;
+  }
+  return csv_[mask];
 }
 
 namespace {
@@ -400,7 +422,21 @@ struct CardValues {
   std::string_view phone1, phone2, date1, date2, associate, comment1, comment2;
   const std::string_view* categories = nullptr;
   size_t categoryCount = 0;
+  // Or the categories' whole content line, made beforehand.
+  std::string_view categoryLine;
 };
+
+// The CATEGORIES line of a card that has any.
+template <typename Names>
+void writeCategories(CardWriter& w, const Names& names, size_t count) {
+  if (count == 0) return;
+  w.begin("CATEGORIES:");
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) w.raw(',');
+    w.escaped(names[i]);
+  }
+  w.end();
+}
 
 // Room for a whole card: every value escaped (twice its length at most) and
 // folded, used up to three times (a free-style label's lines are its name,
@@ -483,13 +519,10 @@ void writeCard(TextBuffer& out, const CardValues& c, size_t valueBytes) {
   } else {
     w.property("NOTE", c.comment1);
   }
-  if (c.categoryCount > 0) {
-    w.begin("CATEGORIES:");
-    for (size_t i = 0; i < c.categoryCount; ++i) {
-      if (i > 0) w.raw(',');
-      w.escaped(c.categories[i]);
-    }
-    w.end();
+  if (!c.categoryLine.empty()) {
+    w.raw(c.categoryLine);
+  } else {
+    writeCategories(w, c.categories, c.categoryCount);
   }
   w.raw("END:VCARD\r\n");
   out.grewTo(w.at());
@@ -532,7 +565,34 @@ void appendVcard(TextBuffer& out, const Contact& c) {
 
 void appendVcard(TextBuffer& out, const LabelRecord& label,
                  const std::vector<std::string>& categoryNames) {
-  PaddedRecord record(label);
+  PaddedRecord padded(label);
+  CategoryText categories(categoryNames);
+  appendVcard(out, padded.bytes, categories);
+}
+
+std::string_view CategoryText::vcardLine(const uint8_t* flags) {
+  size_t mask = ticked(flags);
+  if (!vcardMade_[mask]) {
+    std::array<std::string_view, HeaderRecord::kCategories> ticks;
+    size_t count = 0, bytes = 0;
+    for (size_t k = 0; k < HeaderRecord::kCategories; ++k) {
+      if (!(mask >> k & 1)) continue;
+      ticks[count++] = names_[k];
+      bytes += names_[k].size() + 1;
+    }
+    // Escaping at most doubles a name; folding adds 3 bytes to every 74.
+    std::string line(3 * bytes + 64, '\0');
+    CardWriter w(line.data());
+    writeCategories(w, ticks, count);
+    line.resize(static_cast<size_t>(w.at() - line.data()));
+    vcard_[mask] = std::move(line);
+    vcardMade_[mask] = true;
+  }
+  return vcard_[mask];
+}
+
+void appendVcard(TextBuffer& out, const uint8_t* bytes, CategoryText& categories) {
+  RecordAt record{bytes};
   // UTF-8 made from fields that are not plain ASCII; plain ones are used
   // where they stand in the record.
   char converted[3 * FileSet::kLabelLength + 64];
@@ -546,7 +606,7 @@ void appendVcard(TextBuffer& out, const LabelRecord& label,
     return {start, static_cast<size_t>(free - start)};
   };
   CardValues v;
-  v.freeStyle = label.labelKind() != L::kAddressKind;
+  v.freeStyle = bytes[L::kLabelKind.offset] != L::kAddressKind;
   v.title = value(L::kTitle);
   if (v.freeStyle) {
     for (int i = 0; i < 5; ++i) {
@@ -571,17 +631,8 @@ void appendVcard(TextBuffer& out, const LabelRecord& label,
   v.associate = value(L::kAssociate);
   v.comment1 = value(L::kComment1);
   v.comment2 = value(L::kComment2);
-  std::array<std::string_view, HeaderRecord::kCategories> categories;
-  size_t names = 0;
-  const uint8_t* flags = label.bytes.data() + L::kCategoryFlags.offset;
-  for (int k = 1; k <= HeaderRecord::kCategories; ++k) {
-    if (flags[k - 1] != 'T') continue;
-    const std::string& name = categoryNames[static_cast<size_t>(k - 1)];
-    categories[v.categoryCount++] = name;
-    names += name.size() + 1;
-  }
-  v.categories = categories.data();
-  writeCard(out, v, 3 * FileSet::kLabelLength + names);
+  v.categoryLine = categories.vcardLine(bytes + L::kCategoryFlags.offset);
+  writeCard(out, v, 3 * FileSet::kLabelLength + v.categoryLine.size());
 }
 
 }  // namespace maildeck

@@ -50,7 +50,8 @@ class RecordFile {
   virtual int recordLength() const = 0;
   // Reads record n whole, or as many records from n on as `out` holds; bytes
   // beyond the end of the file read as zero. A number below 1 throws IoError
-  // kBadRecordNumber.
+  // kBadRecordNumber. Reads may run on several threads at once, as long as
+  // nothing else is done with the file meanwhile.
   virtual void readRecord(int n, std::span<uint8_t> out) = 0;
   // Writes record n whole, or as many records from n on as `bytes` holds, with
   // one write. A number below 1 throws IoError kBadRecordNumber.

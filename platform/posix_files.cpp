@@ -140,7 +140,6 @@ class PosixRecordFile : public RecordFile {
 
   void readRecord(int n, std::span<uint8_t> out) override {
     checkRecordNumber(n, path_);
-    std::fill(out.begin(), out.end(), 0);
     off_t offset = static_cast<off_t>(n - 1) * length_;
     size_t done = 0;
     while (done < out.size()) {
@@ -149,9 +148,10 @@ class PosixRecordFile : public RecordFile {
         if (errno == EINTR) continue;
         fail(errno, path_, "reading");
       }
-      if (got == 0) break;  // the rest lies beyond the end and stays zero
+      if (got == 0) break;  // the rest lies beyond the end
       done += static_cast<size_t>(got);
     }
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(done), out.end(), 0);
   }
 
   void writeRecord(int n, std::span<const uint8_t> bytes) override {

@@ -263,6 +263,7 @@ void FaultyFileSystem::fail(Op op, int errorNumber, std::string nameContains, in
 }
 
 void FaultyFileSystem::check(Op op, const std::string& name) {
+  std::lock_guard lock(checkMutex_);  // reads may come from several threads
   if (off_) throw IoError(ioerr::kDriveNotReady, name, "the power is off");
   for (Fault& fault : faults_) {
     if (fault.op != op || fault.times == 0) continue;

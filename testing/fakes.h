@@ -170,6 +170,7 @@ class FaultyFileSystem : public FileSystem {
 
   // Throws when a fault matches; used by the wrapped record files too.
   void check(Op op, const std::string& name);
+  std::mutex checkMutex_;
 
   // From now on a record file's writes stay here (later reads see them) and
   // reach the inner file system only when that file is flushed.

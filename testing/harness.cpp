@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <fstream>
 #include <random>
@@ -38,6 +41,14 @@ void TempDir::write(const std::string& name, std::string_view bytes) const {
 }
 
 bool TempDir::exists(const std::string& name) const { return fs::exists(path_ / name); }
+
+bool TempDir::dropFromCache(const std::string& name) const {
+  int fd = ::open((path_ / name).c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  bool dropped = ::fdatasync(fd) == 0 && ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+  ::close(fd);
+  return dropped;
+}
 
 std::vector<Key> keysOf(std::string_view text) {
   std::vector<Key> keys;

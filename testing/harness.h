@@ -22,6 +22,9 @@ class TempDir {
   std::string bytes(const std::string& name) const;
   void write(const std::string& name, std::string_view bytes) const;
   bool exists(const std::string& name) const;
+  // Writes the file's pages to disk and asks the kernel to drop them from its
+  // cache, so the next read comes from the disk. False where that is refused.
+  bool dropFromCache(const std::string& name) const;
 
  private:
   std::filesystem::path path_;

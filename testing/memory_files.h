@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <mutex>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -49,12 +50,14 @@ class MemoryFileSystem : public FileSystem {
     const void* lockHolder = nullptr;
   };
   void note(Op op, const std::string& name, int record = 0, size_t size = 0) {
+    std::lock_guard lock(logMutex_);  // reads may come from several threads
     log_.push_back(Event{op, name, record, size});
   }
 
  private:
   std::map<std::string, std::shared_ptr<Node>> files_;
   std::vector<Event> log_;
+  std::mutex logMutex_;
 };
 
 }  // namespace maildeck::testing
