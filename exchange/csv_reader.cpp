@@ -3,9 +3,16 @@
 #include <csv.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cctype>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <span>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "data/record.h"
 #include "exchange/text.h"
@@ -164,51 +171,120 @@ std::optional<Contact::Kind> kindFrom(std::string_view value) {
 
 constexpr std::string_view kDelimiters = ",;\t";
 
+struct FieldAt {
+  size_t offset, length;
+};
+
+struct RowAt {
+  size_t fieldsEnd;  // the end of the row's fields in RowBatch::fields
+  int line;          // the line the row starts on
+};
+
+// Rows as the parser gave them, waiting to be looked at. The fields of a row
+// still open follow the last whole row's.
+struct RowBatch {
+  std::string bytes;             // the fields, back to back
+  std::vector<FieldAt> fields;   // where each lies in bytes
+  std::vector<RowAt> rows;
+  size_t firstRow = 0;           // rows before it were already looked at (the header)
+  int endsInQuoteAt = 0;         // the file ended inside a quote of the row at this line
+
+  size_t pending() const { return rows.size() - firstRow; }
+  size_t wholeFields() const { return rows.empty() ? 0 : rows.back().fieldsEnd; }
+  void clear() {
+    bytes.clear();
+    fields.clear();
+    rows.clear();
+    firstRow = 0;
+    endsInQuoteAt = 0;
+  }
+};
+
+// Rows go to the other thread in batches of about this size: small enough
+// that the first batch of a piece is soon there to work on, large enough that
+// handing one over costs little beside the rows' own work.
+constexpr size_t kBatchRows = 64;
+constexpr size_t kBatchBytes = 64 * 1024;
+// Batches parsed ahead of the rows being looked at: a piece as the batch
+// command reads them fits, so the parser seldom waits.
+constexpr size_t kQueued = 16;
+constexpr size_t kCacheLine = 64;
+
+// Waits while the condition holds, a bounded number of times round before
+// the caller goes to sleep on the lock.
+template <class Condition>
+void spinWhile(Condition busy) {
+  for (int i = 0; i < (1 << 14) && busy(); ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+}
+
 class CsvReader : public ContactReader {
  public:
-  explicit CsvReader(ContactSink& sink) : sink_(sink) {}
+  CsvReader(ContactSink& sink, CsvPipeline pipeline) : sink_(sink) {
+    threaded_ = pipeline == CsvPipeline::Threaded ||
+                (pipeline == CsvPipeline::Auto && std::thread::hardware_concurrency() > 1);
+    spare_.reserve(kQueued + 2);
+  }
   ~CsvReader() override {
+    if (worker_.joinable()) {
+      {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+      }
+      work_.notify_one();
+      worker_.join();
+    }
     if (started_) csv_free(&parser_);
   }
 
+  // Every whole row of the bytes is looked at before this returns, as is
+  // every row before a row that failed.
   void feed(std::string_view bytes) override {
-    if (!started_) {
-      // Only the new bytes are searched, so a long first line costs no more
-      // than its length.
-      bool ends = bytes.find('\n') != std::string_view::npos;
-      firstLine_.append(bytes);
-      if (!ends) {
-        if (firstLine_.size() > kMaxRecordBytes)
-          throw ReadError(1, "the first row is longer than 64 MB");
-        return;
+    guarded([&] {
+      if (!started_) {
+        // Only the new bytes are searched, so a long first line costs no more
+        // than its length.
+        bool ends = bytes.find('\n') != std::string_view::npos;
+        firstLine_.append(bytes);
+        if (!ends) {
+          if (firstLine_.size() > kMaxRecordBytes)
+            throw ReadError(1, "the first row is longer than 64 MB");
+          return;
+        }
+        start();
+      } else {
+        feedLines(bytes);
       }
-      start();
-      return;
-    }
-    feedLines(bytes);
+      handOver();
+    });
   }
 
   void finish() override {
-    if (!started_) {
-      if (trimmed(firstLine_).empty() || trimmed(firstLine_) == "\xEF\xBB\xBF") {
-        throw ReadError(1, "the file is empty");
+    guarded([&] {
+      if (!started_) {
+        if (trimmed(firstLine_).empty() || trimmed(firstLine_) == "\xEF\xBB\xBF") {
+          throw ReadError(1, "the file is empty");
+        }
+        start();
       }
-      start();
-    }
-    // The parser's own state says whether the file ended inside quotes.
-    bool openQuote = parser_.quoted && parser_.pstate == 2;
-    if (openQuote) {
-      dropRows();
-      atRowStart_ = true;
-      if (headerDone_) {
-        sink_.problem(rowStart_, "file ends inside a quoted field", "");
+      // The parser's own state says whether the file ended inside quotes.
+      bool openQuote = parser_.quoted && parser_.pstate == 2;
+      if (openQuote) {
+        dropOpenRow(filling_);
+        atRowStart_ = true;
+        if (!headerDone_) {
+          throw ReadError(rowStart_, "the file ends inside a quoted field of the header row");
+        }
+        filling_.endsInQuoteAt = rowStart_;
       } else {
-        throw ReadError(rowStart_, "the file ends inside a quoted field of the header row");
+        csv_fini(&parser_, onField, onRow, this);
+        takeHeader();
       }
-    } else {
-      csv_fini(&parser_, onField, onRow, this);
-      handleRows();
-    }
+      handOver();
+    });
     if (!headerDone_) throw ReadError(1, "the file has no header row");
   }
 
@@ -268,6 +344,8 @@ class CsvReader : public ContactReader {
     return best;
   }
 
+  // The parser is given a line at a time, so that each row knows the line it
+  // starts on.
   void feedLines(std::string_view data) {
     size_t pos = 0;
     while (pos < data.size()) {
@@ -281,12 +359,24 @@ class CsvReader : public ContactReader {
       }
       rowBytes_ += piece.size();
       if (!atRowStart_ && rowBytes_ > kMaxRecordBytes) {
+        // The rows before this one are looked at first, as they would have
+        // been had the file ended here.
+        dropOpenRow(filling_);
+        handOver();
+        settle();
         throw ReadError(rowStart_, "a row longer than 64 MB (a quote left open?)");
       }
+      size_t rowsBefore = filling_.rows.size();
       if (csv_parse(&parser_, piece.data(), piece.size(), onField, onRow, this) != piece.size()) {
+        // What the parser made of this line is not to be trusted.
+        filling_.rows.resize(std::max(rowsBefore, filling_.firstRow));
+        dropOpenRow(filling_);
+        handOver();
+        settle();
         throw ReadError(line_, csv_strerror(csv_error(&parser_)));
       }
-      handleRows();
+      takeHeader();
+      if (filling_.pending() >= kBatchRows || filling_.bytes.size() >= kBatchBytes) handOver();
       if (nl != std::string_view::npos) ++line_;
       pos = end;
     }
@@ -295,62 +385,173 @@ class CsvReader : public ContactReader {
   static void onField(void* s, size_t len, void* data) {
     auto* self = static_cast<CsvReader*>(data);
     size_t n = s ? len : 0;
+    RowBatch& b = self->filling_;
     // Every field of the rows not yet looked at lies in one buffer, so a row
-    // costs no allocations once the first rows have been read.
-    self->fields_.push_back({self->bytes_.size(), n});
-    self->bytes_.append(static_cast<const char*>(s), n);
+    // costs no allocations once the first batches have been read.
+    b.fields.push_back({b.bytes.size(), n});
+    b.bytes.append(static_cast<const char*>(s), n);
   }
 
   // The parser is C: nothing may be thrown through it, so its callbacks only
   // collect, and the rows are looked at once it has returned.
   static void onRow(int, void* data) {
     auto* self = static_cast<CsvReader*>(data);
-    self->rowEnds_.push_back(self->fields_.size());
+    self->filling_.rows.push_back({self->filling_.fields.size(), self->rowStart_});
     self->atRowStart_ = true;
   }
 
-  void handleRows() {
-    if (rowEnds_.empty()) return;
-    size_t first = 0;
-    for (size_t end : rowEnds_) {
-      views_.clear();
-      for (size_t i = first; i < end; ++i)
-        views_.emplace_back(bytes_.data() + fields_[i].offset, fields_[i].length);
-      rowText_ = std::string_view(bytes_).substr(
-          first < end ? fields_[first].offset : 0,
-          first < end ? fields_[end - 1].offset + fields_[end - 1].length - fields_[first].offset
-                      : 0);
-      current_ = std::span<const std::string_view>(views_);
-      first = end;
-      row();
-    }
-    // The fields of the row still open move to the front.
-    size_t from = first < fields_.size() ? fields_[first].offset : bytes_.size();
-    for (size_t i = first; i < fields_.size(); ++i) fields_[i].offset -= from;
-    fields_.erase(fields_.begin(), fields_.begin() + static_cast<std::ptrdiff_t>(first));
-    bytes_.erase(0, from);
-    rowEnds_.clear();
+  static void dropOpenRow(RowBatch& b) {
+    size_t whole = b.wholeFields();
+    b.bytes.resize(whole == 0 ? 0 : b.fields[whole - 1].offset + b.fields[whole - 1].length);
+    b.fields.resize(whole);
   }
 
-  // Drops what was read of rows not yet looked at.
-  void dropRows() {
-    fields_.clear();
-    bytes_.clear();
-    rowEnds_.clear();
+  // The header row is read as soon as it is whole, on the caller's thread:
+  // what it says decides whether the rest can be read at all.
+  void takeHeader() {
+    if (headerDone_ || filling_.rows.empty()) return;
+    size_t end = filling_.rows[0].fieldsEnd;
+    std::vector<std::string> names;
+    for (size_t i = 0; i < end; ++i) {
+      const FieldAt& f = filling_.fields[i];
+      names.emplace_back(filling_.bytes, f.offset, f.length);
+    }
+    filling_.firstRow = 1;
+    header(std::move(names), filling_.rows[0].line);
+    if (threaded_) worker_ = std::thread([this] { work(); });
+  }
+
+  // Sends the whole rows read so far to be looked at; the fields of a row
+  // still open stay for the next batch.
+  void handOver() {
+    RowBatch& b = filling_;
+    if (b.pending() == 0 && b.endsInQuoteAt == 0) return;
+    RowBatch next = spareBatch();
+    size_t whole = b.wholeFields();
+    if (whole < b.fields.size()) {
+      size_t from = b.fields[whole].offset;
+      next.bytes.assign(b.bytes, from);
+      for (size_t i = whole; i < b.fields.size(); ++i)
+        next.fields.push_back({b.fields[i].offset - from, b.fields[i].length});
+      b.bytes.resize(from);
+      b.fields.resize(whole);
+    }
+    RowBatch full = std::exchange(filling_, std::move(next));
+    if (!worker_.joinable()) {
+      handle(full);
+      full.clear();
+      spare_.push_back(std::move(full));
+      return;
+    }
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [&] { return queued_ < kQueued || error_; });
+    if (error_) std::rethrow_exception(error_);
+    queue_[(head_ + queued_) % kQueued] = std::move(full);
+    ++queued_;
+    queuedHint_.store(queued_, std::memory_order_relaxed);
+    inFlight_.fetch_add(1, std::memory_order_relaxed);
+    lock.unlock();
+    work_.notify_one();
+  }
+
+  RowBatch spareBatch() {
+    std::lock_guard lock(mutex_);
+    if (spare_.empty()) return RowBatch{};
+    RowBatch b = std::move(spare_.back());
+    spare_.pop_back();
+    return b;
+  }
+
+  // Waits until every batch handed over was looked at; throws what looking at
+  // them threw.
+  void settle() {
+    if (!worker_.joinable()) return;
+    spinWhile([&] { return inFlight_.load(std::memory_order_relaxed) != 0; });
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [&] { return queued_ == 0 && !busy_; });
+    if (error_) std::rethrow_exception(error_);
+  }
+
+  // Runs a step of reading with the other thread idle again when it returns
+  // or throws, so that nothing reaches the sink while the caller goes on.
+  template <class Step>
+  void guarded(Step step) {
+    try {
+      step();
+    } catch (...) {
+      if (worker_.joinable()) {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return queued_ == 0 && !busy_; });
+      }
+      throw;
+    }
+    settle();
+  }
+
+  // The other thread: looks at the batches in turn. After a failure it only
+  // empties the queue, so the rows behind the failed one reach nobody.
+  void work() {
+    for (;;) {
+      RowBatch b;
+      bool look;
+      spinWhile([&] { return queuedHint_.load(std::memory_order_relaxed) == 0; });
+      {
+        std::unique_lock lock(mutex_);
+        work_.wait(lock, [&] { return stopping_ || queued_ > 0; });
+        if (stopping_) return;
+        b = std::move(queue_[head_]);
+        head_ = (head_ + 1) % kQueued;
+        --queued_;
+        queuedHint_.store(queued_, std::memory_order_relaxed);
+        busy_ = true;
+        look = !error_;
+      }
+      room_.notify_one();
+      if (look) {
+        try {
+          handle(b);
+        } catch (...) {
+          std::lock_guard lock(mutex_);
+          error_ = std::current_exception();
+        }
+      }
+      b.clear();
+      {
+        std::lock_guard lock(mutex_);
+        spare_.push_back(std::move(b));
+        busy_ = false;
+        inFlight_.fetch_sub(1, std::memory_order_relaxed);
+      }
+      room_.notify_one();
+    }
+  }
+
+  void handle(const RowBatch& b) {
+    for (size_t r = b.firstRow; r < b.rows.size(); ++r) {
+      size_t first = r == 0 ? 0 : b.rows[r - 1].fieldsEnd;
+      size_t end = b.rows[r].fieldsEnd;
+      views_.clear();
+      for (size_t i = first; i < end; ++i)
+        views_.emplace_back(b.bytes.data() + b.fields[i].offset, b.fields[i].length);
+      rowText_ = std::string_view(b.bytes).substr(
+          first < end ? b.fields[first].offset : 0,
+          first < end ? b.fields[end - 1].offset + b.fields[end - 1].length - b.fields[first].offset
+                      : 0);
+      current_ = std::span<const std::string_view>(views_);
+      rowLine_ = b.rows[r].line;
+      row();
+    }
+    if (b.endsInQuoteAt != 0) sink_.problem(b.endsInQuoteAt, "file ends inside a quoted field", "");
   }
 
   void row() {
-    if (!headerDone_) {
-      header();
-      return;
-    }
     // A row of ASCII bytes only (most rows) holds no bad sequence.
     size_t checked = isAscii(rowText_) ? 0 : std::min(current_.size(), columns_.size());
     for (size_t i = 0; i < checked; ++i) {
       // Only the fields with other bytes need the full check.
       if (columns_[i] == C::Unknown || isAscii(current_[i])) continue;
       if (auto at = invalidUtf8At(current_[i])) {
-        sink_.problem(rowStart_, "invalid UTF-8",
+        sink_.problem(rowLine_, "invalid UTF-8",
                       "in column " + trimmed(names_[i]) + " at byte " + std::to_string(*at + 1));
         return;
       }
@@ -358,17 +559,17 @@ class CsvReader : public ContactReader {
     // One contact for every row: its strings keep their room.
     Contact& c = contact_;
     c.clear();
-    c.line = rowStart_;
+    c.line = rowLine_;
     if (!fill(c)) return;
     if (c.empty()) {
-      sink_.problem(rowStart_, "empty row", "");
+      sink_.problem(rowLine_, "empty row", "");
       return;
     }
     sink_.contact(c);
   }
 
-  void header() {
-    names_.assign(current_.begin(), current_.end());
+  void header(std::vector<std::string> names, int line) {
+    names_ = std::move(names);
     columns_.clear();
     bool any = false;
     for (size_t i = 0; i < names_.size(); ++i) {
@@ -380,7 +581,7 @@ class CsvReader : public ContactReader {
     }
     if (!any) {
       throw ReadError(
-          rowStart_,
+          line,
           "no column of the first row names a label field; the first row must name "
           "the columns (First Name, Last Name, Company, Address, City, State, Zip ...)");
     }
@@ -499,7 +700,7 @@ class CsvReader : public ContactReader {
     for (std::string_view n : notes) addNote(c, n);
     std::optional<Contact::Kind> k = kindFrom(kind);
     if (!k) {
-      sink_.problem(rowStart_, "unknown label kind", std::string(trimmed(kind)));
+      sink_.problem(rowLine_, "unknown label kind", std::string(trimmed(kind)));
       return false;
     }
     c.kind = *k;
@@ -517,31 +718,47 @@ class CsvReader : public ContactReader {
     return true;
   }
 
+  // Set up before the worker starts, only read after.
   ContactSink& sink_;
-  csv_parser parser_{};
-  bool started_ = false;
-  std::string firstLine_;
+  bool threaded_ = false;
   bool headerDone_ = false;
   std::vector<std::string> names_;
   std::vector<CsvColumn> columns_;
-  struct FieldAt {
-    size_t offset, length;
-  };
-  std::string bytes_;            // the fields of rows the parser has read, back to back
-  std::vector<FieldAt> fields_;  // where each lies in bytes_
-  std::vector<size_t> rowEnds_;  // for each row that ended, the end of its fields in fields_
-  std::vector<std::string_view> views_;
-  std::span<const std::string_view> current_;  // the row being looked at
-  std::string_view rowText_;                   // its fields' bytes, back to back
-  Contact contact_;
-  // Values of the row that go to fields in a second step, kept for their room.
-  std::vector<std::string_view> phones_, dates_, notes_, streets_, fullNames_;
+  // The parser's side: the caller's thread only. The three groups lie on
+  // cache lines of their own, or the two threads would keep taking the same
+  // lines from each other on every field.
+  alignas(kCacheLine) csv_parser parser_{};
+  bool started_ = false;
+  std::string firstLine_;
+  RowBatch filling_;  // rows read since the last hand-over
   int line_ = 1;
   int rowStart_ = 1;
   bool atRowStart_ = true;
   size_t rowBytes_ = 0;
+  // The row being looked at: the worker's, or the caller's when there is none.
+  alignas(kCacheLine) std::vector<std::string_view> views_;
+  std::span<const std::string_view> current_;
+  std::string_view rowText_;  // its fields' bytes, back to back
+  int rowLine_ = 1;
+  Contact contact_;
+  // Values of the row that go to fields in a second step, kept for their room.
+  std::vector<std::string_view> phones_, dates_, notes_, streets_, fullNames_;
+  // Between the two threads, under mutex_.
+  alignas(kCacheLine) std::mutex mutex_;
+  std::thread worker_;
+  std::condition_variable work_;  // a batch is queued, or the reader is going away
+  std::condition_variable room_;  // a batch was taken or finished
+  std::array<RowBatch, kQueued> queue_;
+  size_t head_ = 0, queued_ = 0;
+  // Copies of the counts for a short wait without the lock: a thread put to
+  // sleep takes long to wake, and the other side is mostly about to deliver.
+  std::atomic<size_t> queuedHint_ = 0;
+  std::atomic<size_t> inFlight_ = 0;  // batches queued or being looked at
+  bool busy_ = false;  // the worker holds a batch
+  bool stopping_ = false;
+  std::exception_ptr error_;  // what looking at a row threw; nothing is looked at after it
+  std::vector<RowBatch> spare_;  // emptied batches, their room kept
 };
-
 }  // namespace
 
 CsvColumn csvColumnFor(std::string_view headerName) {
@@ -551,8 +768,8 @@ CsvColumn csvColumnFor(std::string_view headerName) {
   return it == columnNames().end() ? C::Unknown : it->second;
 }
 
-std::unique_ptr<ContactReader> makeCsvReader(ContactSink& sink) {
-  return std::make_unique<CsvReader>(sink);
+std::unique_ptr<ContactReader> makeCsvReader(ContactSink& sink, CsvPipeline pipeline) {
+  return std::make_unique<CsvReader>(sink, pipeline);
 }
 
 }  // namespace maildeck

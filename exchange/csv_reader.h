@@ -48,6 +48,17 @@ CsvColumn csvColumnFor(std::string_view headerName);
 // LF or LF line ends, a UTF-8 byte-order mark) whose first row names the
 // columns. Commas, semicolons or tabs separate the fields, whichever the
 // header row matches best.
-std::unique_ptr<ContactReader> makeCsvReader(ContactSink& sink);
+//
+// Where the machine has more than one processor, the rows are looked at and
+// handed to the sink on a second thread while the parser reads on; the sink
+// is then called on that thread, one call at a time and in row order, and
+// never after feed() or finish() returned or threw.
+enum class CsvPipeline {
+  Auto,      // a second thread where there is a processor for it
+  Inline,    // everything on the caller's thread
+  Threaded,  // a second thread even on one processor
+};
+std::unique_ptr<ContactReader> makeCsvReader(ContactSink& sink,
+                                             CsvPipeline pipeline = CsvPipeline::Auto);
 
 }  // namespace maildeck
