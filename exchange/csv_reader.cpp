@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -171,29 +172,28 @@ std::optional<Contact::Kind> kindFrom(std::string_view value) {
 
 constexpr std::string_view kDelimiters = ",;\t";
 
-struct FieldAt {
-  size_t offset, length;
-};
-
 struct RowAt {
-  size_t fieldsEnd;  // the end of the row's fields in RowBatch::fields
+  size_t fieldsEnd;  // the end of the row's fields in RowBatch::ends
   int line;          // the line the row starts on
 };
 
 // Rows as the parser gave them, waiting to be looked at. The fields of a row
 // still open follow the last whole row's.
 struct RowBatch {
-  std::string bytes;             // the fields, back to back
-  std::vector<FieldAt> fields;   // where each lies in bytes
+  std::string bytes;  // the fields, back to back
+  // Where each field ends in bytes; the next one starts there. A batch holds
+  // less than one row of the largest size beyond its 64 kB, so 32 bits do.
+  std::vector<uint32_t> ends;
   std::vector<RowAt> rows;
   size_t firstRow = 0;           // rows before it were already looked at (the header)
   int endsInQuoteAt = 0;         // the file ended inside a quote of the row at this line
 
   size_t pending() const { return rows.size() - firstRow; }
   size_t wholeFields() const { return rows.empty() ? 0 : rows.back().fieldsEnd; }
+  size_t start(size_t field) const { return field == 0 ? 0 : ends[field - 1]; }
   void clear() {
     bytes.clear();
-    fields.clear();
+    ends.clear();
     rows.clear();
     firstRow = 0;
     endsInQuoteAt = 0;
@@ -388,22 +388,22 @@ class CsvReader : public ContactReader {
     RowBatch& b = self->filling_;
     // Every field of the rows not yet looked at lies in one buffer, so a row
     // costs no allocations once the first batches have been read.
-    b.fields.push_back({b.bytes.size(), n});
     b.bytes.append(static_cast<const char*>(s), n);
+    b.ends.push_back(static_cast<uint32_t>(b.bytes.size()));
   }
 
   // The parser is C: nothing may be thrown through it, so its callbacks only
   // collect, and the rows are looked at once it has returned.
   static void onRow(int, void* data) {
     auto* self = static_cast<CsvReader*>(data);
-    self->filling_.rows.push_back({self->filling_.fields.size(), self->rowStart_});
+    self->filling_.rows.push_back({self->filling_.ends.size(), self->rowStart_});
     self->atRowStart_ = true;
   }
 
   static void dropOpenRow(RowBatch& b) {
     size_t whole = b.wholeFields();
-    b.bytes.resize(whole == 0 ? 0 : b.fields[whole - 1].offset + b.fields[whole - 1].length);
-    b.fields.resize(whole);
+    b.bytes.resize(b.start(whole));
+    b.ends.resize(whole);
   }
 
   // The header row is read as soon as it is whole, on the caller's thread:
@@ -413,8 +413,8 @@ class CsvReader : public ContactReader {
     size_t end = filling_.rows[0].fieldsEnd;
     std::vector<std::string> names;
     for (size_t i = 0; i < end; ++i) {
-      const FieldAt& f = filling_.fields[i];
-      names.emplace_back(filling_.bytes, f.offset, f.length);
+      size_t from = filling_.start(i);
+      names.emplace_back(filling_.bytes, from, filling_.ends[i] - from);
     }
     filling_.firstRow = 1;
     header(std::move(names), filling_.rows[0].line);
@@ -428,13 +428,13 @@ class CsvReader : public ContactReader {
     if (b.pending() == 0 && b.endsInQuoteAt == 0) return;
     RowBatch next = spareBatch();
     size_t whole = b.wholeFields();
-    if (whole < b.fields.size()) {
-      size_t from = b.fields[whole].offset;
+    if (whole < b.ends.size()) {
+      size_t from = b.start(whole);
       next.bytes.assign(b.bytes, from);
-      for (size_t i = whole; i < b.fields.size(); ++i)
-        next.fields.push_back({b.fields[i].offset - from, b.fields[i].length});
+      for (size_t i = whole; i < b.ends.size(); ++i)
+        next.ends.push_back(static_cast<uint32_t>(b.ends[i] - from));
       b.bytes.resize(from);
-      b.fields.resize(whole);
+      b.ends.resize(whole);
     }
     RowBatch full = std::exchange(filling_, std::move(next));
     if (!worker_.joinable()) {
@@ -532,11 +532,8 @@ class CsvReader : public ContactReader {
       size_t end = b.rows[r].fieldsEnd;
       views_.clear();
       for (size_t i = first; i < end; ++i)
-        views_.emplace_back(b.bytes.data() + b.fields[i].offset, b.fields[i].length);
-      rowText_ = std::string_view(b.bytes).substr(
-          first < end ? b.fields[first].offset : 0,
-          first < end ? b.fields[end - 1].offset + b.fields[end - 1].length - b.fields[first].offset
-                      : 0);
+        views_.emplace_back(b.bytes.data() + b.start(i), b.ends[i] - b.start(i));
+      rowText_ = std::string_view(b.bytes).substr(b.start(first), b.start(end) - b.start(first));
       current_ = std::span<const std::string_view>(views_);
       rowLine_ = b.rows[r].line;
       row();
