@@ -137,9 +137,9 @@ ExportSummary exportOnOneThread(FileSet& files, int labelCount, int indexCount,
 }
 
 // The same on several threads. Each label's text depends on nothing but its
-// own bytes, so the workers first read the label file block by block (while
-// this thread reads the index), then write blocks of labels side by side,
-// which are handed to the output in their order.
+// own bytes, so the workers first read the label file block by block (this
+// thread reads the index, then joins them), then write blocks of labels side
+// by side, which are handed to the output in their order.
 ExportSummary exportOnThreads(FileSet& files, int labelCount, int indexCount, ExportFormat format,
                               const std::vector<std::string>& names, size_t threads,
                               ByteSink& out) {
@@ -166,7 +166,7 @@ ExportSummary exportOnThreads(FileSet& files, int labelCount, int indexCount, Ex
   size_t handedOut = 0;
   bool stop = false;
 
-  auto worker = [&] {
+  auto readBlocks = [&] {
     try {
       for (int b = nextRead.fetch_add(1); b < file.blocks(); b = nextRead.fetch_add(1))
         file.readBlock(files.labels(), b);
@@ -174,6 +174,9 @@ ExportSummary exportOnThreads(FileSet& files, int labelCount, int indexCount, Ex
       std::lock_guard lock(mutex);
       if (!readError) readError = std::current_exception();
     }
+  };
+  auto worker = [&] {
+    readBlocks();
     {
       std::unique_lock lock(mutex);
       ++readersDone;
@@ -221,6 +224,7 @@ ExportSummary exportOnThreads(FileSet& files, int labelCount, int indexCount, Ex
   for (size_t t = 0; t < threads; ++t) pool.emplace_back(worker);
 
   numbers = labelsInIndexOrder(files, labelCount, indexCount, summary);
+  readBlocks();  // whatever blocks are still unread
   {
     std::unique_lock lock(mutex);
     changed.wait(lock, [&] { return readersDone == threads; });
