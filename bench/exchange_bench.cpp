@@ -195,7 +195,7 @@ void BM_SequentialReadOfSetFromDisk(benchmark::State& state) {
 BENCHMARK(BM_SequentialReadOfSetFromDisk)->Unit(benchmark::kMillisecond);
 
 void exportSetOf(FileSystem& fs, benchmark::State& state, ExportFormat format,
-                 bool cold = false) {
+                 bool cold = false, size_t threads = 0) {
   for (auto _ : state) {
     if (cold) dropSetFromCache(state);
     FileSet files;
@@ -203,7 +203,7 @@ void exportSetOf(FileSystem& fs, benchmark::State& state, ExportFormat format,
     files.openIndex(fs, "DECK");
     NullSink sink;
     ExportSummary s =
-        exportSet(files, files.labelRecordCount(), files.indexRecordCount(), format, sink);
+        exportSet(files, files.labelRecordCount(), files.indexRecordCount(), format, sink, threads);
     benchmark::DoNotOptimize(sink.written);
     if (s.exported != kMaxRecords - 1) state.SkipWithError("not every label was exported");
     state.counters["output_bytes"] = static_cast<double>(sink.written);
@@ -229,7 +229,16 @@ void BM_ExportVcardFromDisk(benchmark::State& state) {
   PosixFileSystem fs(fullSetOnDisk().path().string());
   exportSetOf(fs, state, ExportFormat::Vcard, true);
 }
+// The same work on one thread: what it costs in all.
+void BM_ExportCsvOnOneThread(benchmark::State& state) {
+  exportSetOf(fullSet(), state, ExportFormat::Csv, false, 1);
+}
+void BM_ExportVcardOnOneThread(benchmark::State& state) {
+  exportSetOf(fullSet(), state, ExportFormat::Vcard, false, 1);
+}
 BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportCsvOnOneThread)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportVcardOnOneThread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportVcard)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportCsvOnDisk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportVcardOnDisk)->Unit(benchmark::kMillisecond);
