@@ -114,9 +114,11 @@ inline __attribute__((always_inline)) ByteMasks masksOf(const uint8_t* at, int w
     special = static_cast<uint32_t>(_mm_movemask_epi8(sp));
     quote = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
   };
-  uint32_t nb[2], g[2], sp[2], q[2];
+  uint32_t nb[2] = {}, g[2] = {}, sp[2] = {}, q[2] = {};
   masks(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), nb[0], g[0], sp[0], q[0]);
-  masks(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)), nb[1], g[1], sp[1], q[1]);
+  // Most fields are no wider than one block.
+  if (width > 16)
+    masks(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)), nb[1], g[1], sp[1], q[1]);
   m.nonBlank = nb[0] | nb[1] << 16;
   m.glyph = g[0] | g[1] << 16;
   m.special = sp[0] | sp[1] << 16;
