@@ -204,6 +204,7 @@ struct RowBatch {
 // that the first batch of a piece is soon there to work on, large enough that
 // handing one over costs little beside the rows' own work.
 constexpr size_t kBatchRows = 64;
+constexpr size_t kFirstBatchRows = 8;
 constexpr size_t kBatchBytes = 64 * 1024;
 // Batches parsed ahead of the rows being looked at: a piece as the batch
 // command reads them fits, so the parser seldom waits.
@@ -243,6 +244,9 @@ class CsvReader : public ContactReader {
   // Every whole row of the bytes is looked at before this returns, as is
   // every row before a row that failed.
   void feed(std::string_view bytes) override {
+    // The worker waits for the first rows of each piece: it gets a few at
+    // once.
+    batchRows_ = kFirstBatchRows;
     guarded([&] {
       if (!started_) {
         // Only the new bytes are searched, so a long first line costs no more
@@ -376,7 +380,10 @@ class CsvReader : public ContactReader {
         throw ReadError(line_, csv_strerror(csv_error(&parser_)));
       }
       takeHeader();
-      if (filling_.pending() >= kBatchRows || filling_.bytes.size() >= kBatchBytes) handOver();
+      if (filling_.pending() >= batchRows_ || filling_.bytes.size() >= kBatchBytes) {
+        handOver();
+        batchRows_ = kBatchRows;
+      }
       if (nl != std::string_view::npos) ++line_;
       pos = end;
     }
@@ -732,6 +739,7 @@ class CsvReader : public ContactReader {
   int rowStart_ = 1;
   bool atRowStart_ = true;
   size_t rowBytes_ = 0;
+  size_t batchRows_ = kBatchRows;
   // The row being looked at: the worker's, or the caller's when there is none.
   alignas(kCacheLine) std::vector<std::string_view> views_;
   std::span<const std::string_view> current_;
