@@ -209,6 +209,11 @@ constexpr size_t kBatchBytes = 64 * 1024;
 // Batches parsed ahead of the rows being looked at: a piece as the batch
 // command reads them fits, so the parser seldom waits.
 constexpr size_t kQueued = 16;
+// Rows of many megabytes each would otherwise fill every queued batch: past
+// this much, a batch waits for the queue to empty, and a batch grown past
+// kKeptBytes gives its room back once looked at.
+constexpr size_t kQueuedBytes = 4u << 20;
+constexpr size_t kKeptBytes = 4 * kBatchBytes;
 constexpr size_t kCacheLine = 64;
 
 // Waits while the condition holds, a bounded number of times round before
@@ -446,19 +451,29 @@ class CsvReader : public ContactReader {
     RowBatch full = std::exchange(filling_, std::move(next));
     if (!worker_.joinable()) {
       handle(full);
-      full.clear();
+      recycle(full);
       spare_.push_back(std::move(full));
       return;
     }
     std::unique_lock lock(mutex_);
-    room_.wait(lock, [&] { return queued_ < kQueued || error_; });
+    size_t bytes = full.bytes.size();
+    room_.wait(lock, [&] {
+      return (queued_ < kQueued && (queued_ == 0 || queuedBytes_ + bytes <= kQueuedBytes)) ||
+             error_;
+    });
     if (error_) std::rethrow_exception(error_);
     queue_[(head_ + queued_) % kQueued] = std::move(full);
     ++queued_;
+    queuedBytes_ += bytes;
     queuedHint_.store(queued_, std::memory_order_relaxed);
     inFlight_.fetch_add(1, std::memory_order_relaxed);
     lock.unlock();
     work_.notify_one();
+  }
+
+  static void recycle(RowBatch& b) {
+    if (b.bytes.capacity() > kKeptBytes) b = RowBatch{};
+    b.clear();
   }
 
   RowBatch spareBatch() {
@@ -509,6 +524,7 @@ class CsvReader : public ContactReader {
         b = std::move(queue_[head_]);
         head_ = (head_ + 1) % kQueued;
         --queued_;
+        queuedBytes_ -= b.bytes.size();
         queuedHint_.store(queued_, std::memory_order_relaxed);
         busy_ = true;
         look = !error_;
@@ -522,7 +538,7 @@ class CsvReader : public ContactReader {
           error_ = std::current_exception();
         }
       }
-      b.clear();
+      recycle(b);
       {
         std::lock_guard lock(mutex_);
         spare_.push_back(std::move(b));
@@ -755,6 +771,7 @@ class CsvReader : public ContactReader {
   std::condition_variable room_;  // a batch was taken or finished
   std::array<RowBatch, kQueued> queue_;
   size_t head_ = 0, queued_ = 0;
+  size_t queuedBytes_ = 0;  // the fields' bytes of the queued batches
   // Copies of the counts for a short wait without the lock: a thread put to
   // sleep takes long to wake, and the other side is mostly about to deliver.
   std::atomic<size_t> queuedHint_ = 0;
