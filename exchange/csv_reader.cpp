@@ -236,6 +236,7 @@ class CsvReader : public ContactReader {
   }
   ~CsvReader() override {
     if (worker_.joinable()) {
+      stopHint_.store(true, std::memory_order_relaxed);
       {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -516,7 +517,10 @@ class CsvReader : public ContactReader {
     for (;;) {
       RowBatch b;
       bool look;
-      spinWhile([&] { return queuedHint_.load(std::memory_order_relaxed) == 0; });
+      spinWhile([&] {
+        return queuedHint_.load(std::memory_order_relaxed) == 0 &&
+               !stopHint_.load(std::memory_order_relaxed);
+      });
       {
         std::unique_lock lock(mutex_);
         work_.wait(lock, [&] { return stopping_ || queued_ > 0; });
@@ -776,6 +780,7 @@ class CsvReader : public ContactReader {
   // sleep takes long to wake, and the other side is mostly about to deliver.
   std::atomic<size_t> queuedHint_ = 0;
   std::atomic<size_t> inFlight_ = 0;  // batches queued or being looked at
+  std::atomic<bool> stopHint_ = false;
   bool busy_ = false;  // the worker holds a batch
   bool stopping_ = false;
   std::exception_ptr error_;  // what looking at a row threw; nothing is looked at after it
