@@ -71,15 +71,16 @@ void BM_LibcsvParseAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_LibcsvParseAlone)->Unit(benchmark::kMillisecond);
 
-void importInto(FileSystem& fs, benchmark::State& state) {
+void importInto(FileSystem& fs, benchmark::State& state,
+                CsvPipeline pipeline = CsvPipeline::Auto) {
   const std::string& csv = contactsCsv();
   FileSet files;
   RunState run;
   openFileSet(fs, files, run);
   std::ostringstream problems;
   LabelImporter importer(files, run, false, problems, nullptr, "bench.csv");
-  auto reader = makeCsvReader(importer);
-  constexpr size_t kChunk = 64 * 1024;
+  auto reader = makeCsvReader(importer, pipeline);
+  constexpr size_t kChunk = 1024 * 1024;  // as the import command reads a file
   for (size_t at = 0; at < csv.size(); at += kChunk)
     reader->feed(std::string_view(csv).substr(at, kChunk));
   reader->finish();
@@ -95,6 +96,15 @@ void BM_ImportCsv(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * contactsCsv().size()));
 }
 BENCHMARK(BM_ImportCsv)->Unit(benchmark::kMillisecond);
+
+// The same on one thread: what it costs in all.
+void BM_ImportCsvOnOneThread(benchmark::State& state) {
+  for (auto _ : state) {
+    testing::MemoryFileSystem fs;
+    importInto(fs, state, CsvPipeline::Inline);
+  }
+}
+BENCHMARK(BM_ImportCsvOnOneThread)->Unit(benchmark::kMillisecond);
 
 void BM_ImportCsvOnDisk(benchmark::State& state) {
   for (auto _ : state) {

@@ -21,7 +21,10 @@ namespace maildeck {
 namespace {
 
 constexpr size_t kMaxSetName = 24;
-constexpr size_t kChunk = 64 * 1024;
+// A file is read a megabyte at a time: each piece is read through before the
+// progress count is updated, and fewer, larger pieces keep the CSV reader's
+// two threads busier.
+constexpr size_t kChunk = 1024 * 1024;
 // Files with more records than this show their progress.
 constexpr int kProgressFrom = 2000;
 
