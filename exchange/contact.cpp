@@ -200,11 +200,13 @@ void addNote(Contact& c, std::string_view note) {
 }
 
 void addStreet(Contact& c, std::string_view street) {
+  // A street fills the address lines still free: a "Street 2" column beside
+  // it may have filled the second one already.
   if (!hasLineBreak(street)) {
     // One line, the common case, without a list of lines.
     std::string_view line = trimmedView(street);
     if (line.empty()) return;
-    if (!c.address1.empty() || !c.address2.empty()) {
+    if (!c.address1.empty()) {
       ++c.unused;
       return;
     }
@@ -214,13 +216,17 @@ void addStreet(Contact& c, std::string_view street) {
   std::vector<std::string_view> lines;
   linesWithoutBlankEnd(street, lines);
   if (lines.empty()) return;
-  if (!c.address1.empty() || !c.address2.empty()) {
+  if (!c.address1.empty()) {
     ++c.unused;
     return;
   }
   c.address1.assign(trimmedView(lines[0]));
-  if (lines.size() > 1) c.address2.assign(trimmedView(lines[1]));
-  c.unused += lines.size() > 2 ? static_cast<int>(lines.size()) - 2 : 0;
+  size_t used = 1;
+  if (lines.size() > 1 && c.address2.empty()) {
+    c.address2.assign(trimmedView(lines[1]));
+    used = 2;
+  }
+  c.unused += static_cast<int>(lines.size() - used);
 }
 
 void addFullName(Contact& c, std::string_view name) {

@@ -112,6 +112,37 @@ TEST(CsvReader, PhonesDatesAndNotesFillTheirFieldsInTurn) {
   EXPECT_EQ(c[0].unused, 1);  // the third phone number
 }
 
+TEST(CsvReader, AStreetAndASecondStreetColumnBothFindTheirLines) {
+  struct Case {
+    const char* csv;
+    const char* address1;
+    const char* address2;
+    int unused;
+  };
+  const Case cases[] = {
+      // As mail programs export them: the street, then its second line.
+      {"Last Name,Business Street,Business Street 2\nRoe,12 Calle Mayor,Piso 3\n",
+       "12 Calle Mayor", "Piso 3", 0},
+      {"Last Name,Street 2,Street\nRoe,Piso 3,12 Calle Mayor\n", "12 Calle Mayor", "Piso 3", 0},
+      // A street of two lines next to a second line of its own: the street's
+      // second line has no room left.
+      {"Last Name,Address,Address 2\nRoe,\"1 Harbour Way\nSuite 200\",Floor 2\n",
+       "1 Harbour Way", "Floor 2", 1},
+      {"Last Name,Address,Address 2\nRoe,\"1 Harbour Way\nSuite 200\",\n", "1 Harbour Way",
+       "Suite 200", 0},
+      // Both lines given in their own columns: the street is left over.
+      {"Last Name,Address 1,Address 2,Street\nRoe,1 Main St,Apt 4,9 Side Rd\n", "1 Main St",
+       "Apt 4", 1},
+  };
+  for (const Case& k : cases) {
+    std::vector<Contact> c = contactsOf(k.csv);
+    ASSERT_EQ(c.size(), 1u) << k.csv;
+    EXPECT_EQ(c[0].address1, k.address1) << k.csv;
+    EXPECT_EQ(c[0].address2, k.address2) << k.csv;
+    EXPECT_EQ(c[0].unused, k.unused) << k.csv;
+  }
+}
+
 struct BadCsv {
   const char* name;
   std::string text;
