@@ -17,6 +17,7 @@
 
 #include "data/record.h"
 #include "exchange/text.h"
+#include "platform/processors.h"
 
 namespace maildeck {
 
@@ -231,7 +232,7 @@ class CsvReader : public ContactReader {
  public:
   CsvReader(ContactSink& sink, CsvPipeline pipeline) : sink_(sink) {
     threaded_ = pipeline == CsvPipeline::Threaded ||
-                (pipeline == CsvPipeline::Auto && std::thread::hardware_concurrency() > 1);
+                (pipeline == CsvPipeline::Auto && availableProcessors() > 1);
     spare_.reserve(kQueued + 2);
   }
   ~CsvReader() override {

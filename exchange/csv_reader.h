@@ -49,10 +49,10 @@ CsvColumn csvColumnFor(std::string_view headerName);
 // columns. Commas, semicolons or tabs separate the fields, whichever the
 // header row matches best.
 //
-// Where the machine has more than one processor, the rows are looked at and
-// handed to the sink on a second thread while the parser reads on; the sink
-// is then called on that thread, one call at a time and in row order, and
-// never after feed() or finish() returned or threw.
+// Where the program may run on more than one processor, the rows are looked
+// at and handed to the sink on a second thread while the parser reads on;
+// the sink is then called on that thread, one call at a time and in row
+// order, and never after feed() or finish() returned or threw.
 enum class CsvPipeline {
   Auto,      // a second thread where there is a processor for it
   Inline,    // everything on the caller's thread

@@ -13,6 +13,7 @@
 #include "exchange/category_map.h"
 #include "exchange/label_convert.h"
 #include "exchange/writers.h"
+#include "platform/processors.h"
 
 namespace maildeck {
 
@@ -262,7 +263,7 @@ ExportSummary exportSet(FileSet& files, int labelCount, int indexCount, ExportFo
                         ByteSink& out, size_t threads) {
   CategoryMap categories(files.readHeader());
   std::vector<std::string> names = categoryNamesOf(categories);
-  if (threads == 0) threads = std::min<size_t>(std::thread::hardware_concurrency(), 8);
+  if (threads == 0) threads = std::min<size_t>(availableProcessors(), 8);
   // A small set is written before threads would have started.
   if (threads <= 1 || indexCount < static_cast<int>(4 * kChunk))
     return exportOnOneThread(files, labelCount, indexCount, format, names, out);

@@ -34,7 +34,6 @@ class CategoryText {
   // The whole CATEGORIES content line with its line end, folded; empty when
   // no category is ticked.
   std::string_view vcardLine(const uint8_t* flags);
-  const std::vector<std::string>& names() const { return names_; }
 
  private:
   static size_t ticked(const uint8_t* flags);
