@@ -276,7 +276,12 @@ void showLabel(Context& ctx, RecordNumber recordNumber) {
   printAt(s, 3, 46, label.get(L::kTitle));
   printAt(s, 3, 41, "     ");
   printAt(s, 3, 27, " Label Number ");
-  s.print(" " + std::to_string(ctx.state.currentPosition.value() - 1) + " ");
+  // The number keeps to the five cleared cells, so a long one never covers
+  // the title: a blank on each side while there is room for it.
+  std::string number = std::to_string(ctx.state.currentPosition.value() - 1);
+  if (number.size() <= 4) number = " " + number;
+  if (number.size() <= 4) number += " ";
+  s.print(number);
   // Each extra field only in its own cells: a comment's 30th character would
   // land on the form's edge.
   for (const EntryField& f : sharedFields()) {

@@ -126,6 +126,32 @@ TEST(ReviewScreen, NextAndLastStepOverDeletedLabelsAndWrapAround) {
   }
 }
 
+// Row 3 holds five cells for the number between " Label Number " and the
+// title: a long number gives up its blanks, never the title's first letters.
+TEST(ReviewScreen, ALongLabelNumberKeepsOffTheTitle) {
+  ReviewSet t;
+  t.addNumbered(1);
+  const struct {
+    int number;
+    const char* row;
+  } cases[] = {
+      {999, " Label Number  999 L1          "},
+      {1000, " Label Number  1000L1          "},
+      {10000, " Label Number 10000L1          "},
+  };
+  // Far positions of a long index, all leading to the one label.
+  for (const auto& c : cases)
+    t.f.files.writeIndex(RecordNumber(c.number + 1), t.f.files.readIndex(RecordNumber(2)));
+  t.f.state.indexCount = 10001;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    t.f.state.currentPosition = RecordNumber(c.number + 1);
+    EXPECT_EQ(t.run('D'), std::nullopt);
+    EXPECT_EQ(t.f.text(3, 27, 31), c.row);
+    EXPECT_EQ(t.labelNumber(), c.number);
+  }
+}
+
 TEST(ReviewScreen, AddressLabelsShowTheRowsThatAreFilled) {
   struct Case {
     const char* name;
