@@ -274,7 +274,9 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
   }
   for (const std::string& own : {FileSet::labelFileName(base), FileSet::indexFileName(base),
                                  FileSet::settingsFileName(base), FileSet::numberFileName(base)}) {
-    if (output == own) {
+    // Spelt another way (./DECK.PPU) or through a link, it is still the set's
+    // own file, which the export would replace with its text.
+    if (output == own || (output != "-" && env.sameFile(output, own))) {
       env.err << "maildeck: -o " << output << " is a file of the set itself\n";
       return kExitUsage;
     }
@@ -285,7 +287,8 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
 int runBatchMain(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   PosixFileSystem fs(".");
-  BatchEnv env{fs, openByteSource, openByteSink, std::cout, std::cerr, standardErrorIsTerminal()};
+  BatchEnv env{
+      fs, openByteSource, openByteSink, std::cout, std::cerr, standardErrorIsTerminal(), sameFile};
   try {
     int status = runBatch(args, env);
     std::cout.flush();

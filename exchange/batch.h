@@ -20,6 +20,9 @@ struct BatchEnv {
   std::ostream& out;
   std::ostream& err;
   bool errIsTerminal = false;
+  // Whether two paths lead to one file; by default when they are spelt alike.
+  std::function<bool(const std::string&, const std::string&)> sameFile =
+      [](const std::string& a, const std::string& b) { return a == b; };
 };
 
 // Exit statuses of the batch commands.

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "platform/files.h"
 #include "platform/posix_files.h"
@@ -56,13 +58,15 @@ class StdoutSink : public ByteSink {
   void commit() override {}
 };
 
+// A file replaced whole: written under a temporary name beside it, which
+// takes its name on commit. An existing file keeps its permissions.
 class FileSink : public ByteSink {
  public:
-  explicit FileSink(std::string path) : path_(std::move(path)) {
+  FileSink(std::string path, std::optional<mode_t> mode) : path_(std::move(path)) {
     temp_ = path_ + ".partial-XXXXXX";
     fd_ = ::mkstemp(temp_.data());
     if (fd_ < 0) fail(errno, path_, "creating");
-    ::fchmod(fd_, 0644);
+    ::fchmod(fd_, mode.value_or(0644));
   }
   ~FileSink() override {
     if (fd_ >= 0) {
@@ -92,6 +96,35 @@ class FileSink : public ByteSink {
   int fd_ = -1;
 };
 
+// A device, a named pipe or a socket: written into as it is, the way the
+// shell's redirection would, never replaced by a plain file.
+class DeviceSink : public ByteSink {
+ public:
+  explicit DeviceSink(std::string path) : path_(std::move(path)) {
+    do {
+      fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) fail(errno, path_, "opening");
+  }
+  ~DeviceSink() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  void write(std::string_view bytes) override { writeAll(fd_, bytes, path_); }
+  void commit() override {
+    // Pipes and terminals cannot be flushed; a device that can be may still
+    // report a failed write only here.
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP)
+      fail(errno, path_, "flushing");
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) fail(errno, path_, "closing");
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
 }  // namespace
 
 std::unique_ptr<ByteSource> openByteSource(const std::string& path) {
@@ -103,7 +136,29 @@ std::unique_ptr<ByteSource> openByteSource(const std::string& path) {
 
 std::unique_ptr<ByteSink> openByteSink(const std::string& path) {
   if (path == "-") return std::make_unique<StdoutSink>();
-  return std::make_unique<FileSink>(path);
+  // Through a symbolic link to the file it names: that file is replaced, and
+  // the link stays.
+  std::string target = path;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) fail(errno, path, "opening");
+    target = resolved;
+    std::free(resolved);
+  }
+  if (::stat(target.c_str(), &st) != 0) {
+    if (errno != ENOENT) fail(errno, path, "opening");
+    return std::make_unique<FileSink>(target, std::nullopt);
+  }
+  if (S_ISDIR(st.st_mode)) fail(EISDIR, path, "opening");
+  if (!S_ISREG(st.st_mode)) return std::make_unique<DeviceSink>(target);
+  return std::make_unique<FileSink>(target, st.st_mode & 07777);
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 bool standardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }

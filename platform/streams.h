@@ -29,8 +29,13 @@ class ByteSink {
 // "-" is standard input.
 std::unique_ptr<ByteSource> openByteSource(const std::string& path);
 // "-" is standard output. A named file is written under a temporary name
-// beside it and takes its name only on commit.
+// beside it and takes its name only on commit, keeping the old file's
+// permissions; through a symbolic link, the file it names is the one replaced.
+// A device or a named pipe is written into as it is. A folder is refused.
 std::unique_ptr<ByteSink> openByteSink(const std::string& path);
+// Whether both paths lead to one file (through links, hard or symbolic);
+// false when either leads nowhere.
+bool sameFile(const std::string& a, const std::string& b);
 // Whether standard error is a terminal, where progress can be counted in place.
 bool standardErrorIsTerminal();
 

@@ -22,6 +22,18 @@ grep -q 'Ångström' list.csv || fail "export lost the UTF-8 name"
 [ "$(grep -c '^address,' list.csv)" -eq 3 ] || fail "export does not hold 3 labels"
 "$bin" export --format vcard | grep -q '^N:Roe;Mary;;;' || fail "vCard export to standard output"
 
+# The set's own files, however they are named, are never written over.
+before="$(cat DECK.PPU DECK.PND | md5sum)"
+ln -s DECK.PPU labels.csv
+for own in ./DECK.PPU "$dir/DECK.PND" labels.csv; do
+  set +e
+  "$bin" export -o "$own" 2>/dev/null; status=$?
+  set -e
+  [ "$status" -eq 2 ] || fail "export -o $own exited $status"
+done
+[ "$(cat DECK.PPU DECK.PND | md5sum)" = "$before" ] || fail "an export wrote over the set"
+[ -L labels.csv ] || fail "the link to the label file was replaced"
+
 set +e
 "$bin" import 2>/dev/null; usage=$?
 "$bin" import missing.csv 2>/dev/null; missing=$?
