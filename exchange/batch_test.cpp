@@ -137,6 +137,28 @@ TEST(BatchCommand, TheSummarySaysWhatWasFiledCutAndSkipped) {
   EXPECT_EQ(b.fs.bytes("DECK.PPU").size(), 5u * 320);
 }
 
+// Names and values from the file reach the terminal as UTF-8 text with no
+// control characters, and a header of junk is not echoed whole.
+TEST(BatchCommand, TextFromTheFileIsShownSafelyAndShort) {
+  Batch b;
+  std::string header = "Last Name,Label Kind,Groups,\x1B[31mRed\x1B[0m," + std::string(5000, 'x');
+  for (int i = 1; i <= 14; ++i) header += ",Extra " + std::to_string(i);
+  b.inputs["a.csv"] =
+      header + "\nDoe,,Fútbol;Über\n" + "Roe,,1;2;3;4;5;6;7;8;Ça va\n" + "Poe,\x1B[2Jodd,\n";
+  EXPECT_EQ(b.run({"import", "a.csv"}), kExitOk);
+  std::string said = b.out.str() + b.err.str();
+  EXPECT_EQ(said.find('\x1B'), std::string::npos) << said;
+  EXPECT_NE(said.find("columns not used: ?[31mRed?[0m, " + std::string(40, 'x') +
+                      "..., Extra 1, Extra 2, Extra 3, Extra 4, Extra 5, Extra 6, Extra 7, "
+                      "Extra 8, Extra 9, Extra 10 and 4 more\n"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("new categories: Fútbol, Über, 1, 2, 3, 4, 5, 6, 7\n"), std::string::npos)
+      << said;
+  EXPECT_NE(said.find("categories not kept, all nine are in use: 8, Ça va\n"), std::string::npos);
+  EXPECT_NE(said.find("line 4: unknown label kind (?[2Jodd)"), std::string::npos) << said;
+}
+
 TEST(BatchCommand, LargeFilesShowTheirProgress) {
   std::string csv = "Last Name\n";
   for (int i = 0; i < 12000; ++i) csv += "Person" + std::to_string(i) + "\n";

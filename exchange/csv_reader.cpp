@@ -6,8 +6,8 @@
 #include <array>
 #include <atomic>
 #include <cctype>
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <span>
@@ -186,8 +186,8 @@ struct RowBatch {
   // less than one row of the largest size beyond its 64 kB, so 32 bits do.
   std::vector<uint32_t> ends;
   std::vector<RowAt> rows;
-  size_t firstRow = 0;           // rows before it were already looked at (the header)
-  int endsInQuoteAt = 0;         // the file ended inside a quote of the row at this line
+  size_t firstRow = 0;    // rows before it were already looked at (the header)
+  int endsInQuoteAt = 0;  // the file ended inside a quote of the row at this line
 
   size_t pending() const { return rows.size() - firstRow; }
   size_t wholeFields() const { return rows.empty() ? 0 : rows.back().fieldsEnd; }
@@ -300,13 +300,20 @@ class CsvReader : public ContactReader {
   }
 
   std::vector<std::string> remarks() const override {
+    // The names as the file spells them, but short: the first row of a file
+    // that is not CSV at all can be one long line of anything.
+    constexpr size_t kShownNames = 12, kNameChars = 40;
     std::string unusedNames;
+    size_t unused = 0;
     for (size_t i = 0; i < columns_.size(); ++i) {
       if (columns_[i] != C::Unknown || trimmed(names_[i]).empty()) continue;
+      if (++unused > kShownNames) continue;
       if (!unusedNames.empty()) unusedNames += ", ";
-      unusedNames += trimmed(names_[i]);
+      unusedNames += shownText(trimmed(names_[i]), kNameChars);
     }
-    if (unusedNames.empty()) return {};
+    if (unused == 0) return {};
+    if (unused > kShownNames)
+      unusedNames += " and " + std::to_string(unused - kShownNames) + " more";
     return {"columns not used: " + unusedNames};
   }
 
@@ -784,7 +791,7 @@ class CsvReader : public ContactReader {
   std::atomic<bool> stopHint_ = false;
   bool busy_ = false;  // the worker holds a batch
   bool stopping_ = false;
-  std::exception_ptr error_;  // what looking at a row threw; nothing is looked at after it
+  std::exception_ptr error_;     // what looking at a row threw; nothing is looked at after it
   std::vector<RowBatch> spare_;  // emptied batches, their room kept
 };
 }  // namespace

@@ -14,10 +14,22 @@ std::string plural(int n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string joined(const std::vector<std::string>& items) {
+// Text from the file itself, in a problem line, the dry run's listing or the
+// summary, is cut to this many characters.
+constexpr size_t kShownDetail = 80;
+
+// Values from the file (UTF-8), one after the other.
+std::string joined(const std::vector<std::string>& values) {
   std::string out;
-  for (const std::string& i : items) out += (out.empty() ? "" : ", ") + i;
+  for (const std::string& v : values) out += (out.empty() ? "" : ", ") + shownText(v, kShownDetail);
   return out;
+}
+
+// Category names as stored (code page 437), one after the other.
+std::string joinedStored(const std::vector<std::string>& names) {
+  std::vector<std::string> utf8;
+  for (const std::string& n : names) utf8.push_back(fromCp437(n));
+  return joined(utf8);
 }
 
 }  // namespace
@@ -46,7 +58,8 @@ void LabelImporter::problem(int line, const std::string& reason, const std::stri
   ++summary_.skipped[reason];
   if (shownProblems_ < kShownProblems) {
     problems_ << fileName_ << " line " << line << ": " << reason
-              << (detail.empty() ? "" : " (" + detail + ")") << "; not filed\n";
+              << (detail.empty() ? "" : " (" + shownText(detail, kShownDetail) + ")")
+              << "; not filed\n";
   } else if (shownProblems_ == kShownProblems) {
     problems_ << fileName_ << ": more records not filed; the summary counts them\n";
   }
@@ -98,7 +111,7 @@ void LabelImporter::contact(const Contact& c) {
       return;
     }
     if (titleTaken(key)) {
-      problem(c.line, "title already used", rtrim(label.get(LabelRecord::kTitle)));
+      problem(c.line, "title already used", fromCp437(rtrim(label.get(LabelRecord::kTitle))));
       --summary_.read;
       return;
     }
@@ -215,11 +228,11 @@ std::vector<std::string> describeSummary(const std::string& fileName, const Impo
                   " from there on not filed");
   }
   if (!s.categoriesAdded.empty()) {
-    out.push_back(fileName + ": new categories: " + joined(s.categoriesAdded));
+    out.push_back(fileName + ": new categories: " + joinedStored(s.categoriesAdded));
   }
   if (!s.categoriesRefused.empty()) {
-    out.push_back(fileName +
-                  ": categories not kept, all nine are in use: " + joined(s.categoriesRefused));
+    out.push_back(fileName + ": categories not kept, all nine are in use: " +
+                  joinedStored(s.categoriesRefused));
   }
   if (s.unused > 0) {
     out.push_back(fileName + ": " + plural(s.unused, "value has", "values have") +

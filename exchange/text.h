@@ -23,6 +23,11 @@ struct TextStats {
 // Where a text stops being UTF-8: the byte offset of the first bad sequence.
 std::optional<size_t> invalidUtf8At(std::string_view text);
 
+// Text from a file as a message may show it on a terminal: each control
+// character (and each byte that is not UTF-8) as '?', and no more than
+// maxChars characters, the rest given as "...".
+std::string shownText(std::string_view utf8, size_t maxChars);
+
 // UTF-8 text as code page 437 bytes. Characters the code page lacks take a
 // plain form where one exists, else '?'; tabs and line breaks become spaces,
 // other control characters '?', so no control byte reaches a record. The text
@@ -101,11 +106,11 @@ inline __attribute__((always_inline)) ByteMasks masksOf(const uint8_t* at, int w
 #if defined(__SSE2__)
   auto masks = [](__m128i v, uint32_t& nonBlank, uint32_t& glyph, uint32_t& special,
                   uint32_t& quote) {
-    __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
-                                 _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+    __m128i blank =
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_setzero_si128()));
     // A signed compare: bytes from 128 up count as below 32 too.
-    __m128i g = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(32)),
-                             _mm_cmpeq_epi8(v, _mm_set1_epi8(127)));
+    __m128i g =
+        _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(32)), _mm_cmpeq_epi8(v, _mm_set1_epi8(127)));
     __m128i sp = _mm_or_si128(
         _mm_or_si128(g, _mm_cmpeq_epi8(v, _mm_set1_epi8(','))),
         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8(';'))));
