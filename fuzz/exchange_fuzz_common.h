@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "exchange/category_map.h"
@@ -46,6 +47,18 @@ inline void feedAll(ContactReader& reader, const uint8_t* data, size_t size) {
     reader.finish();
   } catch (const ReadError& e) {
     if (e.line() < 1) __builtin_trap();
+  }
+  // What the reader has to say about the file reaches a terminal: UTF-8 with
+  // no control character in it.
+  for (const std::string& remark : reader.remarks()) {
+    if (invalidUtf8At(remark)) __builtin_trap();
+    for (size_t i = 0; i < remark.size(); ++i) {
+      auto b = static_cast<uint8_t>(remark[i]);
+      if (b < 32 || b == 127) __builtin_trap();
+      // U+0080 to U+009F, the C1 controls
+      if (b == 0xC2 && i + 1 < remark.size() && static_cast<uint8_t>(remark[i + 1]) <= 0x9F)
+        __builtin_trap();
+    }
   }
 }
 
