@@ -70,10 +70,10 @@ Destination dispatch(Context& ctx, const Destination& to) {
   }
 }
 
-std::string describe(const IoError& e) {
-  std::string text = ioErrorText(e.number()) + " (error " + std::to_string(e.number()) + ")";
-  if (!e.path().empty()) text += " on file " + e.path();
-  return text;
+
+// The program's last words name the error by its number too.
+std::string numbered(const IoError& e) {
+  return "error " + std::to_string(e.number()) + ", " + describe(e);
 }
 
 }  // namespace
@@ -97,12 +97,12 @@ Outcome runMaildeck(Devices& devices) {
     leaveScreen(ctx);
     console.present();
     files.close();
-    return Outcome{1, "MAILDECK could not open its label files: " + describe(e)};
+    return Outcome{1, "MAILDECK could not open its label files: " + numbered(e)};
   }
   try {
     while (next.kind != Destination::Kind::Quit) next = dispatch(ctx, next);
   } catch (const IoError& e) {
-    outcome = Outcome{1, "MAILDECK stopped on a file error: " + describe(e)};
+    outcome = Outcome{1, "MAILDECK stopped on a file error: " + numbered(e)};
   } catch (const EndProgram&) {
     // Esc at the printer-fault prompt: quitting, as item 7 does.
   }

@@ -8,6 +8,7 @@
 #include "data/record.h"
 #include "screen/field_editor.h"
 #include "screen/toolkit.h"
+#include "platform/ascii.h"
 
 namespace maildeck {
 namespace {

@@ -1,6 +1,5 @@
 #include "data/record.h"
 
-#include <cctype>
 #include <ostream>
 
 #include "platform/files.h"
@@ -18,15 +17,6 @@ std::string rtrim(std::string_view text) {
   size_t end = text.size();
   while (end > 0 && text[end - 1] == ' ') --end;
   return std::string(text.substr(0, end));
-}
-
-std::string upperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u < 128) c = static_cast<char>(std::toupper(u));
-  }
-  return out;
 }
 
 LabelRecord LabelRecord::blank() {

@@ -104,7 +104,6 @@ struct Record {
 
 // Removes trailing spaces.
 std::string rtrim(std::string_view text);
-std::string upperCase(std::string_view text);
 
 // A label record, 320 bytes. Bytes 14-183 hold either the address view or the
 // free-style view, chosen by labelKind; the rest is common to both kinds.

@@ -6,6 +6,7 @@
 
 #include "testing/test_context.h"
 #include "platform/files.h"
+#include "platform/ascii.h"
 
 namespace maildeck {
 namespace {

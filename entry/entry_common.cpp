@@ -5,6 +5,7 @@
 
 #include "categories/categories.h"
 #include "screen/toolkit.h"
+#include "platform/ascii.h"
 
 namespace maildeck {
 
@@ -143,28 +144,6 @@ std::optional<std::string> categoryStep(Context& ctx, std::string_view heldFlags
   return choice;
 }
 
-namespace {
-// The first n characters of a field, as stored.
-std::string_view leading(const LabelRecord& label, FieldSpec field, int n) {
-  return {reinterpret_cast<const char*>(label.bytes.data()) + field.offset, static_cast<size_t>(n)};
-}
-}  // namespace
-
-std::string newAddressTitle(const LabelRecord& label) {
-  // Built without temporaries: the batch import builds one for every label.
-  std::string title;
-  title.reserve(12);
-  title += leading(label, L::kLastName, 8);
-  title += leading(label, L::kFirstName, 3);
-  title += leading(label, L::kInitial, 1);
-  return title;
-}
-
-std::string refiledAddressTitle(const LabelRecord& label) {
-  return label.get(L::kLastName).substr(0, 7) + label.get(L::kFirstName).substr(0, 3) +
-         label.get(L::kInitial) + " ";
-}
-
 int lineChoicePrompt(Context& ctx) {
   Screen& s = ctx.screen();
   useText(ctx);
@@ -175,12 +154,6 @@ int lineChoicePrompt(Context& ctx) {
   Key key = ctx.console.waitKey();
   clearBox(s, 22, 23, 28, 78);
   return upperKey(key);
-}
-
-std::string storedFlags(const std::string& flagString) {
-  std::string out = flagString;
-  out.resize(L::kCategoryFlags.width, ' ');
-  return out;
 }
 
 }  // namespace maildeck

@@ -8,6 +8,8 @@
 #include "data/record.h"
 #include "screen/field_editor.h"
 #include "screen/flow.h"
+#include "platform/ascii.h"
+#include "data/label_rules.h"
 
 namespace maildeck {
 
@@ -57,16 +59,8 @@ bool fieldStep(Context& ctx, LabelRecord& label, const EntryField& field, bool a
 // they are what it keeps.
 std::optional<std::string> categoryStep(Context& ctx, std::string_view heldFlags);
 
-// The 8 + 3 + 1 title of a new address label.
-std::string newAddressTitle(const LabelRecord& label);
-// The 7 + 3 + 1 + blank title given when a stored address label is filed again.
-std::string refiledAddressTitle(const LabelRecord& label);
-
 // Writes the letters A to H beside the extra fields and asks for a line; gives
 // the upper-cased key (0 for an extended key).
 int lineChoicePrompt(Context& ctx);
-
-// categoryFlags padded to its width, as a label stores a flag string.
-std::string storedFlags(const std::string& flagString);
 
 }  // namespace maildeck

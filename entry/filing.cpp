@@ -5,6 +5,7 @@
 
 #include "screen/field_editor.h"
 #include "screen/toolkit.h"
+#include "platform/ascii.h"
 
 namespace maildeck {
 
@@ -58,13 +59,6 @@ void savedNotice(Context& ctx) {
 
 namespace {
 
-std::string describeFailure(const IoError& e) {
-  std::string file = e.path();
-  size_t slash = file.find_last_of('/');
-  if (slash != std::string::npos) file = file.substr(slash + 1);
-  return ioErrorText(e.number()) + (file.empty() ? "" : " (" + file + ")");
-}
-
 void reportFilingFailure(Context& ctx, const std::string& why) {
   Screen& s = ctx.screen();
   errorTone(ctx);
@@ -85,7 +79,7 @@ bool writeOrReport(Context& ctx, const std::function<void()>& write) {
     write();
     return true;
   } catch (const IoError& e) {
-    reportFilingFailure(ctx, describeFailure(e));
+    reportFilingFailure(ctx, describe(e));
   } catch (const LabelFileFull&) {
     reportFilingFailure(ctx, "Label file is full");
   }

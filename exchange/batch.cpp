@@ -11,6 +11,7 @@
 #include "exchange/importer.h"
 #include "exchange/vcard_reader.h"
 #include "platform/posix_files.h"
+#include "platform/ascii.h"
 
 #ifndef MAILDECK_VERSION
 #define MAILDECK_VERSION "unknown"
@@ -30,11 +31,6 @@ constexpr int kProgressFrom = 2000;
 
 bool setExists(FileSystem& fs, const std::string& base) {
   return fs.readText(FileSet::labelFileName(base), 1).has_value();
-}
-
-std::string describe(const IoError& e) {
-  std::string file = e.path();
-  return ioErrorText(e.number()) + (file.empty() ? "" : " (" + file + ")");
 }
 
 std::string inUseMessage(const std::string& base) {
@@ -189,14 +185,6 @@ int runExport(BatchEnv& env, const std::string& base, ExportFormat format,
   return kExitOk;
 }
 
-bool endsWithNoCase(const std::string& s, std::string_view suffix) {
-  if (s.size() < suffix.size()) return false;
-  for (size_t i = 0; i < suffix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(s[s.size() - suffix.size() + i])) != suffix[i])
-      return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -268,8 +256,8 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
   if (import->parsed()) return runImport(env, base, inputs, dryRun);
 
   ExportFormat format = ExportFormat::Csv;
-  if (formatName == "vcard" || (formatName.empty() && (endsWithNoCase(output, ".vcf") ||
-                                                       endsWithNoCase(output, ".vcard")))) {
+  if (formatName == "vcard" || (formatName.empty() && (endsWithIgnoringCase(output, ".vcf") ||
+                                                       endsWithIgnoringCase(output, ".vcard")))) {
     format = ExportFormat::Vcard;
   }
   for (const std::string& own : {FileSet::labelFileName(base), FileSet::indexFileName(base),

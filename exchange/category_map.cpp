@@ -1,4 +1,5 @@
 #include "exchange/category_map.h"
+#include "platform/ascii.h"
 
 #include <algorithm>
 

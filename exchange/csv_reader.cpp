@@ -18,6 +18,7 @@
 #include "data/record.h"
 #include "exchange/text.h"
 #include "platform/processors.h"
+#include "platform/ascii.h"
 
 namespace maildeck {
 
@@ -148,8 +149,7 @@ const std::unordered_map<std::string, CsvColumn>& columnNames() {
 std::string reducedName(std::string_view name) {
   std::string out;
   for (char c : name) {
-    auto u = static_cast<unsigned char>(c);
-    if (std::isalnum(u) && u < 128) out += static_cast<char>(std::tolower(u));
+    if (isAsciiAlnum(c)) out += lowerAscii(c);
   }
   return out;
 }

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "entry/filing.h"
+#include "data/label_rules.h"
+#include "platform/ascii.h"
 
 namespace maildeck {
 

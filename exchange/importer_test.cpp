@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "entry/entry_common.h"
+#include "data/label_rules.h"
 #include "entry/filing.h"
 #include "testing/fakes.h"
 #include "testing/memory_files.h"

@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "entry/entry_common.h"
+#include "data/label_rules.h"
 
 namespace maildeck {
 

@@ -8,19 +8,14 @@
 
 #include "data/record.h"
 #include "exchange/text.h"
+#include "platform/ascii.h"
 
 namespace maildeck {
 
 namespace {
 
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 bool startsWithNoCase(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && upper(s.substr(0, prefix.size())) == prefix;
+  return s.size() >= prefix.size() && equalsIgnoringCase(s.substr(0, prefix.size()), prefix);
 }
 
 // Splits at `sep` where it stands outside double quotes.
@@ -127,7 +122,7 @@ struct Property {
       for (std::string_view v : splitOutsideQuotes(p.value, ',')) {
         std::string t(v);
         t.erase(std::remove(t.begin(), t.end(), '"'), t.end());
-        if (upper(t) == typeValue) return true;
+        if (upperCase(t) == typeValue) return true;
       }
     }
     return false;
@@ -153,7 +148,7 @@ struct Card {
 std::string telephone(std::string_view value) {
   std::string v = trimmed(unescaped(value));
   if (startsWithNoCase(v, "TEL:")) v = v.substr(4);
-  size_t ext = upper(v).find(";EXT=");
+  size_t ext = upperCase(v).find(";EXT=");
   if (ext != std::string::npos) v = v.substr(0, ext) + " x" + v.substr(ext + 5);
   return v;
 }
@@ -220,7 +215,7 @@ class VcardReader : public ContactReader {
     logicalNumber_ = number;
     haveLogical_ = true;
     size_t colon = logical_.find(':');
-    logicalIsQp_ = upper(std::string_view(logical_).substr(0, colon)).find("QUOTED-PRINTABLE") !=
+    logicalIsQp_ = upperCase(std::string_view(logical_).substr(0, colon)).find("QUOTED-PRINTABLE") !=
                    std::string::npos;
   }
 
@@ -251,11 +246,11 @@ class VcardReader : public ContactReader {
       return;
     }
     head = splitOutsideQuotes(line.substr(0, colon), ';');
-    std::string name = upper(trimmed(head[0]));
+    std::string name = upperCase(trimmed(head[0]));
     if (size_t dot = name.rfind('.'); dot != std::string::npos) name = name.substr(dot + 1);
     std::string_view value = line.substr(colon + 1);
     if (name == "BEGIN") {
-      beginObject(upper(trimmed(value)));
+      beginObject(upperCase(trimmed(value)));
       return;
     }
     if (name == "END") {
@@ -275,7 +270,7 @@ class VcardReader : public ContactReader {
       if (eq == std::string_view::npos) {
         param.value = trimmed(token);
       } else {
-        param.name = upper(trimmed(token.substr(0, eq)));
+        param.name = upperCase(trimmed(token.substr(0, eq)));
         param.value = trimmed(token.substr(eq + 1));
       }
       p.params.push_back(std::move(param));
@@ -288,10 +283,10 @@ class VcardReader : public ContactReader {
   // Undoes the value's transfer encoding and character set; false when the
   // card was marked unreadable.
   bool decode(Property& p, std::string_view value) {
-    std::string encoding = upper(p.param("ENCODING"));
+    std::string encoding = upperCase(p.param("ENCODING"));
     for (const Param& param : p.params) {
       if (param.name.empty()) {
-        std::string v = upper(param.value);
+        std::string v = upperCase(param.value);
         if (v == "QUOTED-PRINTABLE" || v == "BASE64") encoding = v;
       }
     }
@@ -301,7 +296,7 @@ class VcardReader : public ContactReader {
     }
     std::string bytes =
         encoding == "QUOTED-PRINTABLE" ? quotedPrintable(value) : std::string(value);
-    std::string charset = upper(p.param("CHARSET"));
+    std::string charset = upperCase(p.param("CHARSET"));
     charset.erase(std::remove(charset.begin(), charset.end(), '"'), charset.end());
     if (charset == "ISO-8859-1" || charset == "LATIN1" || charset == "WINDOWS-1252" ||
         charset == "CP1252" || charset == "ISO-8859-15") {
@@ -388,7 +383,7 @@ class VcardReader : public ContactReader {
       else if (k == "TEL")
         tels.push_back(&p);
       else if (k == "KIND" || k == "X-ADDRESSBOOKSERVER-KIND")
-        isOrg = upper(trimmed(p.value)) == "ORG" || upper(trimmed(p.value)) == "GROUP";
+        isOrg = upperCase(trimmed(p.value)) == "ORG" || upperCase(trimmed(p.value)) == "GROUP";
     }
     if (title) {
       c.kind = Contact::Kind::FreeStyle;
@@ -446,7 +441,7 @@ class VcardReader : public ContactReader {
     // Numbers the export wrote say which field they came from.
     std::vector<const Property*> others;
     for (const Property* t : tels) {
-      std::string field = upper(t->param("X-MAILDECK-FIELD"));
+      std::string field = upperCase(t->param("X-MAILDECK-FIELD"));
       if (field == "PHONE1" && c.phone1.empty()) {
         c.phone1 = telephone(t->value);
       } else if (field == "PHONE2" && c.phone2.empty()) {

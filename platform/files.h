@@ -42,6 +42,8 @@ inline constexpr int kSetInUse = 55;
 
 // The error in plain words, for messages.
 std::string ioErrorText(int number);
+// The error's text and, when it names one, the file: "Disk is full (DECK.PPU)".
+std::string describe(const IoError& e);
 
 // A file of fixed-length records, numbered from 1, opened for reading and writing.
 class RecordFile {

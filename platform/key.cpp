@@ -1,4 +1,5 @@
 #include "platform/key.h"
+#include "platform/ascii.h"
 
 #include <cctype>
 #include <cstring>
@@ -11,7 +12,7 @@ int altScanCode(int ch) {
   static const int kFirst[] = {16, 30, 44};
   if (ch >= '1' && ch <= '9') return scan::kAlt1 + (ch - '1');
   if (ch == '0') return scan::kAlt0;
-  int lower = std::tolower(static_cast<unsigned char>(ch));
+  char lower = lowerAscii(static_cast<char>(ch));
   for (int r = 0; r < 3; ++r) {
     const char* at = std::strchr(kRows[r], lower);
     if (lower != 0 && at != nullptr) return kFirst[r] + static_cast<int>(at - kRows[r]);

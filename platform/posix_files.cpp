@@ -1,4 +1,5 @@
 #include "platform/posix_files.h"
+#include "platform/ascii.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -49,6 +50,13 @@ std::string ioErrorText(int number) {
     default:
       return "File error";
   }
+}
+
+std::string describe(const IoError& e) {
+  std::string text = ioErrorText(e.number());
+  // A number no text names is shown itself, so the message still says which error it was.
+  if (text == ioErrorText(-1)) text += " " + std::to_string(e.number());
+  return text + (e.path().empty() ? "" : " (" + e.path() + ")");
 }
 
 int errorNumberFromErrno(int err) {
@@ -327,12 +335,9 @@ std::vector<std::string> PosixFileSystem::listBaseNames(std::string_view extensi
     std::string_view file = entry->d_name;
     if (file.size() <= extension.size()) continue;
     std::string_view tail = file.substr(file.size() - extension.size());
-    // Letters compared by hand: names may hold any byte, and the C library's
-    // case functions take no negative char.
-    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-    bool match = std::equal(tail.begin(), tail.end(), extension.begin(), extension.end(),
-                            [&](char a, char b) { return upper(a) == upper(b); });
-    if (match) names.emplace_back(file.substr(0, file.size() - extension.size()));
+    if (equalsIgnoringCase(tail, extension)) {
+      names.emplace_back(file.substr(0, file.size() - extension.size()));
+    }
   }
   ::closedir(dir);
   std::sort(names.begin(), names.end());

@@ -3,6 +3,7 @@
 #include "printing/return_address.h"
 #include "printing/stocks.h"
 #include "screen/toolkit.h"
+#include "platform/ascii.h"
 
 namespace maildeck {
 

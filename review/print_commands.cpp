@@ -10,6 +10,7 @@
 #include "printing/stocks.h"
 #include "screen/field_editor.h"
 #include "screen/toolkit.h"
+#include "platform/ascii.h"
 
 namespace maildeck {
 

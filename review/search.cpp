@@ -12,6 +12,7 @@
 #include "review/review_screen.h"
 #include "screen/field_editor.h"
 #include "screen/toolkit.h"
+#include "platform/ascii.h"
 
 namespace maildeck {
 

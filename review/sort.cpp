@@ -210,7 +210,7 @@ void reportNotSorted(Context& ctx, const IoError& e) {
   useText(ctx);
   clearBox(screen, 21, 22, 28, 78);
   printAt(screen, 21, 28,
-          "Not sorted: " + ioErrorText(e.number()) + " (error " + std::to_string(e.number()) + ")");
+          ("Not sorted: " + describe(e)).substr(0, 51));
   printAt(screen, 22, 28, "The index is as it was.  Press a key");
   waitAnyKey(ctx);
   clearBox(screen, 21, 22, 28, 78);

@@ -379,7 +379,7 @@ TEST(SortCommand, AFailedReplaceLeavesTheOldIndexInForceAndSaysSo) {
   EXPECT_EQ(f.terminal.pending(), 0u);
   bool told = false;
   for (const Screen& s : f.terminal.screens) {
-    told |= s.text(21, 28, 35) == "Not sorted: Disk is full (error 61)" &&
+    told |= s.text(21, 28, 35) == "Not sorted: Disk is full (DECK.PND)" &&
             s.text(22, 28, 36) == "The index is as it was.  Press a key";
   }
   EXPECT_TRUE(told);

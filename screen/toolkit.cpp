@@ -1,4 +1,5 @@
 #include "screen/toolkit.h"
+#include "platform/ascii.h"
 
 #include <cctype>
 
@@ -106,7 +107,7 @@ void waitAnyKey(Context& ctx) { ctx.console.waitKey(); }
 
 int upperKey(const Key& key) {
   if (key.extended) return 0;
-  if (key.code >= 0 && key.code < 128) return std::toupper(key.code);
+  if (key.code >= 0 && key.code < 128) return upperAscii(static_cast<char>(key.code));
   return key.code;
 }
 

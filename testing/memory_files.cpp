@@ -1,4 +1,5 @@
 #include "testing/memory_files.h"
+#include "platform/ascii.h"
 
 #include <algorithm>
 #include <cstring>
@@ -120,13 +121,11 @@ void MemoryFileSystem::remove(const std::string& name) {
 
 std::vector<std::string> MemoryFileSystem::listBaseNames(std::string_view extension) {
   note(Op::List, std::string(extension));
-  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
   std::vector<std::string> names;
   for (const auto& [name, node] : files_) {
     if (name.size() <= extension.size()) continue;
     std::string_view tail = std::string_view(name).substr(name.size() - extension.size());
-    if (std::equal(tail.begin(), tail.end(), extension.begin(), extension.end(),
-                   [&](char a, char b) { return upper(a) == upper(b); })) {
+    if (equalsIgnoringCase(tail, extension)) {
       names.push_back(name.substr(0, name.size() - extension.size()));
     }
   }
