@@ -10,29 +10,9 @@
 #include <vector>
 
 #include "platform/key.h"
+#include "platform/key_sequences.h"
 
 namespace maildeck {
-
-// A terminal key description: its terminfo capability name and the PC key it
-// stands for.
-struct KeyCapability {
-  const char* name;
-  Key key;
-};
-
-// The keys looked up in the terminal's description, by capability name.
-std::span<const KeyCapability> keyCapabilities();
-
-// A byte sequence a terminal sends for a key.
-struct KeySequence {
-  std::string bytes;
-  Key key;
-};
-
-// The sequences the common terminals (xterm and its kin, tmux, the Linux
-// console) send, so that a terminal type that does not quite match the
-// terminal (a common sight over ssh) still gets its keys.
-const std::vector<KeySequence>& commonKeySequences();
 
 // Turns the bytes a terminal sends into the program's keys, telling keys
 // apart by when their bytes arrived. A lone Esc and the start of a key

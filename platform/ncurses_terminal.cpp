@@ -1,43 +1,28 @@
 #include "platform/ncurses_terminal.h"
 
 #include <langinfo.h>
-#include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <chrono>
 #include <clocale>
-#include <cmath>
-#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <limits>
 #include <stdexcept>
 #include <string>
 
 #include "platform/cp437.h"
-#include "platform/terminal_colours.h"
+#include "platform/ncurses_terminal_state.h"
 
-// Functions, not macros: curses' function-like macros (clear, border, move ...)
-// would otherwise rewrite ordinary member calls.
-#define NCURSES_NOMACROS
-#include <curses.h>
-#include <term.h>
+// Taking the terminal over and giving it back: the type check, curses modes,
+// colour pairs, the cursor shapes, the keys the description names, and the
+// bytes a crash sends. Drawing, input and tones are in ncurses_terminal_*.cpp.
 
 namespace maildeck {
 
 namespace {
-
-constexpr double kPollSlice = 0.1;  // how often a wait looks at the signal flag
-
-double monotonicNow() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 bool isUtf8Locale() {
   const char* set = nl_langinfo(CODESET);
@@ -65,15 +50,6 @@ std::string expand(const char* cap) {
   return out;
 }
 
-void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a terminal that takes nothing more is seen on input
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
 // Checks the terminal type before curses takes the terminal over: a type
 // without cursor addressing would run blind.
 void checkTerminalType(const char* type, int fd) {
@@ -93,25 +69,14 @@ void checkTerminalType(const char* type, int fd) {
 
 }  // namespace
 
-struct NcursesTerminal::State {
-  SCREEN* term = nullptr;
-  FILE* out = nullptr;
-  FILE* in = nullptr;
-  bool active = false;
-  ColourDepth depth = ColourDepth::None;
-  std::array<wchar_t, 256> glyphs{};
-  std::string underlineShape;  // Ss with the steady underline
-  std::string resetShape;      // Se
-  bool linuxConsole = false;
-
-  Screen shown;  // the screen last presented, for redrawing after a resize
-  bool haveShown = false;
-  bool dirty = true;  // the terminal's content is unknown: draw everything
-  bool messageShown = false;
-  int drawnBorder = -1;
-  int shape = -1;          // cursor shape sent last: 1 underline, 0 the terminal's own
-  std::string afterFrame;  // bytes curses does not send, to follow the frame
-};
+void sendBytes(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
 
 NcursesTerminal::NcursesTerminal(std::function<int()> pendingSignal, int inFd, int outFd,
                                  const char* type)
@@ -210,7 +175,7 @@ void NcursesTerminal::restore() {
   t.active = false;
   setTerminalRescue(nullptr);
   // endwin leaves the cursor shape alone.
-  writeAll(outFd_, t.resetShape);
+  sendBytes(outFd_, t.resetShape);
   curs_set(1);
   endwin();
 }
@@ -223,275 +188,6 @@ void NcursesTerminal::learnTerminalKeys() {
     if (const char* s = stringCap(cap.name)) own.push_back({s, cap.key});
   }
   decoder_ = KeyDecoder(own);
-}
-
-bool NcursesTerminal::tooSmall() const {
-  return getmaxy(stdscr) < Screen::kRows || getmaxx(stdscr) < Screen::kCols;
-}
-
-void NcursesTerminal::present(const Screen& screen) {
-  State& t = *st_;
-  if (!t.active || hungUp_) return;
-  // The program presents at every wait; an unchanged screen costs nothing.
-  // Every change of a cell, the cursor or the border moves the screen's
-  // version; the cursor and the border are compared besides, at no cost.
-  if (t.haveShown && !t.dirty && screen.version() == t.shown.version() &&
-      screen.cursorVisible() == t.shown.cursorVisible() &&
-      screen.underlineCursor() == t.shown.underlineCursor() &&
-      screen.border() == t.shown.border()) {
-    return;
-  }
-  t.shown = screen;
-  t.haveShown = true;
-  redraw();
-}
-
-void NcursesTerminal::redraw() {
-  State& t = *st_;
-  if (tooSmall()) {
-    if (t.dirty || !t.messageShown) showTooSmall();
-    t.dirty = false;
-    return;
-  }
-  if (t.dirty || t.messageShown) {
-    // After a resize the terminal's content cannot be trusted: repaint it all.
-    clearok(curscr, TRUE);
-    werase(stdscr);
-    t.messageShown = false;
-    t.drawnBorder = -1;
-  }
-  t.dirty = false;
-  if (t.haveShown) {
-    if (t.shown.border() != t.drawnBorder) drawOutside();
-    drawModel();
-    placeCursor();
-  }
-  wrefresh(stdscr);
-  // Sent with the frame, not left in a buffer: curses knows no cursor shape.
-  writeAll(outFd_, t.afterFrame);
-  t.afterFrame.clear();
-}
-
-void NcursesTerminal::drawModel() {
-  State& t = *st_;
-  for (int r = 1; r <= Screen::kRows; ++r) {
-    for (int c = 1; c <= Screen::kCols; ++c) {
-      const Screen::Cell& cell = t.shown.cell(r, c);
-      CursesLook look = cursesLook(cell.fg, cell.bg, t.depth);
-      attr_t attrs = A_NORMAL;
-      if (look.bold) attrs |= A_BOLD;
-      if (look.blink) attrs |= A_BLINK;
-      if (look.reverse) attrs |= A_REVERSE;
-      wchar_t text[2] = {t.glyphs[cell.ch], L'\0'};
-      cchar_t cc;
-      setcchar(&cc, text, attrs, static_cast<short>(colourPair(look, t.depth)), nullptr);
-      // The bottom-right cell reports ERR (the cursor cannot move past it) but
-      // is drawn without scrolling.
-      mvwadd_wch(stdscr, r - 1, c - 1, &cc);
-    }
-  }
-}
-
-// A window larger than the screen shows the border colour around it, as the
-// overscan of a PC monitor does.
-void NcursesTerminal::drawOutside() {
-  State& t = *st_;
-  t.drawnBorder = t.shown.border();
-  CursesLook look = cursesLook(0, t.drawnBorder, t.depth);
-  cchar_t blank;
-  setcchar(&blank, L" ", A_NORMAL, static_cast<short>(colourPair(look, t.depth)), nullptr);
-  const int rows = getmaxy(stdscr);
-  const int cols = getmaxx(stdscr);
-  for (int r = 0; r < rows; ++r) {
-    for (int c = r < Screen::kRows ? Screen::kCols : 0; c < cols; ++c) {
-      mvwadd_wch(stdscr, r, c, &blank);
-    }
-  }
-}
-
-void NcursesTerminal::placeCursor() {
-  const Screen& s = st_->shown;
-  // After a text that ended in column 80 the cursor stands in column 81; the
-  // terminal shows it on the last column.
-  wmove(stdscr, std::clamp(s.row(), 1, Screen::kRows) - 1,
-        std::clamp(s.col(), 1, Screen::kCols) - 1);
-  if (s.cursorVisible()) {
-    curs_set(1);
-    setCursorShape(s.underlineCursor());
-  } else {
-    curs_set(0);
-    // Some terminals reset the shape when the cursor is shown again: send it
-    // afresh next time.
-    st_->shape = -1;
-  }
-}
-
-void NcursesTerminal::setCursorShape(bool underline) {
-  State& t = *st_;
-  const int wanted = underline ? 1 : 0;
-  if (t.shape == wanted) return;
-  t.shape = wanted;
-  t.afterFrame += underline ? t.underlineShape : t.resetShape;
-}
-
-void NcursesTerminal::showTooSmall() {
-  State& t = *st_;
-  const int rows = getmaxy(stdscr);
-  const int cols = std::max(1, getmaxx(stdscr));
-  char size[64];
-  std::snprintf(size, sizeof size, "%d columns by %d rows", getmaxx(stdscr), rows);
-  const std::string text =
-      std::string("MAILDECK needs a window of at least 80 columns by 25 rows. ") + "This one is " +
-      size + ". Please make it larger.";
-  werase(stdscr);
-  CursesLook grey = cursesLook(7, 0, t.depth);
-  wattr_set(stdscr, A_NORMAL, static_cast<short>(colourPair(grey, t.depth)), nullptr);
-  // Word-wrapped to the width there is.
-  int row = 0;
-  std::string line;
-  size_t at = 0;
-  while (at < text.size() && row < rows) {
-    size_t end = text.find(' ', at);
-    if (end == std::string::npos) end = text.size();
-    std::string word = text.substr(at, end - at);
-    at = end + 1;
-    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > cols) {
-      mvwaddnstr(stdscr, row++, 0, line.c_str(), cols);
-      line.clear();
-    }
-    line += line.empty() ? word : " " + word;
-  }
-  if (!line.empty() && row < rows) mvwaddnstr(stdscr, row, 0, line.c_str(), cols);
-  wattr_set(stdscr, A_NORMAL, 0, nullptr);
-  curs_set(0);
-  wrefresh(stdscr);
-  t.messageShown = true;
-}
-
-void NcursesTerminal::onResize() {
-  st_->dirty = true;
-  redraw();
-}
-
-// A resized window is seen by its size: the window size signal only cuts the
-// wait short.
-void NcursesTerminal::checkSize() {
-  winsize ws{};
-  if (ioctl(outFd_, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return;
-  if (ws.ws_row == getmaxy(stdscr) && ws.ws_col == getmaxx(stdscr)) return;
-  resizeterm(ws.ws_row, ws.ws_col);
-  onResize();
-}
-
-// Waits up to `milliseconds` for the terminal to send something and hands
-// what came to the decoder, stamped with its arrival time.
-void NcursesTerminal::takeInput(int milliseconds) {
-  pollfd p{inFd_, POLLIN, 0};
-  const int ready = ::poll(&p, 1, milliseconds);
-  const int pollError = errno;
-  if (st_->active) checkSize();
-  if (ready < 0 && pollError != EINTR && pollError != EAGAIN) {
-    hungUp_ = true;
-  } else if (ready > 0 && (p.revents & POLLIN) != 0) {
-    char bytes[512];
-    const ssize_t n = ::read(inFd_, bytes, sizeof bytes);
-    if (n > 0) {
-      decoder_.feed(std::string_view(bytes, static_cast<size_t>(n)), monotonicNow());
-    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-      hungUp_ = true;  // end of input, or the terminal is gone (EIO)
-    }
-  } else if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-    hungUp_ = true;
-  }
-  decoder_.expire(monotonicNow());
-}
-
-// Takes in what the terminal sends until `until` (the machine's clock), or,
-// forKey, until a key is ready. True when a key is ready.
-bool NcursesTerminal::pump(double until, bool forKey) {
-  for (bool first = true;; first = false) {
-    if (pendingSignal_) {
-      if (int sig = pendingSignal_(); sig != 0) throw Shutdown{sig};
-    }
-    // A terminal that is gone ends the program the orderly way, as a
-    // hang-up does, instead of reading nothing for ever.
-    if (hungUp_) throw Shutdown{SIGHUP};
-    while (std::optional<Key> key = decoder_.takeKey()) keys_.push_back(*key);
-    // While the window is too small the program waits; keys typed meanwhile
-    // are kept for when it can go on.
-    if (forKey && !keys_.empty() && !tooSmall()) return true;
-    const double now = monotonicNow();
-    if (!first && now >= until) return false;
-    double wait = std::min(until - now, kPollSlice);
-    if (std::optional<double> deadline = decoder_.deadline())
-      wait = std::min(wait, *deadline - now);
-    takeInput(wait <= 0 ? 0 : static_cast<int>(std::ceil(wait * 1000)));
-  }
-}
-
-std::optional<Key> NcursesTerminal::readKey(double timeoutSeconds) {
-  if (!st_->active) return std::nullopt;
-  const double until = timeoutSeconds < 0 ? std::numeric_limits<double>::infinity()
-                                          : monotonicNow() + timeoutSeconds;
-  if (!pump(until, true)) return std::nullopt;
-  Key key = keys_.front();
-  keys_.pop_front();
-  return key;
-}
-
-void NcursesTerminal::pause(Clock&, double seconds) { pauseFor(seconds); }
-
-void NcursesTerminal::pauseFor(double seconds) {
-  if (!st_->active) return;
-  pump(monotonicNow() + std::max(0.0, seconds), false);
-}
-
-// --- Tones ------------------------------------------------------------------
-
-namespace {
-constexpr int kNoteMs = 55;      // 7/8 of a thirty-second note at tempo 120
-constexpr int kNoteStepMs = 63;  // the whole thirty-second note
-constexpr int kBellGapMs = 150;  // long enough for two bells to count as two
-}  // namespace
-
-void NcursesTerminal::errorTone() {
-  if (st_->linuxConsole) {
-    playNotes({123, 82});  // B then E, both of the lowest octave
-  } else {
-    bells(2);
-  }
-}
-
-void NcursesTerminal::noticeTone() {
-  if (st_->linuxConsole) {
-    playNotes({87});  // F of the lowest octave
-  } else {
-    bells(1);
-  }
-}
-
-// The Linux console sets the pitch and length of its bell by escapes, so the
-// tones can be played as notes. The bell's own settings come back afterwards.
-void NcursesTerminal::playNotes(std::initializer_list<int> hertz) {
-  if (!st_->active) return;
-  wrefresh(stdscr);
-  bool first = true;
-  for (int hz : hertz) {
-    if (!first) pauseFor(kNoteStepMs / 1000.0);
-    first = false;
-    char note[48];
-    std::snprintf(note, sizeof note, "\033[10;%d]\033[11;%d]\a", hz, kNoteMs);
-    writeAll(outFd_, note);
-  }
-  writeAll(outFd_, "\033[10]\033[11]");
-}
-
-void NcursesTerminal::bells(int count) {
-  if (!st_->active) return;
-  for (int i = 0; i < count; ++i) {
-    if (i > 0) pauseFor(kBellGapMs / 1000.0);
-    beep();
-  }
 }
 
 }  // namespace maildeck

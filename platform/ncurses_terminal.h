@@ -55,7 +55,11 @@ class NcursesTerminal : public Terminal, public Speaker {
  private:
   struct State;
 
+  // Setting up and giving back (ncurses_terminal.cpp).
   void prepareRescue();
+  void learnTerminalKeys();
+
+  // Drawing and the window's size (ncurses_terminal_draw.cpp).
   bool tooSmall() const;
   void redraw();
   void drawModel();
@@ -63,14 +67,17 @@ class NcursesTerminal : public Terminal, public Speaker {
   void placeCursor();
   void setCursorShape(bool underline);
   void showTooSmall();
-  bool pump(double until, bool forKey);
-  void takeInput(int milliseconds);
   void checkSize();
   void onResize();
-  void learnTerminalKeys();
+
+  // The input pump (ncurses_terminal_input.cpp).
+  bool pump(double until, bool forKey);
+  void takeInput(int milliseconds);
+  void pauseFor(double seconds);
+
+  // Tones (ncurses_terminal_tones.cpp).
   void playNotes(std::initializer_list<int> hertz);
   void bells(int count);
-  void pauseFor(double seconds);
 
   std::function<int()> pendingSignal_;
   int inFd_;
