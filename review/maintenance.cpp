@@ -53,9 +53,13 @@ Destination restoreWalk(Context& ctx) {
   printAt(s, 22, 29, "Press a key to view deleted records");
   printAt(s, 23, 29, "Press the / key to recover the record");
   printAt(s, 24, 29, "Press any other key to skip record");
+  // On the frame's bottom edge: with thousands of deleted labels the walk
+  // must be easy to stop.
+  printAt(s, 25, 29, " Press Esc to stop ");
   if (ctx.console.waitKey() == kEsc) return Destination::review('E');
   bool anyDeleted = false;
-  for (int p = 1; p <= st.indexCount; ++p) {
+  bool stopped = false;
+  for (int p = 1; p <= st.indexCount && !stopped; ++p) {
     st.currentPosition = RecordNumber(p);
     std::optional<RecordNumber> record = ctx.files.readIndex(st.currentPosition).recordNumber();
     if (!record || !isLabelRecord(st, *record)) continue;
@@ -64,10 +68,14 @@ Destination restoreWalk(Context& ctx) {
     if (!label.deleted() || label.labelKind() == L::kHeaderKind) continue;
     anyDeleted = true;
     showLabel(ctx, st.currentRecord);
-    if (ctx.console.waitKey().isChar('/')) {
+    Key key = ctx.console.waitKey();
+    if (key.isChar('/')) {
       label.setByte(L::kDeleteMark.offset, ' ');
       writeBack(ctx, st.currentRecord, label);
     }
+    // Esc leaves this label deleted and ends the walk; what was restored
+    // stays restored.
+    stopped = key == kEsc;
   }
   useText(ctx);
   if (!anyDeleted) {

@@ -113,7 +113,49 @@ TEST(Restore, ShowsEachDeletedLabelInIndexOrder) {
   EXPECT_EQ(t.f.text(22, 29, 35), "Press a key to view deleted records");
   EXPECT_EQ(t.f.text(23, 29, 37), "Press the / key to recover the record");
   EXPECT_EQ(t.f.text(24, 29, 34), "Press any other key to skip record");
-  EXPECT_EQ(t.f.text(25, 27, 41), "\xC8" + charRun('\xCD', 39) + "\xBC");
+  EXPECT_EQ(t.f.text(25, 27, 41),
+            "\xC8\xCD Press Esc to stop " + charRun('\xCD', 19) + "\xBC");
+}
+
+// Labels 1 to 600, every one deleted but 1 and 600.
+void addManyDeleted(ReviewSet& t) {
+  for (int i = 1; i <= 600; ++i) {
+    t.add(freeStyleLabel("L" + std::to_string(i), "text " + std::to_string(i)),
+          i != 1 && i != 600);
+  }
+}
+
+TEST(Restore, EscEndsTheWalkAndKeepsWhatWasRestored) {
+  ReviewSet t;
+  addManyDeleted(t);
+  t.f.state.currentPosition = RecordNumber(601);
+  std::string before = t.f.dir.bytes("DECK.PPU");
+  // Labels 2 and 4 restored, 3 skipped, Esc on 5; the keys after Esc are for
+  // the command bar (N: the next live label from the first).
+  EXPECT_EQ(t.run("DRx/x/\x1bN"), std::nullopt);
+  EXPECT_EQ(t.f.terminal.pending(), 0u);
+  std::string expected = before;
+  for (int record : {3, 5}) expected[static_cast<size_t>(record - 1) * 320 + 13] = ' ';
+  EXPECT_EQ(t.f.dir.bytes("DECK.PPU"), expected);
+  // As at the walk's end: the screen entered afresh on the first live label,
+  // the walk's box gone; N went on to label 2, restored.
+  EXPECT_EQ(t.labelNumber(), 2);
+  EXPECT_EQ(t.title(), pad("L2", 12));
+  EXPECT_EQ(t.highlightedCommand(), command::kNext);
+  for (int row = 21; row <= 25; ++row) EXPECT_EQ(t.f.text(row, 37, 31), charRun(' ', 31)) << row;
+  EXPECT_EQ(t.f.text(24, 28, 8), "   F2   ");
+}
+
+TEST(Restore, EscOnTheFirstDeletedLabelRestoresNothing) {
+  ReviewSet t;
+  addManyDeleted(t);
+  std::string before = t.f.dir.bytes("DECK.PPU");
+  EXPECT_EQ(t.run("DRx\x1b"), std::nullopt);
+  EXPECT_EQ(t.f.dir.bytes("DECK.PPU"), before);
+  EXPECT_EQ(t.labelNumber(), 1);
+  EXPECT_EQ(t.f.text(22, 29, 35), charRun(' ', 35));
+  // Not the "nothing deleted" message either.
+  EXPECT_EQ(t.f.text(22, 25, 32), charRun(' ', 32));
 }
 
 TEST(Restore, RestoresWithSlashAndEndsOnTheFirstLiveLabel) {
