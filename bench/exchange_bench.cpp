@@ -1,6 +1,5 @@
-// Import and export beside their baselines in the same run:
-//  - BM_ImportCsv (30,000 contacts into a new set) against BM_LibcsvParseAlone
-//    (the same file through libcsv with callbacks that do nothing);
+// Export beside its baseline in the same run (the import's are in
+// import_bench.cpp):
 //  - BM_ExportCsv and BM_ExportVcard (a full set of 32,767 labels) against
 //    BM_SequentialReadOfSet (the label and index files read once, in blocks).
 // The sets live in memory, so the figures are the program's own work; the
@@ -8,7 +7,6 @@
 // the kernel's cache), the FromDisk ones read the set from the disk itself.
 // Export writes to a sink that only counts the bytes.
 #include <benchmark/benchmark.h>
-#include <csv.h>
 
 #include <random>
 #include <sstream>
@@ -54,68 +52,6 @@ const std::string& contactsCsv() {
   }();
   return csv;
 }
-
-void BM_LibcsvParseAlone(benchmark::State& state) {
-  const std::string& csv = contactsCsv();
-  for (auto _ : state) {
-    csv_parser p;
-    csv_init(&p, 0);
-    size_t fields = 0;
-    auto field = [](void*, size_t, void* data) { ++*static_cast<size_t*>(data); };
-    csv_parse(&p, csv.data(), csv.size(), field, nullptr, &fields);
-    csv_fini(&p, field, nullptr, &fields);
-    csv_free(&p);
-    benchmark::DoNotOptimize(fields);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * csv.size()));
-}
-BENCHMARK(BM_LibcsvParseAlone)->Unit(benchmark::kMillisecond);
-
-void importInto(FileSystem& fs, benchmark::State& state,
-                CsvPipeline pipeline = CsvPipeline::Auto) {
-  const std::string& csv = contactsCsv();
-  FileSet files;
-  RunState run;
-  openFileSet(fs, files, run);
-  std::ostringstream problems;
-  LabelImporter importer(files, run, false, problems, nullptr, "bench.csv");
-  auto reader = makeCsvReader(importer, pipeline);
-  constexpr size_t kChunk = 1024 * 1024;  // as the import command reads a file
-  for (size_t at = 0; at < csv.size(); at += kChunk)
-    reader->feed(std::string_view(csv).substr(at, kChunk));
-  reader->finish();
-  importer.finish();
-  if (importer.summary().filed != 30000) state.SkipWithError("not every contact was filed");
-}
-
-void BM_ImportCsv(benchmark::State& state) {
-  for (auto _ : state) {
-    testing::MemoryFileSystem fs;
-    importInto(fs, state);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * contactsCsv().size()));
-}
-BENCHMARK(BM_ImportCsv)->Unit(benchmark::kMillisecond);
-
-// The same on one thread: what it costs in all.
-void BM_ImportCsvOnOneThread(benchmark::State& state) {
-  for (auto _ : state) {
-    testing::MemoryFileSystem fs;
-    importInto(fs, state, CsvPipeline::Inline);
-  }
-}
-BENCHMARK(BM_ImportCsvOnOneThread)->Unit(benchmark::kMillisecond);
-
-void BM_ImportCsvOnDisk(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    testing::TempDir dir;
-    PosixFileSystem fs(dir.path().string());
-    state.ResumeTiming();
-    importInto(fs, state);
-  }
-}
-BENCHMARK(BM_ImportCsvOnDisk)->Unit(benchmark::kMillisecond);
 
 // A full set: the header and 32,766 address labels, sorted in reverse.
 testing::MemoryFileSystem& fullSet() {

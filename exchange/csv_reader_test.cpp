@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <set>
-#include <stdexcept>
-#include <thread>
 
 #include "exchange/exchange_test_util.h"
 
@@ -207,40 +204,20 @@ TEST(CsvReader, ATenMegabyteFieldIsReadWhole) {
   EXPECT_EQ(c[1].line, 3);
 }
 
-TEST(CsvReader, AQuoteLeftOpenStopsAtTheRecordLimit) {
-  CollectingSink sink;
-  auto reader = makeCsvReader(sink);
-  reader->feed("Last Name,Notes\nA,\"open\n");
-  std::string lines(1 << 20, 'y');
-  lines += '\n';
-  try {
-    for (int i = 0; i < 70; ++i) reader->feed(lines);
-    ADD_FAILURE() << "no limit";
-  } catch (const ReadError& e) {
-    EXPECT_EQ(e.line(), 2);
-  }
-}
-
-// Every call a reader makes, in order, as text; optionally throws on the
-// contact of one line.
+// Every call a reader makes, in order, as text.
 struct CallLog : ContactSink {
   std::vector<std::string> calls;
-  std::set<std::thread::id> threads;
-  int throwAt = 0;
   void contact(const Contact& c) override {
-    threads.insert(std::this_thread::get_id());
-    if (c.line == throwAt) throw std::runtime_error("sink failed");
     calls.push_back(std::to_string(c.line) + " " + c.firstName + "|" + c.lastName + "|" +
                     c.address1 + "|" + c.address2 + "|" + c.comment1 + "|" + c.comment2 + "|" +
                     c.lines[0] + "|" + std::to_string(c.unused));
   }
   void problem(int line, const std::string& reason, const std::string& detail) override {
-    threads.insert(std::this_thread::get_id());
     calls.push_back(std::to_string(line) + " problem " + reason + " " + detail);
   }
 };
 
-// Rows of every sort, many batches of them, ending inside an open quote.
+// Rows of every sort, ending inside an open quote.
 std::string mixedCsv() {
   std::string csv = "First Name,Last Name,Address,Notes,Label Kind,Address Block\r\n";
   for (int i = 0; i < 3000; ++i) {
@@ -257,97 +234,59 @@ std::string mixedCsv() {
   return csv + "Open,\"never closed\nat the end";
 }
 
-struct Outcome {
-  std::vector<std::string> calls;
-  std::string error;  // what reached the caller, empty when nothing did
-  size_t threads = 0;
-};
-
-Outcome import(std::string_view csv, CsvPipeline pipeline, size_t piece, int throwAt = 0,
-               size_t stopAfter = std::string::npos) {
+std::vector<std::string> callsOf(std::string_view csv, size_t piece) {
   CallLog log;
-  log.throwAt = throwAt;
-  Outcome out;
-  {
-    auto reader = makeCsvReader(log, pipeline);
-    try {
-      if (stopAfter != std::string::npos) {
-        // Left in the middle: the reader goes away without an end.
-        for (size_t at = 0; at < stopAfter; at += piece)
-          reader->feed(csv.substr(at, std::min(piece, stopAfter - at)));
-      } else {
-        readAll(*reader, csv, piece);
-      }
-    } catch (const ReadError& e) {
-      out.error = "line " + std::to_string(e.line()) + ": " + e.what();
-    } catch (const std::runtime_error& e) {
-      out.error = e.what();
-    }
-  }
-  out.calls = log.calls;
-  out.threads = log.threads.size();
-  return out;
+  auto reader = makeCsvReader(log);
+  readAll(*reader, csv, piece);
+  return log.calls;
 }
 
-TEST(CsvPipeline, GivesWhatReadingOnOneThreadGives) {
+TEST(CsvReader, HowTheFileIsCutIntoPiecesChangesNothing) {
   std::string csv = mixedCsv();
-  Outcome inline1 = import(csv, CsvPipeline::Inline, 1 << 16);
-  ASSERT_GT(inline1.calls.size(), 2900u);
-  EXPECT_EQ(inline1.calls.back(), std::to_string(std::count(csv.begin(), csv.end(), '\n')) +
-                                      " problem file ends inside a quoted field ");
-  for (size_t piece : {size_t{1} << 16, size_t{4093}, size_t{1} << 20}) {
-    Outcome threaded = import(csv, CsvPipeline::Threaded, piece);
-    EXPECT_EQ(threaded.calls, inline1.calls) << piece;
-    EXPECT_EQ(threaded.error, "");
-    EXPECT_EQ(threaded.threads, 1u);
+  std::vector<std::string> whole = callsOf(csv, csv.size());
+  ASSERT_EQ(whole.size(), 3001u);  // every row but the header, and the open quote
+  EXPECT_EQ(whole[0], "2 problem invalid UTF-8 in column First Name at byte 4");
+  EXPECT_EQ(whole[1], "3 problem empty row ");
+  EXPECT_EQ(whole[2], "5 Q2|Doe, 2|1 Main St|Suite 2||||0");
+  EXPECT_EQ(whole[3], "7 problem unknown label kind odd");
+  EXPECT_EQ(whole[4], "8 ||||||Line 4|0");
+  EXPECT_EQ(whole[5], "10 P5|Person|2 Elm Rd||says \"hi\"|||1");
+  EXPECT_EQ(whole.back(), std::to_string(std::count(csv.begin(), csv.end(), '\n')) +
+                              " problem file ends inside a quoted field ");
+  for (size_t piece : {size_t{1}, size_t{2}, size_t{4093}, size_t{1} << 16}) {
+    EXPECT_EQ(callsOf(csv, piece), whole) << piece;
   }
 }
 
-TEST(CsvPipeline, NothingReachesTheSinkAfterTheRowItFailedOn) {
-  std::string csv = mixedCsv();
-  std::vector<std::string> all = import(csv, CsvPipeline::Inline, 1 << 16).calls;
-  // Contacts early, in the middle and near the end of the file.
-  for (size_t call : {size_t{4}, all.size() / 2, all.size() - 9}) {
-    while (all[call].find(" problem ") != std::string::npos) ++call;
-    int line = std::stoi(all[call]);
-    Outcome expected = import(csv, CsvPipeline::Inline, 1 << 16, line);
-    ASSERT_EQ(expected.error, "sink failed");
-    ASSERT_EQ(expected.calls.size(), call);
-    for (size_t piece : {size_t{1} << 16, size_t{1} << 22}) {
-      Outcome got = import(csv, CsvPipeline::Threaded, piece, line);
-      EXPECT_EQ(got.error, "sink failed") << line;
-      EXPECT_EQ(got.calls, expected.calls) << line;
-    }
-  }
+TEST(CsvReader, EachRowReachesTheSinkOnceItIsWhole) {
+  CallLog log;
+  auto reader = makeCsvReader(log);
+  reader->feed("Last Name,Notes\nOne,a\nTwo,\"b\n");
+  EXPECT_EQ(log.calls, std::vector<std::string>{"2 |One|||a|||0"});
+  reader->feed("still b\"\nThr");
+  EXPECT_EQ(log.calls.size(), 2u);
+  EXPECT_EQ(log.calls.back(), "3 |Two|||b|still b||0");
+  reader->feed("ee,c\n");
+  EXPECT_EQ(log.calls.back(), "5 |Three|||c|||0");
 }
 
-TEST(CsvPipeline, AReadErrorComesAfterTheRowsBeforeIt) {
-  std::string csv = "Last Name,Notes\n";
-  for (int i = 0; i < 2000; ++i) csv += "Row" + std::to_string(i) + ",n\n";
-  csv += "Open,\"never closed\n";
+TEST(CsvReader, AQuoteLeftOpenStopsAtTheRecordLimitAfterTheRowsBeforeIt) {
+  CallLog log;
+  auto reader = makeCsvReader(log);
+  std::string start = "Last Name,Notes\n";
+  for (int i = 0; i < 50; ++i) start += "Row" + std::to_string(i) + ",n\n";
+  reader->feed(start + "Open,\"never closed\n");
   std::string lines(1 << 20, 'y');
   lines += '\n';
-  for (int i = 0; i < 65; ++i) csv += lines;
-  // In one piece the rows and the fault come in the same call.
-  const std::pair<CsvPipeline, size_t> runs[] = {{CsvPipeline::Inline, csv.size()},
-                                                 {CsvPipeline::Threaded, csv.size()},
-                                                 {CsvPipeline::Threaded, size_t{1} << 16}};
-  for (auto [pipeline, piece] : runs) {
-    Outcome got = import(csv, pipeline, piece);
-    EXPECT_EQ(got.error, "line 2002: a row longer than 64 MB (a quote left open?)");
-    ASSERT_EQ(got.calls.size(), 2000u);
-    EXPECT_EQ(got.calls.back().substr(0, 13), "2001 |Row1999");
+  try {
+    for (int i = 0; i < 70; ++i) reader->feed(lines);
+    ADD_FAILURE() << "no limit";
+  } catch (const ReadError& e) {
+    EXPECT_EQ(e.line(), 52);
+    EXPECT_STREQ(e.what(), "a row longer than 64 MB (a quote left open?)");
   }
-}
-
-TEST(CsvPipeline, AReaderLeftInTheMiddleHasHandedOnEveryWholeRowFed) {
-  std::string csv = mixedCsv();
-  size_t half = csv.size() / 2 + 17;
-  Outcome expected = import(csv, CsvPipeline::Inline, 1 << 16, 0, half);
-  ASSERT_GT(expected.calls.size(), 1000u);
-  Outcome got = import(csv, CsvPipeline::Threaded, 1 << 16, 0, half);
-  EXPECT_EQ(got.calls, expected.calls);
-  EXPECT_EQ(got.error, "");
+  ASSERT_EQ(log.calls.size(), 50u);
+  EXPECT_EQ(log.calls.back(), "51 |Row49|||n|||0");
 }
 
 }  // namespace

@@ -171,13 +171,6 @@ class Cp437Encoder {
 
 std::optional<size_t> invalidUtf8At(std::string_view text) {
   size_t pos = 0;
-  // Eight ASCII bytes at a time.
-  while (pos + 8 <= text.size()) {
-    uint64_t word;
-    std::memcpy(&word, text.data() + pos, 8);
-    if (word & 0x8080808080808080ull) break;
-    pos += 8;
-  }
   while (pos < text.size()) {
     if (static_cast<uint8_t>(text[pos]) < 0x80) {
       ++pos;

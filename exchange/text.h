@@ -86,9 +86,6 @@ inline size_t plainRun(std::string_view bytes, bool csvSpecials);
 // The length of the bytes without the blanks and zero bytes that end them.
 inline size_t lengthWithoutTrailingBlanks(std::string_view bytes);
 
-// True when no byte has its high bit set. Eight bytes at a time.
-inline bool isAscii(std::string_view bytes);
-
 // Appends one code point as UTF-8.
 void appendUtf8(std::string& out, char32_t c);
 
@@ -180,18 +177,6 @@ inline size_t plainRun(std::string_view bytes, bool csvSpecials) {
     ++i;
   }
   return i;
-}
-
-inline bool isAscii(std::string_view bytes) {
-  size_t i = 0;
-  uint64_t high = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    uint64_t w;
-    std::memcpy(&w, bytes.data() + i, 8);
-    high |= w;
-  }
-  for (; i < bytes.size(); ++i) high |= static_cast<uint8_t>(bytes[i]);
-  return (high & text_detail::kHighs) == 0;
 }
 
 inline size_t lengthWithoutTrailingBlanks(std::string_view bytes) {
