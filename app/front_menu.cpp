@@ -2,32 +2,38 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 
+#include "screen/highlight_bar.h"
 #include "screen/toolkit.h"
 
 namespace maildeck {
 
 namespace {
 
-struct MenuItem {
-  std::string_view number;
-  std::string_view label;
-  Destination::Kind starts;
-};
-
 constexpr int kItems = 7;
-constexpr int kFirstRow = 12;
 
-const std::array<MenuItem, kItems> kMenu = {{
-    {" 1", "  CREATE A FREE STYLE LABEL ", Destination::Kind::FreeStyleEntry},
-    {" 2", "  CREATE AN ADDRESS LABEL   ", Destination::Kind::AddressEntry},
-    {" 3", "  REVIEW, EDIT OR PRINT     ", Destination::Kind::Review},
-    {" 4", "  PRINT MAILING LISTS       ", Destination::Kind::MailingList},
-    {" 5", "  CREATE LABEL CATEGORIES   ", Destination::Kind::CategoryNames},
-    {" 6", "  CHANGE LABEL FILE         ", Destination::Kind::ChangeFile},
-    {" 7", "  QUIT MAILDECK             ", Destination::Kind::Quit},
-}};
+// Each item is its number text and its label text, filling columns 25 to 54;
+// the number is the item's hot part.
+constexpr std::array<std::string_view, kItems> kItemTexts = {
+    " 1" "  CREATE A FREE STYLE LABEL ",
+    " 2" "  CREATE AN ADDRESS LABEL   ",
+    " 3" "  REVIEW, EDIT OR PRINT     ",
+    " 4" "  PRINT MAILING LISTS       ",
+    " 5" "  CREATE LABEL CATEGORIES   ",
+    " 6" "  CHANGE LABEL FILE         ",
+    " 7" "  QUIT MAILDECK             ",
+};
+constexpr HighlightBar kMenu{12, 25, kItemTexts, 2};
+
+// What each item starts.
+constexpr std::array<Destination::Kind, kItems> kStarts = {
+    Destination::Kind::FreeStyleEntry, Destination::Kind::AddressEntry,
+    Destination::Kind::Review,         Destination::Kind::MailingList,
+    Destination::Kind::CategoryNames,  Destination::Kind::ChangeFile,
+    Destination::Kind::Quit,
+};
 
 void drawFrame(Context& ctx) {
   Screen& s = ctx.screen();
@@ -61,7 +67,7 @@ void drawFrame(Context& ctx) {
 }
 
 Destination chosen(int item) {
-  Destination::Kind kind = kMenu[item - 1].starts;
+  Destination::Kind kind = kStarts[item - 1];
   if (kind == Destination::Kind::Review) return Destination::review('A');
   return Destination::of(kind);
 }
@@ -102,23 +108,9 @@ void drawTitleScreen(Context& ctx) {
 }
 
 void drawMenuItems(Context& ctx, int item) {
-  Screen& s = ctx.screen();
-  item = std::clamp(item, 1, kItems);
-  const ColourScheme& scheme = ctx.state.scheme;
-  for (int n = 1; n <= kItems; ++n) {
-    int row = kFirstRow + n - 1;
-    s.setColor(scheme.emphasis(), scheme.background());
-    printAt(s, row, 25, kMenu[n - 1].number);
-    s.setColor(scheme.text(), scheme.background());
-    printAt(s, row, 27, kMenu[n - 1].label);
-  }
-  int row = kFirstRow + item - 1;
-  s.setColor(scheme.highlight(), scheme.text());
-  printAt(s, row, 25, kMenu[item - 1].number);
-  s.setColor(scheme.background(), scheme.text());
-  printAt(s, row, 27, kMenu[item - 1].label);
+  const int row = kMenu.firstRow + std::clamp(item, 1, kItems) - 1;
+  kMenu.draw(ctx, row);
   ctx.state.menuRow = row;
-  useText(ctx);
 }
 
 Destination runFrontMenu(Context& ctx, int item) {
@@ -130,33 +122,17 @@ Destination runFrontMenu(Context& ctx, int item) {
   s.endLine();
   for (;;) {
     Key key = ctx.console.waitKey();
-    int current = ctx.state.menuRow - kFirstRow + 1;
+    int current = ctx.state.menuRow - kMenu.firstRow + 1;
     if (!key.extended) {
       if (key.code >= '1' && key.code <= '7') return chosen(key.code - '0');
       if (key.code == kEsc.code) return Destination::quit();
       if (key.code == '.') continue;
       if (key.code == kEnter.code) return chosen(current);
       errorFlash(ctx, 21, 0.2);
-      continue;
-    }
-    switch (key.code) {
-      case scan::kHome:
-        drawMenuItems(ctx, 1);
-        break;
-      case scan::kUp:
-      case scan::kLeft:
-        drawMenuItems(ctx, current == 1 ? kItems : current - 1);
-        break;
-      case scan::kEnd:
-        drawMenuItems(ctx, kItems);
-        break;
-      case scan::kRight:
-      case scan::kDown:
-        drawMenuItems(ctx, current == kItems ? 1 : current + 1);
-        break;
-      default:
-        errorFlash(ctx, 21, 0.2);
-        break;
+    } else if (std::optional<int> row = kMenu.moved(ctx.state.menuRow, key)) {
+      drawMenuItems(ctx, *row - kMenu.firstRow + 1);
+    } else {
+      errorFlash(ctx, 21, 0.2);
     }
   }
 }

@@ -7,12 +7,12 @@
 #include "entry/entry_common.h"
 #include "entry/label_entry.h"
 #include "printing/stocks.h"
-#include "review/highlight_bar.h"
 #include "review/maintenance.h"
 #include "review/print_commands.h"
 #include "review/search.h"
 #include "review/sort.h"
 #include "screen/color_change.h"
+#include "screen/highlight_bar.h"
 #include "screen/toolkit.h"
 
 namespace maildeck {
@@ -173,30 +173,17 @@ Destination commandLoop(Context& ctx) {
     Key key = ctx.console.waitKey();
     int current = st.commandBarHighlight;
     if (key.extended) {
-      switch (key.code) {
-        case scan::kHome:
-          highlightCommand(ctx, command::kNext);
-          break;
-        case scan::kEnd:
-          highlightCommand(ctx, command::kQuit);
-          break;
-        case scan::kUp:
-        case scan::kLeft:
-          highlightCommand(ctx, kCommandBar.up(current));
-          st.lastCommandKey = '.';
-          break;
-        case scan::kDown:
-        case scan::kRight:
-          highlightCommand(ctx, kCommandBar.down(current));
-          st.lastCommandKey = '.';
-          break;
-        case scan::kF2:
-          // An extended key is typed as a zero byte and its scan code.
-          st.lastCommandKey = 0;
-          return colorChangeCommand(ctx);
-        default:
-          errorFlash(ctx, 21, 0.2);
-          break;
+      if (std::optional<int> row = kCommandBar.moved(current, key)) {
+        highlightCommand(ctx, *row);
+        // An arrow forgets a Last, so that the next label shown steps
+        // forwards; Home and End only move the highlight.
+        if (key != kHome && key != kEnd) st.lastCommandKey = '.';
+      } else if (key == kF2) {
+        // An extended key is typed as a zero byte and its scan code.
+        st.lastCommandKey = 0;
+        return colorChangeCommand(ctx);
+      } else {
+        errorFlash(ctx, 21, 0.2);
       }
       continue;
     }

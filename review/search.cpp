@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "data/file_set.h"
-#include "review/highlight_bar.h"
 #include "review/review_screen.h"
 #include "screen/field_editor.h"
+#include "screen/highlight_bar.h"
 #include "screen/toolkit.h"
 #include "platform/ascii.h"
 
@@ -191,17 +191,9 @@ std::optional<Destination> menuKeys(Context& ctx) {
     Key key = ctx.console.waitKey();
     int current = st.searchFieldHighlight;
     if (key.extended) {
-      if (key.code == scan::kHome) {
-        highlightField(ctx, kMenu.firstRow);
-      } else if (key.code == scan::kEnd) {
-        highlightField(ctx, kQuitRow);
-      } else if (key.code == scan::kUp || key.code == scan::kLeft) {
-        highlightField(ctx, kMenu.up(current));
-      } else if (key.code == scan::kDown || key.code == scan::kRight) {
-        highlightField(ctx, kMenu.down(current));
-      } else {
-        return std::nullopt;
-      }
+      std::optional<int> row = kMenu.moved(current, key);
+      if (!row) return std::nullopt;
+      highlightField(ctx, *row);
       continue;
     }
     int k = upperKey(key);
