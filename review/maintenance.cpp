@@ -40,11 +40,19 @@ Destination deleteLabel(Context& ctx) {
   }
   st.currentPosition =
       positionAt(st.currentPosition < st.indexCount ? st.currentPosition.value() + 1 : 1);
-  if (!showCurrentLabel(ctx, SkipDirection::Forwards)) return Destination::frontMenu(3);
+  if (std::optional<Destination> left = showCurrentLabel(ctx, SkipDirection::Forwards)) {
+    return *left;
+  }
   return Destination::review('F');
 }
 
-Destination restoreWalk(Context& ctx) {
+}  // namespace
+
+bool isRestorable(const LabelRecord& label) {
+  return label.deleted() && label.labelKind() != L::kHeaderKind;
+}
+
+Destination restoreWalk(Context& ctx, char escStep) {
   RunState& st = ctx.state;
   Screen& s = ctx.screen();
   useText(ctx);
@@ -56,7 +64,7 @@ Destination restoreWalk(Context& ctx) {
   // On the frame's bottom edge: with thousands of deleted labels the walk
   // must be easy to stop.
   printAt(s, 25, 29, " Press Esc to stop ");
-  if (ctx.console.waitKey() == kEsc) return Destination::review('E');
+  if (ctx.console.waitKey() == kEsc) return Destination::review(escStep);
   bool anyDeleted = false;
   bool stopped = false;
   for (int p = 1; p <= st.indexCount && !stopped; ++p) {
@@ -65,7 +73,7 @@ Destination restoreWalk(Context& ctx) {
     if (!record || !isLabelRecord(st, *record)) continue;
     st.currentRecord = *record;
     LabelRecord label = ctx.files.readLabel(st.currentRecord);
-    if (!label.deleted() || label.labelKind() == L::kHeaderKind) continue;
+    if (!isRestorable(label)) continue;
     anyDeleted = true;
     showLabel(ctx, st.currentRecord);
     Key key = ctx.console.waitKey();
@@ -88,15 +96,13 @@ Destination restoreWalk(Context& ctx) {
   return Destination::review('A');
 }
 
-}  // namespace
-
 Destination deleteMenu(Context& ctx) {
   for (;;) {
     drawDeleteMenu(ctx);
     Key key = ctx.console.waitKey();
     int k = upperKey(key);
     if (k == 'D') return deleteLabel(ctx);
-    if (k == 'R') return restoreWalk(ctx);
+    if (k == 'R') return restoreWalk(ctx, 'E');
     if (key == kEsc) return Destination::review('E');
     // The flash covers the box's edge and the start of a line, which are drawn
     // again before the next key.

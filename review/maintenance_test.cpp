@@ -48,6 +48,85 @@ TEST_F(ReviewTest, DeletingTheOnlyLiveLabelLeavesNoRecordsToEdit) {
   EXPECT_TRUE(f.files.readLabel(RecordNumber(3)).deleted());
 }
 
+TEST(NoRecordsToEdit, OffersTheRestoreWalkWhenEveryLabelIsDeleted) {
+  ReviewSet t;
+  t.addNumbered(3, {1, 2, 3});
+  std::string before = t.f.dir.bytes("DECK.PPU");
+  EXPECT_EQ(t.run(), std::nullopt);
+  EXPECT_EQ(t.f.text(8, 32, 18), "No records to edit");
+  EXPECT_EQ(t.f.text(9, 32, 18), "Press a key.......");
+  EXPECT_EQ(t.f.text(21, 32, 33), "Press R to restore deleted labels");
+  EXPECT_EQ(t.f.screen().cell(21, 38).fg, t.f.state.scheme.emphasis());
+  EXPECT_EQ(t.f.screen().cell(21, 39).fg, t.f.state.scheme.text());
+  // R (in either case) opens the walk over the review screen; label 2 is
+  // brought back, label 3 left, and the screen starts afresh on label 2.
+  for (const char* keys : {"Rxx/x", "rxx/x"}) {
+    SCOPED_TRACE(keys);
+    ReviewSet u;
+    u.addNumbered(3, {1, 2, 3});
+    EXPECT_EQ(u.run(keys), std::nullopt);
+    std::string expected = before;
+    expected[2 * 320 + 13] = ' ';
+    EXPECT_EQ(u.f.dir.bytes("DECK.PPU"), expected);
+    EXPECT_EQ(u.labelNumber(), 2);
+    EXPECT_EQ(u.title(), pad("L2", 12));
+    EXPECT_EQ(u.highlightedCommand(), command::kNext);
+    EXPECT_EQ(u.f.text(21, 32, 33), charRun(' ', 33));
+  }
+}
+
+TEST(NoRecordsToEdit, TheRestoreWalkIsDrawnOnTheWholeReviewScreen) {
+  ReviewSet t;
+  t.addNumbered(2, {1, 2});
+  EXPECT_EQ(t.run("Rx"), std::nullopt);
+  EXPECT_EQ(t.labelNumber(), 1);  // the walk's first label, on show
+  EXPECT_EQ(t.title(), pad("L1", 12));
+  EXPECT_EQ(t.f.text(22, 29, 35), "Press a key to view deleted records");
+  EXPECT_EQ(t.f.text(21, 32, 33).find("restore"), std::string::npos);
+  EXPECT_EQ(t.f.text(2, 28, 10), "File: DECK");
+  EXPECT_EQ(t.highlightedCommand(), command::kNext);
+  EXPECT_EQ(t.f.text(15, 8, 10), "Categories");
+  EXPECT_EQ(t.f.text(8, 32, 18), charRun(' ', 18));  // the label replaced the message
+}
+
+TEST(NoRecordsToEdit, OtherKeysGoBackAndNothingIsOfferedWithoutDeletedLabels) {
+  struct Case {
+    const char* name;
+    std::initializer_list<int> deleted;
+    int labels;
+    std::string keys;
+    std::optional<Destination> end;
+    bool offered;  // the walk offered on the screen left behind
+  };
+  const Case cases[] = {
+      {"any other key goes back", {1, 2}, 2, "x", Destination::frontMenu(3), true},
+      {"Esc goes back", {1, 2}, 2, "\x1b", Destination::frontMenu(3), true},
+      {"Esc at the walk's prompt comes back to the message", {1, 2}, 2, "R\x1b", std::nullopt,
+       true},
+      {"a set with no labels offers nothing", {}, 0, "R", Destination::frontMenu(3), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReviewSet t;
+    t.addNumbered(c.labels, c.deleted);
+    std::string before = t.f.dir.bytes("DECK.PPU");
+    EXPECT_EQ(t.run(c.keys), c.end);
+    EXPECT_EQ(t.f.dir.bytes("DECK.PPU"), before);
+    EXPECT_EQ(t.f.text(8, 32, 18), "No records to edit");
+    EXPECT_EQ(t.f.text(21, 32, 33),
+              c.offered ? "Press R to restore deleted labels" : charRun(' ', 33));
+  }
+}
+
+TEST_F(ReviewTest, DeletingTheLastLiveLabelOffersToBringItBack) {
+  addNumbered(2, {1});
+  f.state.currentPosition = RecordNumber(3);
+  EXPECT_EQ(run("DDRxx/"), std::nullopt);
+  EXPECT_EQ(labelNumber(), 2);
+  EXPECT_FALSE(f.files.readLabel(RecordNumber(3)).deleted());
+  EXPECT_TRUE(f.files.readLabel(RecordNumber(2)).deleted());
+}
+
 // The message goes into the label's own area: the lines of the label just
 // deleted must not show around it.
 TEST_F(ReviewTest, NoRecordsToEditIsNotMixedWithTheLabelJustDeleted) {

@@ -38,16 +38,6 @@ int commandRowOf(int letter) {
 // reaches column 60.
 void clearLabelText(Screen& s) { clearBox(s, 5, 9, 28, 60); }
 
-void noRecordsToEdit(Context& ctx) {
-  useText(ctx);
-  // The label on show may have just been deleted: its lines would run
-  // through the message.
-  clearLabelText(ctx.screen());
-  printAt(ctx.screen(), 8, 32, "No records to edit");
-  printAt(ctx.screen(), 9, 32, "Press a key.......");
-  waitAnyKey(ctx);
-}
-
 void stepPosition(RunState& st, SkipDirection direction) {
   int p = st.currentPosition.value();
   if (direction == SkipDirection::Backwards) {
@@ -76,7 +66,7 @@ std::optional<Destination> drawFrom(Context& ctx, char step) {
     drawExtraFieldsForm(ctx);
   }
   if (step <= 'D') {
-    if (!showCurrentLabel(ctx, skipDirection(st))) return Destination::frontMenu(3);
+    if (std::optional<Destination> left = showCurrentLabel(ctx, skipDirection(st))) return left;
   }
   if (step <= 'E') {
     useText(ctx);
@@ -93,10 +83,34 @@ std::optional<Destination> drawFrom(Context& ctx, char step) {
   return std::nullopt;
 }
 
+// No label to show. When deleted labels can be brought back, the line under
+// the message offers the restore walk, with the rest of the screen drawn
+// around it as on the walk from the delete menu; any other key leaves.
+Destination noRecordsToEdit(Context& ctx, bool restorable) {
+  Screen& s = ctx.screen();
+  useText(ctx);
+  // The label on show may have just been deleted: its lines would run
+  // through the message.
+  clearLabelText(s);
+  printAt(s, 8, 32, "No records to edit");
+  printAt(s, 9, 32, "Press a key.......");
+  if (restorable) {
+    printAt(s, 21, 32, "Press R to restore deleted labels");
+    useEmphasis(ctx);
+    printAt(s, 21, 38, "R");
+    setForegroundText(ctx);
+  }
+  Key key = ctx.console.waitKey();
+  if (!restorable || upperKey(key) != 'R') return Destination::frontMenu(3);
+  drawFrom(ctx, 'E');
+  // Esc at the walk's first prompt comes back to this message.
+  return restoreWalk(ctx, 'A');
+}
+
 // Next and Last: one step, then the label found that way.
 Destination move(Context& ctx, SkipDirection direction) {
   stepPosition(ctx.state, direction);
-  if (!showCurrentLabel(ctx, direction)) return Destination::frontMenu(3);
+  if (std::optional<Destination> left = showCurrentLabel(ctx, direction)) return *left;
   repeatAt(ctx.screen(), 21, 26, ' ', 50);
   return Destination::review('F');
 }
@@ -223,21 +237,26 @@ SkipDirection skipDirection(const RunState& state) {
                                                                : SkipDirection::Forwards;
 }
 
-bool showCurrentLabel(Context& ctx, SkipDirection direction) {
+std::optional<Destination> showCurrentLabel(Context& ctx, SkipDirection direction) {
   RunState& st = ctx.state;
-  // One turn through the index at most: every label may be deleted.
+  // One turn through the index at most: every label may be deleted. A turn
+  // that finds no live label has seen every entry, the deleted ones too.
+  bool restorable = false;
   for (int tried = 0; st.indexCount > 1 && tried < st.indexCount; ++tried) {
     if (st.currentPosition > st.indexCount) st.currentPosition = kHeaderRecord;
     std::optional<RecordNumber> record = ctx.files.readIndex(st.currentPosition).recordNumber();
-    if (record && isLabelRecord(st, *record) && !ctx.files.readLabel(*record).deleted()) {
-      st.currentRecord = *record;
-      showLabel(ctx, *record);
-      return true;
+    if (record && isLabelRecord(st, *record)) {
+      LabelRecord label = ctx.files.readLabel(*record);
+      if (!label.deleted()) {
+        st.currentRecord = *record;
+        showLabel(ctx, *record);
+        return std::nullopt;
+      }
+      restorable = restorable || isRestorable(label);
     }
     stepPosition(st, direction);
   }
-  noRecordsToEdit(ctx);
-  return false;
+  return noRecordsToEdit(ctx, restorable);
 }
 
 void showLabel(Context& ctx, RecordNumber recordNumber) {
@@ -300,8 +319,12 @@ void showReviewHeader(Context& ctx) {
 
 Destination runReviewScreen(Context& ctx, char step) {
   for (;;) {
-    if (std::optional<Destination> left = drawFrom(ctx, step)) return *left;
-    Destination next = commandLoop(ctx);
+    Destination next = Destination::review('G');
+    if (std::optional<Destination> left = drawFrom(ctx, step)) {
+      next = *left;
+    } else {
+      next = commandLoop(ctx);
+    }
     if (next.kind != Destination::Kind::Review) return next;
     step = next.step;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "screen/flow.h"
@@ -27,10 +28,12 @@ SkipDirection skipDirection(const RunState& state);
 
 // Shows the label at currentPosition, stepping over deleted labels and index
 // entries that point nowhere in the direction given, with wrap-around; sets
-// currentRecord. When there is no label to show (one turn through the index
-// found none) it says "No records to edit", waits for a key and gives false: the
-// caller then leaves for the front menu with item 3 highlighted.
-bool showCurrentLabel(Context& ctx, SkipDirection direction);
+// currentRecord, and gives nothing. When there is no label to show (one turn
+// through the index found none) it says "No records to edit" and waits for a
+// key; with deleted labels in the set, R there starts the restore walk. It then
+// gives where the caller goes next: the front menu with item 3 highlighted, or
+// the review screen's entry step the walk ended with.
+std::optional<Destination> showCurrentLabel(Context& ctx, SkipDirection direction);
 
 // The label view of label record n: text at rows 5-9, title and label number
 // (currentPosition - 1) at row 3, extra fields and categories.

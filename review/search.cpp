@@ -135,7 +135,9 @@ Destination found(Context& ctx, int position) {
   ctx.console.sleep(0.5);
   printAt(ctx.screen(), 25, 25, "     ");
   setForegroundText(ctx);
-  if (!showCurrentLabel(ctx, SkipDirection::Forwards)) return Destination::frontMenu(3);
+  if (std::optional<Destination> left = showCurrentLabel(ctx, SkipDirection::Forwards)) {
+    return *left;
+  }
   highlightCommand(ctx, command::kContinue);
   return Destination::review('F');
 }
