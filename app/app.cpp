@@ -87,8 +87,9 @@ Outcome runMaildeck(Devices& devices) {
   Destination next;
   try {
     next = startUp(ctx);
-  } catch (const FileSetInUse& e) {
-    // Another program has the set: this one leaves without writing anything.
+  } catch (const SetRefused& e) {
+    // Another program has the set, or its files are one: this one leaves
+    // without writing anything.
     leaveScreen(ctx);
     console.present();
     return Outcome{1, e.what()};

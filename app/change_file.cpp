@@ -124,8 +124,8 @@ std::optional<Destination> ChangeFile::open() {
   Opening opening;
   try {
     opening = openSetUnderRecovery(ctx_);
-  } catch (const FileSetInUse&) {
-    showSetInUse(ctx_);
+  } catch (const SetRefused& e) {
+    showSetRefused(ctx_, e.screenText());
     opening = Opening::NewName;
   }
   switch (opening) {

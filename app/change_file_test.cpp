@@ -209,6 +209,20 @@ TEST(ChangeFile, ASetInUseByAnotherProgramIsRefusedAndTheNameAskedAgain) {
   EXPECT_EQ(testing::currentFileShown(app), "OTHER");
 }
 
+TEST(ChangeFile, ASetWhoseFilesAreLinkedIsRefusedNamingThemAndTheOldSetStays) {
+  TestApp app;
+  app.dir().write("LINKED.PPU", std::string(320, '\0'));
+  fs::create_symlink("LINKED.PPU", app.dir().path() / "LINKED.PND");
+  app.start();
+  app.type("6linked\r");
+  ASSERT_FALSE(app.ended()) << app.outcome().message;
+  EXPECT_EQ(app.text(23, 14, 52), "LINKED.PPU and LINKED.PND are the same file" + run(' ', 9));
+  app.type(" \r");
+  EXPECT_EQ(testing::currentFileShown(app), "DECK");
+  EXPECT_EQ(app.fileBytes("LINKED.PPU"), std::string(320, '\0'));
+  EXPECT_FALSE(app.dir().exists("LINKED.RET"));
+}
+
 TEST(ChangeFile, TheNameTestKeepsAnExistingFileOfThatName) {
   TestApp app;
   app.dir().write("KEEP", "nothing here may go");

@@ -90,10 +90,10 @@ Recovery diskErrorRecovery(Context& ctx, int errorNumber) {
 }
 
 // No disk error and nothing to retry: a plain message.
-void showSetInUse(Context& ctx) {
+void showSetRefused(Context& ctx, const std::string& why) {
   clearMessage(ctx);
   ctx.screen().setForeground(colour::kLightCyan);
-  printAt(ctx.screen(), kErrorRow, kCol, "That file set is in use by another MAILDECK");
+  printAt(ctx.screen(), kErrorRow, kCol, why.substr(0, kLastCol - kCol + 1));
   pressAKey(ctx);
   waitAnyKey(ctx);
   setForegroundText(ctx);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "screen/flow.h"
 
@@ -19,9 +20,9 @@ enum class Recovery {
 // Retry/Quit answer, or one second for an error it does not know.
 Recovery diskErrorRecovery(Context& ctx, int errorNumber);
 
-// Says, where the recovery shows its errors, that the set is held by another
-// program, and waits for a key.
-void showSetInUse(Context& ctx);
+// Says, where the recovery shows its errors, why a set was not opened (held by
+// another program, files that are one file), and waits for a key.
+void showSetRefused(Context& ctx, const std::string& why);
 
 // Thrown out of a guarded operation that the recovery did not repeat.
 struct RecoveryEnded {

@@ -245,6 +245,27 @@ TEST(StartUp, ASetInUseByAnotherProgramIsLeftAloneWithExitStatusOne) {
   expectAllCells(app.screen(), Cell{' ', 7, 0});
 }
 
+TEST(StartUp, ASetWhoseFilesAreLinkedIsLeftAloneWithExitStatusOneAndTheFilesNamed) {
+  TestApp app;
+  {
+    PosixFileSystem fs(app.dir().path().string());
+    FileSet files;
+    RunState state;
+    openFileSet(fs, files, state);
+  }
+  std::filesystem::remove(app.dir().path() / "DECK.RET");
+  std::filesystem::create_hard_link(app.dir().path() / "DECK.PPU", app.dir().path() / "DECK.RET");
+  const std::string ppu = app.fileBytes("DECK.PPU");
+  app.start("2");
+  ASSERT_TRUE(app.ended());
+  EXPECT_EQ(app.outcome().status, 1);
+  EXPECT_NE(app.outcome().message.find("DECK.PPU and DECK.RET are the same file"),
+            std::string::npos)
+      << app.outcome().message;
+  EXPECT_EQ(app.fileBytes("DECK.PPU"), ppu);
+  expectAllCells(app.screen(), Cell{' ', 7, 0});
+}
+
 TEST(StartUp, TheTitleIsOnScreenWhileTheSetIsOpened) {
   // A set that cannot be opened ends the program, but only after the title
   // has been shown: the files are opened with the title already up, and the

@@ -1,6 +1,7 @@
 #include "data/file_set.h"
 
 #include <charconv>
+#include <iterator>
 
 namespace maildeck {
 
@@ -11,8 +12,27 @@ void FileSet::close() {
 }
 
 FileSetInUse::FileSetInUse(const std::string& base)
-    : std::runtime_error("The label file set " + base + " is in use by another MAILDECK."),
+    : SetRefused("The label file set " + base + " is in use by another MAILDECK.",
+                 "That file set is in use by another MAILDECK"),
       base_(base) {}
+
+SetFilesShared::SetFilesShared(const std::string& base, const std::string& first,
+                               const std::string& second)
+    : SetRefused("The label file set " + base + " was not opened: " + first + " and " + second +
+                     " are the same file (linked); each must be a file of its own.",
+                 first + " and " + second + " are the same file"),
+      first_(first),
+      second_(second) {}
+
+void refuseSharedFiles(FileSystem& fs, const std::string& base) {
+  const std::string names[] = {FileSet::labelFileName(base), FileSet::indexFileName(base),
+                               FileSet::settingsFileName(base), FileSet::numberFileName(base)};
+  for (size_t i = 0; i < std::size(names); ++i) {
+    for (size_t j = i + 1; j < std::size(names); ++j) {
+      if (fs.sameFile(names[i], names[j])) throw SetFilesShared(base, names[i], names[j]);
+    }
+  }
+}
 
 void FileSet::openLabels(FileSystem& fs, const std::string& base) {
   labels_.reset();
@@ -178,9 +198,21 @@ void openFileSet(FileSystem& fs, FileSet& files, RunState& state, const OpenStep
     }
   };
   files.close();
+  // Before the files are opened, so that a refused set gets no file created,
+  // and again once they are, since a link may name a file the opening created.
+  auto refuseShared = [&] {
+    try {
+      refuseSharedFiles(fs, state.baseName);
+    } catch (const SetFilesShared&) {
+      files.close();
+      throw;
+    }
+  };
+  refuseShared();
   step([&] { files.openLabels(fs, state.baseName); });
   step([&] { files.openIndex(fs, state.baseName); });
   step([&] { files.openSettings(fs, state.baseName); });
+  refuseShared();
   step([&] { normaliseHeader(files, state); });
   step([&] { indexMissingLabels(files, state); });
   state.labelCount = files.labelRecordCount();

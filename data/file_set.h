@@ -66,10 +66,22 @@ class FileSet {
   std::unique_ptr<RecordFile> settings_;
 };
 
-// What openFileSet throws when another running program has the set open: the
-// set is then not opened at all (the set open before is closed) and nothing of
-// it was written. It is no file error, so the disk-error recovery lets it pass.
-class FileSetInUse : public std::runtime_error {
+// What openFileSet throws for a set it will not open: the set is then not
+// opened at all (the set open before is closed) and nothing of it was written.
+// It is no file error, so the disk-error recovery lets it pass. what() is the
+// whole message; screenText() is short enough for one row of the screen.
+class SetRefused : public std::runtime_error {
+ public:
+  SetRefused(const std::string& message, std::string screenText)
+      : std::runtime_error(message), screenText_(std::move(screenText)) {}
+  const std::string& screenText() const { return screenText_; }
+
+ private:
+  std::string screenText_;
+};
+
+// Another running program has the set open.
+class FileSetInUse : public SetRefused {
  public:
   explicit FileSetInUse(const std::string& base);
   const std::string& base() const { return base_; }
@@ -77,6 +89,23 @@ class FileSetInUse : public std::runtime_error {
  private:
   std::string base_;
 };
+
+// Two of the set's files are one file on disk (a link made by hand, say): every
+// write to one would land in the other, over labels or category names.
+class SetFilesShared : public SetRefused {
+ public:
+  SetFilesShared(const std::string& base, const std::string& first, const std::string& second);
+  const std::string& first() const { return first_; }
+  const std::string& second() const { return second_; }
+
+ private:
+  std::string first_;
+  std::string second_;
+};
+
+// Throws SetFilesShared, naming the two files, when any two of the set's four
+// files that exist are one file. Writes nothing.
+void refuseSharedFiles(FileSystem& fs, const std::string& base);
 
 // The index entry a label filed at record n gets: its title and kind, and n.
 IndexRecord indexEntryFor(const LabelRecord& label, RecordNumber n);
@@ -88,8 +117,8 @@ using OpenStepRunner = std::function<void(const std::function<void()>& step)>;
 // Closes the set that is open, then opens (creating when missing) and locks
 // the set named by state.baseName, normalises its header, indexes labels the
 // index lacks, counts its records and reads its number file. Throws IoError
-// when a file cannot be opened or written, and FileSetInUse (before anything is
-// written) when another program holds the set. Opening the three files,
+// when a file cannot be opened or written, and SetRefused (before anything is
+// written) when another program holds the set or two of its files are one. Opening the three files,
 // normalising the header and indexing are the steps given to `runStep`, when
 // there is one; every step can be run again without harm.
 void openFileSet(FileSystem& fs, FileSet& files, RunState& state,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 
@@ -412,6 +414,82 @@ TEST(FileSetLock, OpeningAnotherSetGivesUpTheLockOfTheOneBefore) {
   FileSet c;
   RunState cState;
   openFileSet(mem, c, cState);
+}
+
+// A set whose files are linked to one another would write labels over the
+// category names or the index over labels: it is refused before any write.
+TEST(SharedSetFiles, ASetWhoseFilesAreOneFileIsRefusedAndWritesNothing) {
+  struct Case {
+    const char* existing;
+    const char* linked;
+  } cases[] = {
+      {"DECK.PPU", "DECK.PND"}, {"DECK.PPU", "DECK.RET"}, {"DECK.PND", "DECK.RET"},
+      {"DECK.PPU", "DECK.RNI"}, {"DECK.RET", "DECK.RNI"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.linked) + " is " + c.existing);
+    testing::MemoryFileSystem mem;
+    {
+      FileSet files;
+      RunState state;
+      openFileSet(mem, files, state);
+      appendLabelForTest(files, 2);
+      files.writeSettings(SettingsRecord{});
+    }
+    mem.put("DECK.RNI", "0\r\n2\r\n7\r\n15\r\n4\r\n");
+    mem.link(c.existing, c.linked);
+    std::map<std::string, std::string> before;
+    for (const char* name : {"DECK.PPU", "DECK.PND", "DECK.RET", "DECK.RNI"}) {
+      before[name] = mem.bytes(name);
+    }
+    mem.clearLog();
+
+    FileSet files;
+    RunState state;
+    try {
+      openFileSet(mem, files, state);
+      ADD_FAILURE() << "the set was opened";
+    } catch (const SetFilesShared& e) {
+      // Named in the order the set lists them: label, index, settings, number file.
+      EXPECT_EQ(e.first(), c.existing);
+      EXPECT_EQ(e.second(), c.linked);
+      EXPECT_NE(std::string(e.what()).find(std::string(c.existing) + " and " + c.linked),
+                std::string::npos)
+          << e.what();
+      EXPECT_EQ(e.screenText(), std::string(c.existing) + " and " + c.linked + " are the same file");
+    }
+    EXPECT_TRUE(mem.changes().empty());
+    EXPECT_FALSE(files.isOpen());
+    for (const auto& [name, bytes] : before) EXPECT_EQ(mem.bytes(name), bytes) << name;
+    EXPECT_EQ(state.scheme, ColourScheme{});
+  }
+}
+
+TEST(SharedSetFiles, ASymbolicLinkOnDiskIsSeenThroughAlsoWhenItsTargetIsCreatedByTheOpening) {
+  TempDir dir;
+  PosixFileSystem fs(dir.path().string());
+  {
+    FileSet files;
+    RunState state;
+    openFileSet(fs, files, state);
+    appendLabelForTest(files, 2);
+  }
+  std::string ppu = dir.bytes("DECK.PPU");
+  std::filesystem::remove(dir.path() / "DECK.PND");
+  std::filesystem::create_symlink("DECK.PPU", dir.path() / "DECK.PND");
+  FileSet files;
+  RunState state;
+  EXPECT_THROW(openFileSet(fs, files, state), SetFilesShared);
+  EXPECT_EQ(dir.bytes("DECK.PPU"), ppu);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "DECK.PND"));
+
+  // In an empty folder the index links to a label file not there yet: the
+  // opening creates it, sees the two are one, and writes nothing into it.
+  TempDir empty;
+  PosixFileSystem fresh(empty.path().string());
+  std::filesystem::create_symlink("DECK.PPU", empty.path() / "DECK.PND");
+  EXPECT_THROW(openFileSet(fresh, files, state), SetFilesShared);
+  EXPECT_EQ(empty.bytes("DECK.PPU"), "");
 }
 
 TEST(IndexMissingLabels, EachLabelWithoutAnEntryGetsOneAtTheEnd) {

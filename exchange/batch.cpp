@@ -134,6 +134,7 @@ int runImport(BatchEnv& env, const std::string& base, const std::vector<std::str
       openFileSet(env.fs, files, state);
     } else if (setExists(env.fs, base)) {
       // A dry run looks at the set as it is and writes nothing to it.
+      refuseSharedFiles(env.fs, base);
       files.openLabels(env.fs, base);
       files.openIndex(env.fs, base);
       state.labelCount = std::max(files.labelRecordCount(), 1);
@@ -146,6 +147,9 @@ int runImport(BatchEnv& env, const std::string& base, const std::vector<std::str
     return kExitFailed;
   } catch (const FileSetInUse&) {
     env.err << inUseMessage(base) << '\n';
+    return kExitFailed;
+  } catch (const SetFilesShared& e) {
+    env.err << "maildeck: " << e.what() << '\n';
     return kExitFailed;
   }
   ImportRun run{env, files, state, dryRun};
@@ -164,6 +168,7 @@ int runExport(BatchEnv& env, const std::string& base, ExportFormat format,
   }
   try {
     FileSet files;
+    refuseSharedFiles(env.fs, base);
     files.openLabels(env.fs, base);
     files.openIndex(env.fs, base);
     std::unique_ptr<ByteSink> sink = env.openOutput(output);
@@ -180,6 +185,9 @@ int runExport(BatchEnv& env, const std::string& base, ExportFormat format,
     return kExitFailed;
   } catch (const FileSetInUse&) {
     env.err << inUseMessage(base) << '\n';
+    return kExitFailed;
+  } catch (const SetFilesShared& e) {
+    env.err << "maildeck: " << e.what() << '\n';
     return kExitFailed;
   }
   return kExitOk;

@@ -111,6 +111,26 @@ TEST(BatchCommand, ASetInUseIsRefused) {
   EXPECT_EQ(b.fs.bytes("DECK.PPU").size(), 320u);
 }
 
+TEST(BatchCommand, ASetWhoseFilesAreOneFileIsRefusedByEveryCommand) {
+  Batch b;
+  b.inputs["a.csv"] = "Last Name\nDoe\n";
+  ASSERT_EQ(b.run({"import", "a.csv"}), kExitOk);
+  b.fs.link("DECK.PPU", "DECK.PND");
+  const std::string ppu = b.fs.bytes("DECK.PPU");
+  for (std::vector<std::string> args : {std::vector<std::string>{"import", "a.csv"},
+                                        {"import", "--dry-run", "a.csv"},
+                                        {"export"}}) {
+    SCOPED_TRACE(args.back());
+    b.fs.clearLog();
+    EXPECT_EQ(b.run(args), kExitFailed);
+    EXPECT_NE(b.err.str().find("DECK.PPU and DECK.PND are the same file"), std::string::npos)
+        << b.err.str();
+    EXPECT_TRUE(b.fs.changes().empty());
+    EXPECT_EQ(b.outputs["-"], "");
+  }
+  EXPECT_EQ(b.fs.bytes("DECK.PPU"), ppu);
+}
+
 TEST(BatchCommand, ADryRunListsAndWritesNothing) {
   Batch b;
   b.inputs["a.csv"] = "First Name,Last Name,City\nJohn,Doe,Springfield\n";

@@ -91,6 +91,9 @@ class FileSystem {
   // Base names of the files of the current folder with this extension (".PPU"),
   // sorted by name.
   virtual std::vector<std::string> listBaseNames(std::string_view extension) = 0;
+  // Whether both names lead to one file, through links hard or symbolic;
+  // false when either leads nowhere.
+  virtual bool sameFile(const std::string& a, const std::string& b) = 0;
 };
 
 }  // namespace maildeck

@@ -326,6 +326,12 @@ void PosixFileSystem::remove(const std::string& name) {
   if (::unlink(path.c_str()) != 0) fail(errno, path, "deleting");
 }
 
+bool PosixFileSystem::sameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return ::stat(pathOf(a).c_str(), &sa) == 0 && ::stat(pathOf(b).c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 std::vector<std::string> PosixFileSystem::listBaseNames(std::string_view extension) {
   std::string dirPath = root_.empty() ? "." : root_;
   DIR* dir = ::opendir(dirPath.c_str());

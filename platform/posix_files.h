@@ -18,6 +18,7 @@ class PosixFileSystem : public FileSystem {
   void replaceFile(const std::string& name, std::string_view content) override;
   void remove(const std::string& name) override;
   std::vector<std::string> listBaseNames(std::string_view extension) override;
+  bool sameFile(const std::string& a, const std::string& b) override;
 
   std::string pathOf(const std::string& name) const;
 

@@ -167,6 +167,9 @@ class FaultyFileSystem : public FileSystem {
   void replaceFile(const std::string& name, std::string_view content) override;
   void remove(const std::string& name) override;
   std::vector<std::string> listBaseNames(std::string_view extension) override;
+  bool sameFile(const std::string& a, const std::string& b) override {
+    return inner_.sameFile(a, b);
+  }
 
   // Throws when a fault matches; used by the wrapped record files too.
   void check(Op op, const std::string& name);

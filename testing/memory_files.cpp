@@ -132,6 +132,16 @@ std::vector<std::string> MemoryFileSystem::listBaseNames(std::string_view extens
   return names;  // the map keeps them sorted
 }
 
+bool MemoryFileSystem::sameFile(const std::string& a, const std::string& b) {
+  auto first = files_.find(a);
+  auto second = files_.find(b);
+  return first != files_.end() && second != files_.end() && first->second == second->second;
+}
+
+void MemoryFileSystem::link(const std::string& existing, const std::string& name) {
+  files_[name] = files_.at(existing);
+}
+
 void MemoryFileSystem::put(const std::string& name, std::string_view bytes) {
   auto node = std::make_shared<Node>();
   node->bytes = std::string(bytes);

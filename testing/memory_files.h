@@ -33,9 +33,13 @@ class MemoryFileSystem : public FileSystem {
   void replaceFile(const std::string& name, std::string_view content) override;
   void remove(const std::string& name) override;
   std::vector<std::string> listBaseNames(std::string_view extension) override;
+  bool sameFile(const std::string& a, const std::string& b) override;
 
   // Test side.
   void put(const std::string& name, std::string_view bytes);
+  // A second name for an existing file, as a hard link gives: both names read
+  // and write the same bytes (until one of them is replaced).
+  void link(const std::string& existing, const std::string& name);
   bool exists(const std::string& name) const { return files_.count(name) != 0; }
   // The file's bytes; empty when it does not exist.
   std::string bytes(const std::string& name) const;
