@@ -79,6 +79,13 @@ Outcome act(Context& ctx, int ch) {
     case '4':
       e[entry::kHighlight] = nextBright(e[entry::kHighlight]);
       return Outcome::Stay;
+    case '0': {
+      // The way back from colours that cannot be read (Text on its own
+      // Background). Entry 0 is no colour and stays as it was.
+      const ColourScheme defaults;
+      for (int i = entry::kBackground; i <= entry::kHighlight; ++i) e[i] = defaults.entries[i];
+      return Outcome::Stay;
+    }
     case 13:
       return Outcome::Keep;
     case 27:
@@ -98,6 +105,7 @@ void colorChange(Context& ctx) {
   clearBox(screen, 23, 25, 28, 36);
   clearBox(screen, 1, 14, 1, 22);
   printAt(screen, 1, 63, " Color Change ");
+  printAt(screen, 21, 26, "Press 0 for the default colors");
   printAt(screen, 22, 26, "Press 1 thru 4 to wheel through color choices");
   printAt(screen, 23, 26, "Press <Enter> to set new colors");
   printAt(screen, 24, 26, "Press <Esc> to go back");

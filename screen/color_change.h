@@ -6,8 +6,9 @@ namespace maildeck {
 
 // The Color Change screen, drawn over the review screen: the keys 1 to 4 wheel
 // Text, Background, Emphasis and Highlight through their choices, shown only in
-// the swatches; Enter keeps the new values, Esc puts the old ones back. Leaves
-// the colours set to Text on Background.
+// the swatches, and 0 gives them their default values; Enter keeps the new
+// values, Esc puts the old ones back. Leaves the colours set to Text on
+// Background.
 void colorChange(Context& ctx);
 
 // Replaces the set's number file with the five entries of the scheme. False

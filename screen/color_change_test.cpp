@@ -35,7 +35,16 @@ TEST(ColorChange, KeysWheelTheColoursAndEnterOrEscEnds) {
       {"Enter keeps every change", kDefaults, keysOf("1234\r"), {0, 2, 8, 11, 14}, 0},
       {"Esc puts all four back", {5, 3, 2, 10, 13}, keysOf("12341234\x1b"), {5, 3, 2, 10, 13}, 0},
       {"Esc at once changes nothing", kDefaults, keysOf("\x1b"), kDefaults, 0},
-      {"other characters sound the error tone", kDefaults, keysOf("x50 \r"), kDefaults, 4},
+      {"other characters sound the error tone", kDefaults, keysOf("x59 \r"), kDefaults, 4},
+      {"0 gives the four colours their defaults and keeps entry 0",
+       {5, 3, 3, 10, 13},
+       keysOf("0\r"),
+       {5, 1, 7, 15, 4},
+       0},
+      {"the wheels turn on from the defaults", {0, 3, 3, 10, 13}, keysOf("1104\r"),
+       {0, 1, 7, 15, 14}, 0},
+      {"Esc after 0 puts the old colours back", {0, 3, 3, 10, 13}, keysOf("0\x1b"),
+       {0, 3, 3, 10, 13}, 0},
       {"an arrow key is two characters, two tones", kDefaults, {kUp, kEnter}, kDefaults, 2},
       {"a scan code that reads as 1 still turns the wheel",
        kDefaults,
@@ -77,6 +86,8 @@ TEST(ColorChange, DrawsOverTheReviewScreenAndShowsChangesInTheSwatches) {
   EXPECT_EQ(first.cell(6, 80), (Cell{186, 6, 2}));
   EXPECT_EQ(first.text(1, 62, 16), "\xcd Color Change \xcd");
   EXPECT_EQ(first.text(15, 1, 80), std::string(80, 'O'));  // nothing scrolled
+  EXPECT_EQ(first.text(21, 26, 30), "Press 0 for the default colors");
+  EXPECT_EQ(first.cell(21, 26).fg, 6);
   EXPECT_EQ(first.text(22, 26, 45), "Press 1 thru 4 to wheel through color choices");
   EXPECT_EQ(first.text(23, 26, 31), "Press <Enter> to set new colors");
   EXPECT_EQ(first.text(24, 26, 22), "Press <Esc> to go back");
@@ -115,14 +126,20 @@ TEST(ColorChange, DrawsOverTheReviewScreenAndShowsChangesInTheSwatches) {
 
 TEST(ColorChangeCommand, SavesTheSchemeAndRedrawsTheReviewScreen) {
   struct Case {
+    Entries start;
     const char* keys;
     const char* file;
   } cases[] = {
-      {"1\r", "0\r\n1\r\n8\r\n15\r\n4\r\n"},
-      {"1234\x1b", "0\r\n1\r\n7\r\n15\r\n4\r\n"},
+      {kDefaults, "1\r", "0\r\n1\r\n8\r\n15\r\n4\r\n"},
+      {kDefaults, "1234\x1b", "0\r\n1\r\n7\r\n15\r\n4\r\n"},
+      // Unreadable colours (Text on a Background of the same colour) put right.
+      {{3, 6, 6, 12, 12}, "0\r", "3\r\n1\r\n7\r\n15\r\n4\r\n"},
+      {{3, 6, 6, 12, 12}, "0\x1b", "3\r\n6\r\n6\r\n12\r\n12\r\n"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
     FlowFixture f;
+    f.state.scheme.entries = c.start;
     f.type(c.keys);
     EXPECT_EQ(colorChangeCommand(f.ctx), Destination::review('B'));
     EXPECT_EQ(f.dir.bytes("DECK.RNI"), c.file);
