@@ -16,7 +16,11 @@ constexpr int kNameCol = 6;
 // Category k's name stands in the category box on row kBoxTop + k.
 constexpr int kBoxTop = 15;
 
-constexpr ActiveField nameField(int k) { return {kBoxTop + k, kNameCol, HeaderRecord::kNameWidth}; }
+// A name holds ASCII only: a set opened with any other byte in a name loses
+// that name.
+constexpr ActiveField nameField(int k) {
+  return {kBoxTop + k, kNameCol, HeaderRecord::kNameWidth, FieldCharacters::Ascii};
+}
 
 // Pieces one after another from column 5 of the row, by turns in Text and in
 // Emphasis (the key names), starting with Text.

@@ -222,6 +222,21 @@ TEST(NamesEditor, IntroAndDoneScreens) {
   EXPECT_EQ(t.cell(7, 18).fg, 7);
 }
 
+// A name with a byte above 126 would be blanked at the set's next opening, so
+// the editor takes ASCII only: other letters sound the error tone and stay out.
+TEST(NamesEditor, NamesTakeOnlyAsciiCharacters) {
+  Editor e;
+  // "Caf" and é (130), then " 1~2" with the tilde ignored as in every field,
+  // Ä (142) and ß (225), then Enter, Enter, Enter.
+  EXPECT_EQ(e.run("2Caf\x82 1~2\x8e\xe1\r\r\r"), Destination::frontMenu(3));
+  EXPECT_EQ(e.f.tones(), (std::vector<Tone>{Tone::Error, Tone::Error, Tone::Error}));
+  Names want = kStart;
+  want[1] = padded("Caf 12");
+  EXPECT_EQ(e.record1(), Editor::record1With(want));
+  e.f.reopen();
+  EXPECT_EQ(e.f.files.readHeader().get(HeaderRecord::categoryName(2)), padded("Caf 12"));
+}
+
 TEST(NamesEditor, EscShowsTheStoredNameOverWhatWasTyped) {
   Editor e;
   e.f.terminal.queue(keysWith("3Typed\x1b"));

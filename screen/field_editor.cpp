@@ -99,6 +99,8 @@ class FieldEdit {
 
   // What the key action listening for the key does, if one is listening.
   std::optional<Edit> keyAction(const Key& key) const;
+  // What the key loop does with any other key.
+  Edit loopEdit(const Key& key) const;
   void apply(Edit edit, const Key& key);
 
   void insert(uint8_t ch);
@@ -140,7 +142,7 @@ std::string FieldEdit::run() {
       continue;
     }
     if (f3_ == F3::On) f3_ = F3::Held;
-    Edit edit = find(kKeyLoop, key)->edit;
+    Edit edit = loopEdit(key);
     if (edit == Edit::Finish) {
       result = rtrim(screen_.text(field_.row, field_.col, field_.width));
       break;
@@ -161,6 +163,15 @@ std::optional<Edit> FieldEdit::keyAction(const Key& key) const {
   const KeyRow* row = find(kKeyActions, key);
   if (row == nullptr) return std::nullopt;
   return row->edit;
+}
+
+Edit FieldEdit::loopEdit(const Key& key) const {
+  // A letter the field cannot hold is refused aloud, so that it does not
+  // vanish unnoticed; control codes stay silent.
+  if (field_.characters == FieldCharacters::Ascii && !key.extended && key.code > 127) {
+    return Edit::Reject;
+  }
+  return find(kKeyLoop, key)->edit;
 }
 
 void FieldEdit::apply(Edit edit, const Key& key) {

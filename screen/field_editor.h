@@ -8,11 +8,18 @@
 
 namespace maildeck {
 
+// What may be typed into a field besides the ASCII characters.
+enum class FieldCharacters {
+  CodePage437,  // the letters and signs of code page 437 too (é, Ä, ß, ½ ...)
+  Ascii,        // nothing more: names stored where only ASCII is kept
+};
+
 // The stretch of one screen row that editField edits in place.
 struct ActiveField {
   int row = 1;
   int col = 1;
   int width = 1;
+  FieldCharacters characters = FieldCharacters::CodePage437;
   int lastCol() const { return col + width - 1; }
 };
 
