@@ -9,6 +9,7 @@
 #include "exchange/csv_reader.h"
 #include "exchange/exporter.h"
 #include "exchange/importer.h"
+#include "exchange/text.h"
 #include "exchange/vcard_reader.h"
 #include "platform/posix_files.h"
 #include "platform/ascii.h"
@@ -23,8 +24,7 @@ namespace {
 
 constexpr size_t kMaxSetName = 24;
 // A file is read a megabyte at a time: each piece is read through before the
-// progress count is updated, and fewer, larger pieces keep the CSV reader's
-// two threads busier.
+// progress count is updated and before the import looks whether it stopped.
 constexpr size_t kChunk = 1024 * 1024;
 // Files with more records than this show their progress.
 constexpr int kProgressFrom = 2000;
@@ -68,29 +68,38 @@ class Progress {
   size_t width_ = 0;
 };
 
+// A file name as messages show it: it is text from outside too.
+constexpr size_t kShownName = 120;
+std::string shownName(const std::string& path) { return shownText(path, kShownName); }
+
 struct ImportRun {
   BatchEnv& env;
   FileSet& files;
   RunState& state;
   bool dryRun;
+  bool allFiled = true;  // every record of every file so far
+  bool stopped = false;  // the set can take no more (full, or a write failed)
 };
 
-// Imports one file; false when it stopped on a failure.
-bool importFile(ImportRun& run, const std::string& path) {
+// Imports one file, as far as it can be read.
+void importFile(ImportRun& run, const std::string& path) {
   BatchEnv& env = run.env;
+  std::string name = shownName(path);
   std::unique_ptr<ByteSource> source;
   try {
     source = env.openInput(path);
   } catch (const IoError& e) {
-    env.err << "maildeck: cannot read " << path << ": " << ioErrorText(e.number()) << '\n';
-    return false;
+    env.err << "maildeck: cannot read " << name << ": " << shownText(describe(e), kShownName)
+            << '\n';
+    run.allFiled = false;
+    return;
   }
   LabelImporter importer(run.files, run.state, run.dryRun, env.err, run.dryRun ? &env.out : nullptr,
-                         path);
+                         name);
   std::unique_ptr<ContactReader> reader;
-  Progress progress(env, path);
+  Progress progress(env, name);
   std::string chunk(kChunk, '\0');
-  bool ok = true;
+  bool readToTheEnd = false;
   try {
     for (;;) {
       size_t got = source->read(chunk);
@@ -99,29 +108,34 @@ bool importFile(ImportRun& run, const std::string& path) {
         if (got == 0) throw ReadError(1, "the file is empty");
         reader = looksLikeVcard(piece) ? makeVcardReader(importer) : makeCsvReader(importer);
       }
-      if (got == 0) break;
+      if (got == 0) {
+        reader->finish();
+        readToTheEnd = true;
+        break;
+      }
       reader->feed(piece);
       progress.update(importer.seen());
+      if (importer.stopped()) break;
     }
-    reader->finish();
   } catch (const ReadError& e) {
     progress.done();
-    env.err << path << " line " << e.line() << ": " << e.what() << '\n';
-    ok = false;
+    env.err << name << " line " << e.line() << ": " << e.what() << '\n';
   } catch (const IoError& e) {
     progress.done();
-    env.err << "maildeck: " << path << ": " << describe(e) << '\n';
-    ok = false;
+    env.err << "maildeck: " << name << ": " << shownText(describe(e), kShownName) << '\n';
   }
   progress.done();
   importer.finish();
-  for (const std::string& line : describeSummary(path, importer.summary(), run.dryRun)) {
+  const ImportSummary& summary = importer.summary();
+  for (const std::string& line : describeSummary(name, summary, run.dryRun)) {
     env.out << line << '\n';
   }
+  if (!readToTheEnd) env.out << name << ": the rest of the file was not read\n";
   if (reader) {
-    for (const std::string& remark : reader->remarks()) env.out << path << ": " << remark << '\n';
+    for (const std::string& remark : reader->remarks()) env.out << name << ": " << remark << '\n';
   }
-  return ok && !importer.summary().stoppedBecause;
+  if (!readToTheEnd || !summary.allFiled()) run.allFiled = false;
+  if (importer.stopped()) run.stopped = true;
 }
 
 int runImport(BatchEnv& env, const std::string& base, const std::vector<std::string>& paths,
@@ -143,7 +157,8 @@ int runImport(BatchEnv& env, const std::string& base, const std::vector<std::str
       state.labelCount = state.indexCount = 1;
     }
   } catch (const IoError& e) {
-    env.err << "maildeck: cannot open the label file set " << base << ": " << describe(e) << '\n';
+    env.err << "maildeck: cannot open the label file set " << base << ": "
+            << shownText(describe(e), kShownName) << '\n';
     return kExitFailed;
   } catch (const FileSetInUse&) {
     env.err << inUseMessage(base) << '\n';
@@ -153,10 +168,16 @@ int runImport(BatchEnv& env, const std::string& base, const std::vector<std::str
     return kExitFailed;
   }
   ImportRun run{env, files, state, dryRun};
-  for (const std::string& path : paths) {
-    if (!importFile(run, path)) return kExitFailed;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (run.stopped) {
+      std::string rest;
+      for (size_t j = i; j < paths.size(); ++j) rest += (j > i ? ", " : "") + shownName(paths[j]);
+      env.out << "not read, as the import stopped: " << rest << '\n';
+      break;
+    }
+    importFile(run, paths[i]);
   }
-  return kExitOk;
+  return run.allFiled ? kExitOk : kExitFailed;
 }
 
 int runExport(BatchEnv& env, const std::string& base, ExportFormat format,
@@ -219,8 +240,10 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
   app.footer(
       "Importing files CSV (with a header row naming the columns) and vCard 2.1, 3.0 and 4.0\n"
       "as new labels. Importing the same file a second time adds its labels again; a free-style\n"
-      "label whose title is already used is skipped. Exit status: 0 done, 1 failed, 2 usage "
-      "error.");
+      "label whose title is already used is skipped. Category names are kept in plain ASCII\n"
+      "(Café as Cafe). Exit status: 0 done (for import: every record of every file filed,\n"
+      "empty rows and cards aside), 1 failed (for import: a record or file skipped, or the\n"
+      "import stopped; the summary says which and why), 2 usage error.");
 
   CLI::App* import =
       app.add_subcommand("import", "file the contacts of CSV or vCard files as new labels");

@@ -21,6 +21,7 @@ using testing::MemoryFileSystem;
 struct Batch {
   MemoryFileSystem fs;
   std::map<std::string, std::string> inputs;
+  std::map<std::string, std::function<std::unique_ptr<ByteSource>()>> streams;
   std::map<std::string, std::string> outputs;
   std::ostringstream out, err;
 
@@ -31,6 +32,8 @@ struct Batch {
     err.str("");
     BatchEnv env{fs,
                  [this](const std::string& path) -> std::unique_ptr<ByteSource> {
+                   if (auto stream = streams.find(path); stream != streams.end())
+                     return stream->second();
                    auto it = inputs.find(path);
                    if (it == inputs.end()) throw IoError(ioerr::kPathNotFound, path, "no " + path);
                    return std::make_unique<testing::StringSource>(it->second);
@@ -69,6 +72,8 @@ TEST(BatchCommand, HelpAndVersion) {
   Batch b;
   EXPECT_EQ(b.run({"--help"}), kExitOk);
   EXPECT_NE(b.out.str().find("second time adds its labels again"), std::string::npos);
+  EXPECT_NE(b.out.str().find("every record of every file filed"), std::string::npos);
+  EXPECT_NE(b.out.str().find("plain ASCII"), std::string::npos);
   EXPECT_NE(b.out.str().find("import"), std::string::npos);
   EXPECT_EQ(b.run({"import", "--help"}), kExitOk);
   EXPECT_NE(b.out.str().find("--dry-run"), std::string::npos);
@@ -145,7 +150,7 @@ TEST(BatchCommand, ADryRunListsAndWritesNothing) {
 TEST(BatchCommand, TheSummarySaysWhatWasFiledCutAndSkipped) {
   Batch b;
   b.inputs["a.csv"] = "Last Name,State,E-mail\nDoe,Texas,d@x\n,,\nRoe\xFF,TX,\nPoe,TX,\n";
-  EXPECT_EQ(b.run({"import", "a.csv"}), kExitOk);
+  EXPECT_EQ(b.run({"import", "a.csv"}), kExitFailed);
   EXPECT_NE(b.out.str().find("a.csv: 2 labels filed, 1 value cut to fit, 2 records skipped "
                              "(1 empty row, 1 invalid UTF-8)"),
             std::string::npos)
@@ -153,7 +158,7 @@ TEST(BatchCommand, TheSummarySaysWhatWasFiledCutAndSkipped) {
   EXPECT_NE(b.out.str().find("columns not used: E-mail"), std::string::npos);
   EXPECT_NE(b.err.str().find("a.csv line 4: invalid UTF-8"), std::string::npos) << b.err.str();
   // A second import of the same file adds the labels again.
-  EXPECT_EQ(b.run({"import", "a.csv"}), kExitOk);
+  EXPECT_EQ(b.run({"import", "a.csv"}), kExitFailed);
   EXPECT_EQ(b.fs.bytes("DECK.PPU").size(), 5u * 320);
 }
 
@@ -165,7 +170,7 @@ TEST(BatchCommand, TextFromTheFileIsShownSafelyAndShort) {
   for (int i = 1; i <= 14; ++i) header += ",Extra " + std::to_string(i);
   b.inputs["a.csv"] =
       header + "\nDoe,,Fútbol;Über\n" + "Roe,,1;2;3;4;5;6;7;8;Ça va\n" + "Poe,\x1B[2Jodd,\n";
-  EXPECT_EQ(b.run({"import", "a.csv"}), kExitOk);
+  EXPECT_EQ(b.run({"import", "a.csv"}), kExitFailed);
   std::string said = b.out.str() + b.err.str();
   EXPECT_EQ(said.find('\x1B'), std::string::npos) << said;
   EXPECT_NE(said.find("columns not used: ?[31mRed?[0m, " + std::string(40, 'x') +
@@ -173,9 +178,9 @@ TEST(BatchCommand, TextFromTheFileIsShownSafelyAndShort) {
                       "Extra 8, Extra 9, Extra 10 and 4 more\n"),
             std::string::npos)
       << said;
-  EXPECT_NE(said.find("new categories: Fútbol, Über, 1, 2, 3, 4, 5, 6, 7\n"), std::string::npos)
+  EXPECT_NE(said.find("new categories: Futbol, Uber, 1, 2, 3, 4, 5, 6, 7\n"), std::string::npos)
       << said;
-  EXPECT_NE(said.find("categories not kept, all nine are in use: 8, Ça va\n"), std::string::npos);
+  EXPECT_NE(said.find("categories not kept, all nine are in use: 8, Ca va\n"), std::string::npos);
   EXPECT_NE(said.find("line 4: unknown label kind (?[2Jodd)"), std::string::npos) << said;
 }
 
@@ -204,6 +209,131 @@ TEST(BatchCommand, LargeFilesShowTheirProgress) {
   small.inputs["small.csv"] = "Last Name\nOne\n";
   ASSERT_EQ(small.run({"import", "small.csv"}), kExitOk);
   EXPECT_TRUE(small.err.str().empty());
+}
+
+// The exit status says whether every record of every file was filed; what was
+// not is in the summary, and the files after a bad one are still read.
+TEST(BatchCommand, TheImportExitsWithZeroOnlyWhenEveryRecordWasFiled) {
+  struct Case {
+    const char* name;
+    std::string file;
+    int status;
+    const char* says;  // in the summary or the problem lines
+  };
+  const Case cases[] = {
+      {"all filed", "Last Name\nDoe\nRoe\n", kExitOk, "2 labels filed"},
+      {"an empty row", "Last Name,City\nDoe,X\n,\n", kExitOk, "1 empty row"},
+      {"an empty card", "BEGIN:VCARD\nVERSION:3.0\nEND:VCARD\nBEGIN:VCARD\nN:Doe;J;;;\nEND:VCARD\n",
+       kExitOk, "1 empty card"},
+      {"invalid UTF-8", "Last Name\nDoe\nR\xF0oe\n", kExitFailed, "1 invalid UTF-8"},
+      {"an open quote at the end", "Last Name\nDoe\n\"Roe\n", kExitFailed,
+       "1 file ends inside a quoted field"},
+      {"a card not ended", "BEGIN:VCARD\nN:Doe;J;;;\nEND:VCARD\nBEGIN:VCARD\nN:Roe;M;;;\n",
+       kExitFailed, "1 card not ended"},
+      {"a title in use", "Label Kind,Label Title,Address Block\nfree-style,T,a\nfree-style,t,b\n",
+       kExitFailed, "1 title already used"},
+      {"an unknown label kind", "Last Name,Label Kind\nDoe,odd\n", kExitFailed,
+       "1 unknown label kind"},
+      {"no header row", "Smith,John\n", kExitFailed, "names a label field"},
+  };
+  for (const Case& c : cases) {
+    Batch b;
+    b.inputs["a.csv"] = c.file;
+    b.inputs["b.csv"] = "Last Name\nLater\n";
+    EXPECT_EQ(b.run({"import", "a.csv", "b.csv"}), c.status) << c.name;
+    std::string said = b.out.str() + b.err.str();
+    EXPECT_NE(said.find(c.says), std::string::npos) << c.name << ": " << said;
+    EXPECT_NE(b.out.str().find("b.csv: 1 label filed"), std::string::npos) << c.name;
+  }
+  Batch missing;
+  missing.inputs["b.csv"] = "Last Name\nLater\n";
+  EXPECT_EQ(missing.run({"import", "missing.csv", "b.csv"}), kExitFailed);
+  EXPECT_NE(missing.out.str().find("b.csv: 1 label filed"), std::string::npos);
+}
+
+// A set this many records short of full, each record indexed.
+void fillSet(MemoryFileSystem& fs, int records) {
+  FileSet files;
+  RunState state;
+  openFileSet(fs, files, state);
+  files.close();
+  std::string labels = fs.bytes("DECK.PPU");
+  std::string index = fs.bytes("DECK.PND");
+  LabelRecord filler;
+  filler.set(LabelRecord::kLabelKind, "A");
+  filler.set(LabelRecord::kDeleteMark, " ");
+  for (int n = 2; n <= records; ++n) {
+    labels.append(filler.bytes.begin(), filler.bytes.end());
+    IndexRecord e = indexEntryFor(filler, RecordNumber(n));
+    index.append(e.bytes.begin(), e.bytes.end());
+  }
+  fs.put("DECK.PPU", labels);
+  fs.put("DECK.PND", index);
+}
+
+// A file without end, as `yes "First Name"` gives, that stops only at a
+// bound no import should come near.
+class EndlessRows : public ByteSource {
+ public:
+  static constexpr size_t kBound = 256u << 20;
+  explicit EndlessRows(size_t& handedOut) : handedOut_(handedOut) {}
+  size_t read(std::span<char> into) override {
+    if (handedOut_ >= kBound) return 0;
+    constexpr std::string_view kLine = "First Name\n";
+    size_t n = into.size() / kLine.size() * kLine.size();
+    for (size_t at = 0; at < n; at += kLine.size()) kLine.copy(into.data() + at, kLine.size());
+    handedOut_ += n;
+    return n;
+  }
+
+ private:
+  size_t& handedOut_;
+};
+
+TEST(BatchCommand, AnImportStopsReadingWhenTheLabelFileIsFull) {
+  Batch b;
+  fillSet(b.fs, kMaxRecords - 100);
+  size_t handedOut = 0;
+  b.streams["-"] = [&] { return std::make_unique<EndlessRows>(handedOut); };
+  b.inputs["b.csv"] = "Last Name\nLater\n";
+  EXPECT_EQ(b.run({"import", "-", "b.csv"}), kExitFailed);
+  // Read up to the piece in which the set filled up, and no further.
+  EXPECT_LT(handedOut, size_t{4} << 20);
+  EXPECT_EQ(b.fs.bytes("DECK.PPU").size(), size_t{kMaxRecords} * 320);
+  std::string out = b.out.str();
+  EXPECT_NE(out.find("-: 100 labels filed"), std::string::npos) << out;
+  EXPECT_NE(out.find("-: stopped at line 102: the label file is full (32,767 records)"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("-: the rest of the file was not read\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("not read, as the import stopped: b.csv\n"), std::string::npos) << out;
+}
+
+// A file's name is text from outside too: in the progress count, the problem
+// lines and the summary it has no control characters.
+TEST(BatchCommand, FileNamesAreShownSafelyInEveryMessage) {
+  const std::string name = "\x1B]0;owned\x07list\x1B[2J.csv";
+  const std::string shown = "?]0;owned?list?[2J.csv";
+  std::string csv = "Last Name\nR\xF0oe\n";
+  for (int i = 0; i < 12000; ++i) csv += "Person" + std::to_string(i) + "\n";
+  for (bool terminal : {true, false}) {
+    Batch b;
+    b.terminal = terminal;
+    b.inputs[name] = csv;
+    b.inputs["bad.csv"] = "Smith,John\n";
+    EXPECT_EQ(b.run({"import", name, "\x1B[31mmissing.csv", "bad.csv"}), kExitFailed);
+    std::string said = b.out.str() + b.err.str();
+    for (char control : {'\x1B', '\x07'}) EXPECT_EQ(said.find(control), std::string::npos) << said;
+    EXPECT_NE(b.out.str().find(shown + ": 12000 labels filed"), std::string::npos) << said;
+    EXPECT_NE(b.err.str().find(shown + " line 2: invalid UTF-8"), std::string::npos) << said;
+    EXPECT_NE(b.err.str().find(shown + ": 12001 records read"), std::string::npos) << said;
+    EXPECT_NE(b.err.str().find("cannot read ?[31mmissing.csv"), std::string::npos) << said;
+  }
+  Batch dry;
+  dry.inputs[name] = "Last Name\nDoe\n";
+  EXPECT_EQ(dry.run({"import", "--dry-run", name}), kExitOk);
+  EXPECT_NE(dry.out.str().find(shown + " line 2: address label"), std::string::npos);
+  EXPECT_EQ(dry.out.str().find('\x1B'), std::string::npos);
 }
 
 // Files in the export's own form: importing one and exporting the set gives

@@ -1,7 +1,10 @@
 #include "exchange/category_map.h"
-#include "platform/ascii.h"
 
 #include <algorithm>
+
+#include "exchange/contact.h"
+#include "exchange/text.h"
+#include "platform/ascii.h"
 
 namespace maildeck {
 
@@ -9,56 +12,39 @@ CategoryMap::CategoryMap(const HeaderRecord& header) : header_(header) {
   for (int k = 1; k <= HeaderRecord::kCategories; ++k) keys_[k - 1] = key(name(k));
 }
 
-std::string CategoryMap::name(int k) const {
-  std::string stored = header_.get(HeaderRecord::categoryName(k));
-  // A name never saved holds zero bytes, shown as blanks.
+std::string CategoryMap::nameIn(const HeaderRecord& header, int k) {
+  std::string stored = header.get(HeaderRecord::categoryName(k));
   std::replace(stored.begin(), stored.end(), '\0', ' ');
   return rtrim(stored);
 }
 
-std::string CategoryMap::key(std::string_view name) {
-  std::string cut(name.substr(0, HeaderRecord::kNameWidth));
-  std::replace(cut.begin(), cut.end(), '\0', ' ');
-  return upperCase(rtrim(cut));
-}
+std::string CategoryMap::name(int k) const { return nameIn(header_, k); }
 
-std::optional<int> CategoryMap::categoryFor(std::string_view name) {
-  auto it = known_.find(name);
-  if (it != known_.end()) return it->second;
-  std::optional<int> found = lookUp(name);
-  known_.emplace(std::string(name), found);
-  return found;
-}
+std::string CategoryMap::key(std::string_view name) { return upperCase(rtrim(std::string(name))); }
 
-std::optional<int> CategoryMap::lookUp(std::string_view name) {
-  std::string wanted = key(name);
-  if (wanted.empty()) return std::nullopt;
+std::optional<int> CategoryMap::categoryFor(std::string_view utf8Name) {
+  std::string given = trimmed(utf8Name);
+  if (given.empty()) return std::nullopt;
+  std::string plain = trimmed(toPlainAscii(given));
+  plain = rtrim(plain.substr(0, HeaderRecord::kNameWidth));
+  bool firstTime = seen_.insert(given).second;
+  if (plain.empty()) {
+    if (firstTime) nothingLeft_.push_back(given);
+    return std::nullopt;
+  }
+  if (plain != given && firstTime) madePlain_.emplace_back(given, plain);
+  std::string wanted = key(plain);
   for (int k = 1; k <= HeaderRecord::kCategories; ++k) {
     if (keys_[k - 1] == wanted) return k;
   }
   for (int k = 1; k <= HeaderRecord::kCategories; ++k) {
     if (!keys_[k - 1].empty()) continue;
-    std::string stored(name.substr(0, HeaderRecord::kNameWidth));
-    header_.set(HeaderRecord::categoryName(k), rtrim(stored));
+    header_.set(HeaderRecord::categoryName(k), plain);
     keys_[k - 1] = wanted;
-    changed_ = true;
-    added_.push_back(rtrim(stored));
     return k;
   }
-  std::string refusedName = rtrim(std::string(name.substr(0, HeaderRecord::kNameWidth)));
-  bool known = std::any_of(refused_.begin(), refused_.end(),
-                           [&](const std::string& r) { return key(r) == wanted; });
-  if (!known) refused_.push_back(refusedName);
+  if (refusedKeys_.insert(wanted).second) refused_.push_back(plain);
   return std::nullopt;
-}
-
-std::string CategoryMap::flagsFor(std::span<const int> categories) {
-  int highest = 0;
-  for (int k : categories) highest = std::max(highest, k);
-  std::string flags(HeaderRecord::kCategories, ' ');
-  for (int k = 1; k <= highest; ++k) flags[k - 1] = 'F';
-  for (int k : categories) flags[k - 1] = 'T';
-  return flags;
 }
 
 }  // namespace maildeck

@@ -267,7 +267,7 @@ class CsvReader : public ContactReader {
     c.line = line;
     if (!fill(c, fields)) return;
     if (c.empty()) {
-      sink_.problem(line, "empty row", "");
+      sink_.emptyRecord(line, "empty row");
       return;
     }
     sink_.contact(c);

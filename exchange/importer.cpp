@@ -26,11 +26,8 @@ std::string joined(const std::vector<std::string>& values) {
   return out;
 }
 
-// Category names as stored (code page 437), one after the other.
-std::string joinedStored(const std::vector<std::string>& names) {
-  std::vector<std::string> utf8;
-  for (const std::string& n : names) utf8.push_back(fromCp437(n));
-  return joined(utf8);
+bool sameName(const std::string& a, const std::string& b) {
+  return CategoryMap::key(a) == CategoryMap::key(b);
 }
 
 }  // namespace
@@ -41,18 +38,22 @@ int ImportSummary::skippedTotal() const {
   return n;
 }
 
+bool ImportSummary::allFiled() const {
+  return skippedTotal() == empty && notFiled == 0 && !stoppedBecause;
+}
+
 LabelImporter::LabelImporter(FileSet& files, RunState& state, bool dryRun, std::ostream& problems,
-                             std::ostream* listing, std::string fileName)
+                             std::ostream* listing, std::string shownName)
     : files_(files),
       state_(state),
       dryRun_(dryRun),
       problems_(problems),
       listing_(listing),
-      fileName_(std::move(fileName)),
-      categories_(files.isOpen() ? files.readHeader() : HeaderRecord{}),
-      dryCount_(state.labelCount) {
-  pending_.reserve(kBlock);
-}
+      fileName_(std::move(shownName)),
+      firstHeader_(files.isOpen() ? files.readHeader() : HeaderRecord{}),
+      storedHeader_(firstHeader_),
+      categories_(firstHeader_),
+      dryCount_(state.labelCount) {}
 
 void LabelImporter::problem(int line, const std::string& reason, const std::string& detail) {
   ++summary_.read;
@@ -65,6 +66,11 @@ void LabelImporter::problem(int line, const std::string& reason, const std::stri
     problems_ << fileName_ << ": more records not filed; the summary counts them\n";
   }
   ++shownProblems_;
+}
+
+void LabelImporter::emptyRecord(int line, const std::string& what) {
+  problem(line, what, "");
+  ++summary_.empty;
 }
 
 bool LabelImporter::titleTaken(const std::string& key) {
@@ -90,15 +96,14 @@ bool LabelImporter::titleTaken(const std::string& key) {
 
 void LabelImporter::contact(const Contact& c) {
   ++summary_.read;
-  if (summary_.stoppedBecause) {
+  if (stopped()) {
     ++summary_.notFiled;
     return;
   }
-  int held = static_cast<int>(pending_.size());
-  int count = (dryRun_ ? dryCount_ : state_.labelCount) + held;
+  int count = (dryRun_ ? dryCount_ : state_.labelCount) + pendingCount_;
   if (count >= kMaxRecords) {
     writeBlock();
-    if (!summary_.stoppedBecause) stop(c.line, "the label file is full (32,767 records)");
+    if (!stopped()) stop(c.line, "the label file is full (32,767 records)");
     ++summary_.notFiled;
     return;
   }
@@ -123,9 +128,11 @@ void LabelImporter::contact(const Contact& c) {
   summary_.text.transliterated += stats.text.transliterated;
   summary_.text.replaced += stats.text.replaced;
   if (listing_) list(c, label);
-  pending_.push_back(label);
-  pendingLines_.push_back(c.line);
-  if (static_cast<int>(pending_.size()) >= kBlock) writeBlock();
+  if (pendingCount_ == 0) pendingLine_ = c.line;
+  IndexRecord entry = indexEntryFor(label, RecordNumber(count + 1));
+  pendingLabels_.insert(pendingLabels_.end(), label.bytes.begin(), label.bytes.end());
+  pendingIndex_.insert(pendingIndex_.end(), entry.bytes.begin(), entry.bytes.end());
+  if (++pendingCount_ >= kBlock) writeBlock();
 }
 
 void LabelImporter::list(const Contact& c, const LabelRecord& label) {
@@ -138,63 +145,62 @@ void LabelImporter::list(const Contact& c, const LabelRecord& label) {
 }
 
 void LabelImporter::writeBlock() {
-  if (pending_.empty()) return;
-  int k = static_cast<int>(pending_.size());
+  if (pendingCount_ == 0) return;
+  int k = pendingCount_;
+  pendingCount_ = 0;
   if (dryRun_) {
     dryCount_ += k;
     summary_.filed += k;
-    pending_.clear();
-    pendingLines_.clear();
+    pendingLabels_.clear();
+    pendingIndex_.clear();
     return;
   }
   int base = state_.labelCount;
   int indexBefore = state_.indexCount;
-  // The held labels lie back to back: they are written as they are.
-  static_assert(sizeof(LabelRecord) == FileSet::kLabelLength);
-  std::span<const uint8_t> labels(reinterpret_cast<const uint8_t*>(pending_.data()),
-                                  static_cast<size_t>(k) * FileSet::kLabelLength);
-  std::vector<uint8_t>& index = indexBytes_;
-  index.resize(static_cast<size_t>(k) * FileSet::kIndexLength);
-  for (int i = 0; i < k; ++i) {
-    IndexRecord entry = indexEntryFor(pending_[i], RecordNumber(base + 1 + i));
-    std::copy(entry.bytes.begin(), entry.bytes.end(),
-              index.begin() + static_cast<ptrdiff_t>(i) * FileSet::kIndexLength);
-  }
+  const HeaderRecord& header = categories_.header();
+  bool newNames = header.bytes != storedHeader_.bytes;
+  bool headerWritten = false;
   try {
-    if (categories_.changed() && !headerWritten_) {
-      files_.writeHeader(categories_.header());
+    // The names first: a label never points at a category that has none.
+    if (newNames) {
+      headerWritten = true;
+      files_.writeHeader(header);
     }
     // Labels are durable before their index entries are written, as the
     // entry screens file them.
-    files_.labels().writeRecord(base + 1, labels);
+    files_.labels().writeRecord(base + 1, pendingLabels_);
     files_.labels().flush();
-    files_.index().writeRecord(base + 1, index);
+    files_.index().writeRecord(base + 1, pendingIndex_);
     files_.index().flush();
   } catch (const IoError& e) {
-    int line = pendingLines_.front();
     summary_.notFiled += k;
-    pending_.clear();
-    pendingLines_.clear();
-    std::string why = ioErrorText(e.number());
-    std::string file = e.path().substr(e.path().find_last_of('/') + 1);
-    if (!file.empty()) why += " (" + file + ")";
-    try {
-      files_.labels().truncate(base);
-      files_.index().truncate(std::max(indexBefore, 0));
-      files_.flush();
-    } catch (const IoError& again) {
-      why += "; the labels of the failed write could not be taken back: " +
-             ioErrorText(again.number());
-    }
-    stop(line, why);
+    pendingLabels_.clear();
+    pendingIndex_.clear();
+    std::string why = shownText(describe(e), kShownDetail);
+    takeBack(base, indexBefore, headerWritten, why);
+    stop(pendingLine_, why);
     return;
   }
-  if (categories_.changed()) headerWritten_ = true;
+  storedHeader_ = header;
   state_.labelCount = state_.indexCount = base + k;
   state_.currentRecord = state_.currentPosition = RecordNumber(base + k);
   summary_.filed += k;
-  pending_.clear();
-  pendingLines_.clear();
+  pendingLabels_.clear();
+  pendingIndex_.clear();
+}
+
+// After a failed block: the files back to what they held before it, the
+// category names included.
+void LabelImporter::takeBack(int base, int indexBefore, bool headerWritten, std::string& why) {
+  try {
+    files_.labels().truncate(base);
+    files_.index().truncate(std::max(indexBefore, 0));
+    if (headerWritten) files_.writeHeader(storedHeader_);
+    files_.flush();
+  } catch (const IoError& again) {
+    why += "; the labels of the failed write could not be taken back: " +
+           shownText(describe(again), kShownDetail);
+  }
 }
 
 void LabelImporter::stop(int line, const std::string& why) {
@@ -204,14 +210,30 @@ void LabelImporter::stop(int line, const std::string& why) {
 
 void LabelImporter::finish() {
   writeBlock();
-  summary_.categoriesAdded = categories_.added();
+  // Only what the set holds (or, on a dry run, would hold) is reported as
+  // stored: a block that failed took its names back.
+  const HeaderRecord& stored = dryRun_ ? categories_.header() : storedHeader_;
+  std::vector<std::string> storedNames;
+  for (int k = 1; k <= HeaderRecord::kCategories; ++k) {
+    std::string name = CategoryMap::nameIn(stored, k);
+    if (name.empty()) continue;
+    storedNames.push_back(name);
+    if (CategoryMap::nameIn(firstHeader_, k).empty()) summary_.categoriesAdded.push_back(name);
+  }
+  for (const auto& [given, plain] : categories_.madePlain()) {
+    if (std::any_of(storedNames.begin(), storedNames.end(),
+                    [&](const std::string& n) { return sameName(n, plain); })) {
+      summary_.categoriesMadePlain.emplace_back(given, plain);
+    }
+  }
   summary_.categoriesRefused = categories_.refused();
+  summary_.categoriesNothingLeft = categories_.nothingLeft();
 }
 
-std::vector<std::string> describeSummary(const std::string& fileName, const ImportSummary& s,
+std::vector<std::string> describeSummary(const std::string& shownName, const ImportSummary& s,
                                          bool dryRun) {
   std::vector<std::string> out;
-  std::string line = fileName + ": " + plural(s.filed, "label", "labels") +
+  std::string line = shownName + ": " + plural(s.filed, "label", "labels") +
                      (dryRun ? " would be filed" : " filed") + ", " +
                      plural(s.cut, "value", "values") + " cut to fit, " +
                      plural(s.skippedTotal(), "record", "records") + " skipped";
@@ -224,23 +246,35 @@ std::vector<std::string> describeSummary(const std::string& fileName, const Impo
   }
   out.push_back(line);
   if (s.stoppedBecause) {
-    out.push_back(fileName + ": stopped at line " + std::to_string(s.stoppedAtLine) + ": " +
+    out.push_back(shownName + ": stopped at line " + std::to_string(s.stoppedAtLine) + ": " +
                   *s.stoppedBecause + "; " + plural(s.notFiled, "record", "records") +
                   " from there on not filed");
   }
   if (!s.categoriesAdded.empty()) {
-    out.push_back(fileName + ": new categories: " + joinedStored(s.categoriesAdded));
+    out.push_back(shownName + (dryRun ? ": new categories would be: " : ": new categories: ") +
+                  joined(s.categoriesAdded));
+  }
+  if (!s.categoriesMadePlain.empty()) {
+    std::string pairs;
+    for (const auto& [given, plain] : s.categoriesMadePlain) {
+      pairs += (pairs.empty() ? "" : ", ") + shownText(given, kShownDetail) + " as " + plain;
+    }
+    out.push_back(shownName + ": category names are kept in plain ASCII: " + pairs);
+  }
+  if (!s.categoriesNothingLeft.empty()) {
+    out.push_back(shownName + ": categories not kept, nothing of the name is plain ASCII: " +
+                  joined(s.categoriesNothingLeft));
   }
   if (!s.categoriesRefused.empty()) {
-    out.push_back(fileName + ": categories not kept, all nine are in use: " +
-                  joinedStored(s.categoriesRefused));
+    out.push_back(shownName + ": categories not kept, all nine are in use: " +
+                  joined(s.categoriesRefused));
   }
   if (s.unused > 0) {
-    out.push_back(fileName + ": " + plural(s.unused, "value has", "values have") +
+    out.push_back(shownName + ": " + plural(s.unused, "value has", "values have") +
                   " no field on a label (a third phone number, a country, a second address)");
   }
   if (s.text.replaced > 0 || s.text.transliterated > 0) {
-    out.push_back(fileName + ": " + plural(s.text.transliterated, "character", "characters") +
+    out.push_back(shownName + ": " + plural(s.text.transliterated, "character", "characters") +
                   " stored in a plain form, " + std::to_string(s.text.replaced) +
                   " stored as ? (not in code page 437)");
   }

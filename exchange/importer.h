@@ -21,40 +21,52 @@ struct ImportSummary {
   int cut = 0;                         // values cut to their field
   int unused = 0;                      // values no field of a label takes
   std::map<std::string, int> skipped;  // records not filed, by reason
+  int empty = 0;                       // of those, rows or cards with nothing in them
   TextStats text;
+  // Category names as the set now stores them (a dry run: would store them).
   std::vector<std::string> categoriesAdded;
-  std::vector<std::string> categoriesRefused;
+  // Names from the file stored in plain ASCII, as given and as stored.
+  std::vector<std::pair<std::string, std::string>> categoriesMadePlain;
+  std::vector<std::string> categoriesRefused;     // all nine were in use
+  std::vector<std::string> categoriesNothingLeft;  // no plain ASCII form at all
   // Set when the import stopped before the end of the file.
   std::optional<std::string> stoppedBecause;
   int stoppedAtLine = 0;
   int notFiled = 0;  // readable records after the stop
 
   int skippedTotal() const;
+  // True when every record read was filed (empty ones aside).
+  bool allFiled() const;
 };
 
 // Files contacts as new labels at the end of the open set, as the entry screens
 // file them: each label record with its index record at the same number, the
-// title of an address label built from its name, a free-style label only
-// under a title no record has. Labels are written in blocks; a block is
-// flushed before the counts move, and a block whose write fails is taken
-// back whole, so no label is left half-written. A label file at 32,767
-// records stops the import. New category names are saved in record 1 before
-// the labels that use them.
+// title of an address label from its name, a free-style label only under a
+// title no record has. Labels are written in blocks; a block is flushed
+// before the counts move, and a block whose write fails is taken back whole
+// with the category names it brought, so no label is left half-written and
+// no name stays without its labels. A label file at 32,767 records stops the
+// import. New category names are saved in record 1 with the first block that
+// uses them.
 class LabelImporter : public ContactSink {
  public:
   // On a dry run nothing is written; `listing`, when given, gets one line for
-  // each label that would be filed. Problems go to `problems`.
+  // each label that would be filed. Problems go to `problems`. `shownName` is
+  // the file's name as messages show it.
   LabelImporter(FileSet& files, RunState& state, bool dryRun, std::ostream& problems,
-                std::ostream* listing, std::string fileName);
+                std::ostream* listing, std::string shownName);
 
   void contact(const Contact& contact) override;
   void problem(int line, const std::string& reason, const std::string& detail) override;
+  void emptyRecord(int line, const std::string& what) override;
   // Writes what is still held. Call at the end of the file.
   void finish();
 
   const ImportSummary& summary() const { return summary_; }
   // Records handed over so far, for progress.
   int seen() const { return summary_.read; }
+  // True once the import stopped: the rest of the file need not be read.
+  bool stopped() const { return summary_.stoppedBecause.has_value(); }
 
   static constexpr int kBlock = 1024;
   // No more problem lines than this are shown for one file.
@@ -62,6 +74,7 @@ class LabelImporter : public ContactSink {
 
  private:
   void writeBlock();
+  void takeBack(int base, int indexBefore, bool headerWritten, std::string& why);
   void stop(int line, const std::string& why);
   bool titleTaken(const std::string& key);
   void list(const Contact& c, const LabelRecord& label);
@@ -72,12 +85,15 @@ class LabelImporter : public ContactSink {
   std::ostream& problems_;
   std::ostream* listing_;
   std::string fileName_;
+  HeaderRecord firstHeader_;   // as the set held it when the import began
+  HeaderRecord storedHeader_;  // as the set holds it now
   CategoryMap categories_;
-  bool headerWritten_ = false;
-  std::vector<LabelRecord> pending_;
-  std::vector<int> pendingLines_;
-  std::vector<uint8_t> indexBytes_;  // a block's index entries as they are written
-  int dryCount_;                     // the label count a dry run has reached
+  // The labels and index entries of the block being gathered, back to back.
+  std::vector<uint8_t> pendingLabels_;
+  std::vector<uint8_t> pendingIndex_;
+  int pendingCount_ = 0;
+  int pendingLine_ = 0;  // the line of the block's first record
+  int dryCount_;         // the label count a dry run has reached
   std::optional<std::unordered_set<std::string>> titles_;
   int shownProblems_ = 0;
   ImportSummary summary_;
@@ -85,7 +101,7 @@ class LabelImporter : public ContactSink {
 
 // One line: "FILE: 12 labels filed, 1 value cut to fit, 2 records skipped (1
 // empty row, 1 invalid UTF-8)", and lines for what else there is to say.
-std::vector<std::string> describeSummary(const std::string& fileName, const ImportSummary& s,
+std::vector<std::string> describeSummary(const std::string& shownName, const ImportSummary& s,
                                          bool dryRun);
 
 }  // namespace maildeck

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "data/label_rules.h"
@@ -234,6 +235,103 @@ TEST(LabelImporter, AFailedWriteTakesItsWholeBlockBack) {
     EXPECT_EQ(again.state.labelCount, records);
     EXPECT_EQ(again.state.indexCount, records);
     EXPECT_EQ(again.files.readIndex(RecordNumber(records)).recordNumber(), RecordNumber(records));
+  }
+}
+
+// The nine names as record 1 holds them, blanks and zero bytes as they lie.
+std::string storedNames(MemoryFileSystem& fs) { return fs.bytes("DECK.PPU").substr(14, 126); }
+
+TEST(LabelImporter, CategoryNamesAreStoredInPlainAsciiAndSurviveTheNextOpening) {
+  MemoryFileSystem fs;
+  {
+    OpenSet set(fs);
+    HeaderRecord h = set.files.readHeader();
+    h.set(HeaderRecord::categoryName(1), "Cafe");
+    set.files.writeHeader(h);
+  }
+  OpenSet set(fs);
+  ImportSummary s = importAll(set, {person("A", "One", {"CAFÉ", "Ärzte"}),
+                                    person("B", "Two", {"Straße", "李", "  Zoë’s Bücher  "}),
+                                    person("C", "Three", {"Ærø", "李"})});
+  EXPECT_EQ(s.filed, 3);
+  EXPECT_EQ(s.categoriesAdded,
+            (std::vector<std::string>{"Arzte", "Strasse", "Zoe's Bucher", "AEro"}));
+  using Pair = std::pair<std::string, std::string>;
+  EXPECT_EQ(s.categoriesMadePlain,
+            (std::vector<Pair>{{"CAFÉ", "CAFE"}, {"Ärzte", "Arzte"}, {"Straße", "Strasse"},
+                               {"Zoë’s Bücher", "Zoe's Bucher"}, {"Ærø", "AEro"}}));
+  EXPECT_EQ(s.categoriesNothingLeft, std::vector<std::string>{"李"});
+  set.files.close();
+  // The opening blanks a name holding any byte above 126: these have none.
+  OpenSet again(fs);
+  const char* names[] = {"Cafe", "Arzte", "Strasse", "Zoe's Bucher", "AEro"};
+  for (int k = 1; k <= 5; ++k) {
+    EXPECT_EQ(rtrim(again.files.readHeader().get(HeaderRecord::categoryName(k))), names[k - 1]);
+  }
+  EXPECT_EQ(again.files.readLabel(RecordNumber(2)).get(LabelRecord::kCategoryFlags), "TT       ");
+  EXPECT_EQ(again.files.readLabel(RecordNumber(3)).get(LabelRecord::kCategoryFlags), "FFTT     ");
+  EXPECT_EQ(again.files.readLabel(RecordNumber(4)).get(LabelRecord::kCategoryFlags), "FFFFT    ");
+  std::vector<std::string> said = describeSummary("a.csv", s, false);
+  EXPECT_NE(std::find(said.begin(), said.end(),
+                      "a.csv: category names are kept in plain ASCII: CAFÉ as CAFE, Ärzte as "
+                      "Arzte, Straße as Strasse, Zoë’s Bücher as Zoe's Bucher, Ærø as AEro"),
+            said.end());
+  EXPECT_NE(std::find(said.begin(), said.end(),
+                      "a.csv: categories not kept, nothing of the name is plain ASCII: 李"),
+            said.end());
+}
+
+TEST(LabelImporter, ANameFirstUsedInALaterBlockIsStoredToo) {
+  MemoryFileSystem fs;
+  OpenSet set(fs);
+  std::vector<Contact> contacts;
+  for (int i = 0; i < LabelImporter::kBlock + 5; ++i)
+    contacts.push_back(person("P", "Person", {i == 0 ? "First" : i == LabelImporter::kBlock + 4 ? "Late" : ""}));
+  ImportSummary s = importAll(set, contacts);
+  EXPECT_EQ(s.categoriesAdded, (std::vector<std::string>{"First", "Late"}));
+  EXPECT_EQ(rtrim(set.files.readHeader().get(HeaderRecord::categoryName(2))), "Late");
+}
+
+struct NameFault {
+  const char* name;
+  const char* file;
+  int skip;  // matching writes that go through first
+  std::vector<std::string> added;  // what the set keeps and the summary names
+};
+
+// A block whose write fails takes back the names it brought: the set keeps
+// only names its labels use, and the summary names only those.
+TEST(LabelImporter, AFailedWriteTakesBackTheCategoryNamesOfItsBlock) {
+  const int kContacts = LabelImporter::kBlock + 10;
+  const NameFault cases[] = {
+      {"the header write", ".PPU", 0, {}},
+      {"the label write", ".PPU", 1, {}},
+      {"the index write", ".PND", 0, {}},
+      {"the second block's label write", ".PPU", 3, {"Golf"}},
+  };
+  for (const NameFault& f : cases) {
+    SCOPED_TRACE(f.name);
+    MemoryFileSystem memory;
+    FaultyFileSystem fs(memory);
+    OpenSet set(fs);
+    std::string before = storedNames(memory);
+    fs.fail(FaultyFileSystem::Op::Write, ioerr::kDiskFull, f.file, f.skip);
+    std::vector<Contact> contacts;
+    for (int i = 0; i < kContacts; ++i) {
+      std::vector<std::string> categories = {i < LabelImporter::kBlock ? "Golf" : "Tennis"};
+      contacts.push_back(person("P" + std::to_string(i), "Person", categories));
+    }
+    ImportSummary s = importAll(set, contacts);
+    ASSERT_TRUE(s.stoppedBecause);
+    EXPECT_EQ(s.categoriesAdded, f.added);
+    std::string expected = before;
+    if (!f.added.empty()) expected.replace(0, 14, "Golf          ");
+    EXPECT_EQ(storedNames(memory), expected);
+    std::vector<std::string> said = describeSummary("a.csv", s, false);
+    bool namesTennis = std::any_of(said.begin(), said.end(), [](const std::string& l) {
+      return l.find("Tennis") != std::string::npos;
+    });
+    EXPECT_FALSE(namesTennis);
   }
 }
 

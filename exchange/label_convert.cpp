@@ -16,8 +16,6 @@ namespace {
 
 using L = LabelRecord;
 
-bool plainAscii(std::string_view text) { return plainRun(text, false) == text.size(); }
-
 // The text without the blanks that end it.
 std::string_view withoutTrailingSpaces(std::string_view text) {
   size_t end = text.size();
@@ -36,64 +34,7 @@ void put(LabelRecord& label, FieldSpec field, std::string_view bytes, ConvertSta
   if (bytes.size() > width && withoutTrailingSpaces(bytes).size() > width) ++stats.cut;
 }
 
-// Up to 32 bytes moved with no call: the two (overlapping) moves of the
-// largest power of two that fits cover them all.
-void copyShort(uint8_t* to, const void* source, size_t n) {
-  auto* from = static_cast<const uint8_t*>(source);
-  if (n >= 16) {
-    std::memcpy(to, from, 16);
-    std::memcpy(to + n - 16, from + n - 16, 16);
-  } else if (n >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + n - 8, from + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + n - 4, from + n - 4, 4);
-  } else if (n > 0) {
-    to[0] = from[0];
-    to[n / 2] = from[n / 2];
-    to[n - 1] = from[n - 1];
-  }
-}
-
-// True when all 32 bytes are printable ASCII.
-bool printable32(const uint8_t* at) {
-#if defined(__SSE2__)
-  auto ok = [](__m128i v) {
-    // Signed: bytes from 128 up are below 32 as well.
-    return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(31)),
-                         _mm_cmplt_epi8(v, _mm_set1_epi8(127)));
-  };
-  __m128i both = _mm_and_si128(ok(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))),
-                               ok(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16))));
-  return _mm_movemask_epi8(both) == 0xFFFF;
-#else
-  return plainAscii(std::string_view(reinterpret_cast<const char*>(at), 32));
-#endif
-}
-
 void store(LabelRecord& label, FieldSpec field, std::string_view utf8, ConvertStats& stats) {
-  // Most values are printable ASCII that fits: padded in a block of blanks,
-  // checked there once and moved into the field whole.
-  size_t width = static_cast<size_t>(field.width);
-  if (utf8.size() <= width && width <= 32) {
-    uint8_t padded[32];
-    std::memset(padded, ' ', sizeof padded);
-    copyShort(padded, utf8.data(), utf8.size());
-    if (printable32(padded)) {
-      copyShort(label.bytes.data() + field.offset, padded, width);
-      return;
-    }
-  }
-  if (utf8.empty()) {
-    std::memset(label.bytes.data() + field.offset, ' ', static_cast<size_t>(field.width));
-    return;
-  }
-  // Plain ASCII is its own code page 437 form: straight into the record.
-  if (plainAscii(utf8)) {
-    put(label, field, utf8, stats);
-    return;
-  }
   put(label, field, toCp437(utf8, stats.text), stats);
 }
 
@@ -153,16 +94,15 @@ LabelRecord toLabel(const Contact& c, CategoryMap& categories, ConvertStats& sta
   store(label, L::kAssociate, c.associate, stats);
   store(label, L::kComment1, c.comment1, stats);
   store(label, L::kComment2, c.comment2, stats);
-  // Each of the nine categories once, however often the contact names it.
-  std::array<int, HeaderRecord::kCategories> chosen;
-  size_t count = 0;
+  // The flag string of the categories named, each once however often.
+  std::string flags;
   for (const std::string& name : c.categories) {
-    std::optional<int> k = plainAscii(name) ? categories.categoryFor(name)
-                                            : categories.categoryFor(toCp437(name, stats.text));
-    if (k && std::find(chosen.begin(), chosen.begin() + count, *k) == chosen.begin() + count)
-      chosen[count++] = *k;
+    std::optional<int> k = categories.categoryFor(name);
+    if (!k) continue;
+    if (static_cast<int>(flags.size()) < *k) flags.resize(static_cast<size_t>(*k), 'F');
+    flags[static_cast<size_t>(*k - 1)] = 'T';
   }
-  label.set(L::kCategoryFlags, CategoryMap::flagsFor(std::span<const int>(chosen.data(), count)));
+  label.set(L::kCategoryFlags, storedFlags(flags));
   return label;
 }
 

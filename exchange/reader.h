@@ -19,6 +19,8 @@ class ContactSink {
   // reason: a short text shared by records skipped for the same cause
   // ("invalid UTF-8"); detail: what only this record had.
   virtual void problem(int line, const std::string& reason, const std::string& detail) = 0;
+  // A record with nothing in it ("empty row"): not filed, yet nothing lost.
+  virtual void emptyRecord(int line, const std::string& what) { problem(line, what, ""); }
 };
 
 // The rest of a file cannot be read (no header row, no card at all, a record

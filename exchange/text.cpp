@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 #include <unordered_map>
 
 #include "platform/cp437.h"
@@ -118,6 +119,15 @@ constexpr PlainForm kPlainForms[] = {
     {U'\u3000', " "},
 };
 
+// Letters that code page 437 holds with their accent, by their plain letter:
+// plain ASCII text (category names) takes them without it.
+constexpr PlainLetter kAccentedCp437Letters[] = {
+    {'A', U"ÄÅ"}, {'C', U"Ç"},    {'E', U"É"},    {'N', U"Ñ"},  {'O', U"Ö"},
+    {'U', U"Ü"},  {'a', U"âäàåá"}, {'c', U"ç"},    {'e', U"éêëè"}, {'i', U"ïîìí"},
+    {'n', U"ñ"},  {'o', U"ôöòó"},  {'u', U"üûùú"}, {'y', U"ÿ"},  {'f', U"ƒ"},
+};
+constexpr PlainForm kCp437Ligatures[] = {{U'ß', "ss"}, {U'Æ', "AE"}, {U'æ', "ae"}};
+
 bool isZeroWidth(char32_t c) {
   return c == 0xFEFF || (c >= 0x200B && c <= 0x200D) || c == 0x2060 ||
          (c >= 0x0300 && c <= 0x036F);  // combining marks go with their letter's plain form
@@ -161,6 +171,32 @@ class Cp437Encoder {
     }
     out += '?';
     ++stats.replaced;
+  }
+
+ private:
+  std::unordered_map<char32_t, std::string> plain_;
+};
+
+// Plain ASCII forms of the letters and signs that have one.
+class AsciiFolder {
+ public:
+  AsciiFolder() {
+    for (const auto& table : {std::span<const PlainLetter>(kPlainLetters),
+                              std::span<const PlainLetter>(kAccentedCp437Letters)}) {
+      for (const PlainLetter& p : table) {
+        for (char32_t c : p.letters) plain_[c] = std::string(1, p.plain);
+      }
+    }
+    for (const auto& table : {std::span<const PlainForm>(kPlainForms),
+                              std::span<const PlainForm>(kCp437Ligatures)}) {
+      for (const PlainForm& p : table) plain_[p.c] = p.plain;
+    }
+  }
+
+  // Nothing for a character without a plain form.
+  std::string_view plainForm(char32_t c) const {
+    auto it = plain_.find(c);
+    return it == plain_.end() ? std::string_view() : std::string_view(it->second);
   }
 
  private:
@@ -237,6 +273,25 @@ std::string toCp437(std::string_view utf8, TextStats& stats) {
     }
     encoder.append(out, d.c, stats);
     pos += d.length;
+  }
+  return out;
+}
+
+std::string toPlainAscii(std::string_view utf8) {
+  static const AsciiFolder folder;
+  std::string out;
+  size_t pos = 0;
+  while (pos < utf8.size()) {
+    Decoded d = decodeAt(utf8, pos);
+    pos += d.length == 0 ? 1 : d.length;
+    if (d.length == 0) continue;
+    if (d.c >= 32 && d.c < 127) {
+      out += static_cast<char>(d.c);
+    } else if (isSpace(d.c)) {
+      out += ' ';
+    } else {
+      out += folder.plainForm(d.c);
+    }
   }
   return out;
 }

@@ -34,6 +34,12 @@ std::string shownText(std::string_view utf8, size_t maxChars);
 // must be valid UTF-8 (see invalidUtf8At); a bad sequence becomes '?'.
 std::string toCp437(std::string_view utf8, TextStats& stats);
 
+// UTF-8 text in printable ASCII (32-126): letters without their accents
+// (é as e, Ä as A), ß as ss, Æ as AE, typographic quotes and dashes as their
+// plain forms; tabs and line breaks as spaces. Characters with no plain form
+// (李, control characters, bad sequences) are left out.
+std::string toPlainAscii(std::string_view utf8);
+
 // Code page 437 bytes as UTF-8, each byte as the character the screen shows
 // for it; a zero byte is a blank.
 std::string fromCp437(std::string_view cp437);

@@ -43,6 +43,25 @@ TEST(Cp437Text, CharactersTakeTheirCodePageByteOrAPlainForm) {
   }
 }
 
+TEST(PlainAscii, LettersLoseTheirAccentsAndWhatHasNoFormGoes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Café", "Cafe"},
+      {"Ärzte", "Arzte"},
+      {"Straße", "Strasse"},
+      {"ÆØÅ æøå", "AEOA aeoa"},
+      {"Ñandú Ünal Ç", "Nandu Unal C"},  // letters code page 437 holds as they are
+      {"Łódź Şişli", "Lodz Sisli"},      // letters it lacks
+      {"“Büro” – Köln", "\"Buro\" - Koln"},
+      {"tab\tand\nline", "tab and line"},
+      {"e\u0301", "e"},
+      {"李 Wang", " Wang"},
+      {"李", ""},
+      {"☺\x07\x1B", ""},
+      {"bad\xC3", "bad"},
+  };
+  for (const auto& [utf8, plain] : cases) EXPECT_EQ(toPlainAscii(utf8), plain) << utf8;
+}
+
 TEST(Cp437Text, EveryUpperByteComesBackThroughUtf8) {
   for (int b = 128; b < 256; ++b) {
     std::string byte(1, static_cast<char>(b));

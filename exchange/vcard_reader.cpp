@@ -350,7 +350,7 @@ class VcardReader : public ContactReader {
     }
     Contact c = contactOf(card_);
     if (c.empty()) {
-      sink_.problem(card_.line, "empty card", "");
+      sink_.emptyRecord(card_.line, "empty card");
       return;
     }
     sink_.contact(c);
