@@ -290,6 +290,27 @@ TEST_F(AddressEntryTest, AFailedWriteKeepsTheLabelForAnotherTry) {
   EXPECT_EQ(indexFile().size(), 32u);
 }
 
+TEST_F(AddressEntryTest, NotSavedMeansTheLabelIsNotInTheFilesAndMayBeKeptIsSaid) {
+  AddressInput in;
+  app.type(in.keys());
+  // The label is written and flushed, its index entry cannot be made durable.
+  app.files().fail(FaultyFileSystem::Op::Flush, 61, "DECK.PND");
+  app.type("S");
+  EXPECT_EQ(app.text(21, 28, 34), "NOT SAVED: Disk is full (DECK.PND)") << app.dump();
+  EXPECT_EQ(app.text(22, 28, 22), std::string(22, ' '));
+  EXPECT_EQ(labelFile().size(), 320u);
+  EXPECT_EQ(indexFile().size(), 16u);
+  // Now the index cannot even be cut back: the user is told the label may stay.
+  app.type(" ");
+  app.files().fail(FaultyFileSystem::Op::Flush, 61, "DECK.PND", 0, -1);
+  app.type("S");
+  EXPECT_EQ(app.text(21, 28, 38), "FILING FAILED: Disk is full (DECK.PND)") << app.dump();
+  EXPECT_EQ(app.text(22, 28, 45), "The label may still have been kept in the set");
+  app.files().clearFaults();
+  app.type(" A");
+  ASSERT_TRUE(onFrontMenu(app));
+}
+
 TEST_F(AddressEntryTest, AFailedIndexWriteLeavesTheCountsAloneAndTheRetryFillsTheSameRecord) {
   AddressInput in;
   app.type(in.keys());

@@ -9,21 +9,71 @@
 
 namespace maildeck {
 
+namespace {
+
+// Cuts both files back to the records they held before a new label was
+// written, so that a filing reported as not saved leaves nothing for the next
+// opening to index. The index goes first: should the label file then fail, the
+// label is left with or without its entry, never an entry without its label.
+bool takeBack(Context& ctx) {
+  try {
+    ctx.files.index().truncate(ctx.state.indexCount);
+    ctx.files.index().flush();
+    ctx.files.labels().truncate(ctx.state.labelCount);
+    ctx.files.labels().flush();
+    return true;
+  } catch (const IoError&) {
+    return false;
+  }
+}
+
+// After a failed rewrite: the stored label and its entry written back as they
+// were read. What the label record holds then, read back when that failed.
+FilingLeft putBack(Context& ctx, const LabelRecord& before, const IndexRecord& entry,
+                   const LabelRecord& edited) {
+  RunState& st = ctx.state;
+  try {
+    ctx.files.writeLabel(st.currentRecord, before);
+    ctx.files.labels().flush();
+    ctx.files.writeIndex(st.currentPosition, entry);
+    ctx.files.index().flush();
+    return FilingLeft::AsItWas;
+  } catch (const IoError&) {
+  }
+  try {
+    LabelRecord now = ctx.files.readLabel(st.currentRecord);
+    if (now.bytes == before.bytes) return FilingLeft::AsItWas;
+    if (now.bytes == edited.bytes) return FilingLeft::AsEdited;
+  } catch (const IoError&) {
+  }
+  return FilingLeft::EitherWay;
+}
+
+}  // namespace
+
 void appendLabel(Context& ctx, const LabelRecord& label) {
   RunState& st = ctx.state;
-  if (st.labelCount >= kMaxRecords) throw LabelFileFull{};
+  if (st.labelCount >= kMaxRecords || st.indexCount >= kMaxRecords) throw LabelFileFull{};
   RecordNumber n(st.labelCount + 1);
+  // In a sound set the index has one entry per label record and this is n. A
+  // damaged one with more entries (duplicates) keeps all of them: the entry
+  // goes after its last.
+  RecordNumber position(st.indexCount + 1);
   // The label is durable before its index entry is written: a cut between the
   // two leaves a label the index lacks (which the next opening indexes), never
   // an entry pointing at a label that is not there.
-  ctx.files.writeLabel(n, label);
-  ctx.files.labels().flush();
-  ctx.files.writeIndex(n, indexEntryFor(label, n));
-  ctx.files.index().flush();
+  try {
+    ctx.files.writeLabel(n, label);
+    ctx.files.labels().flush();
+    ctx.files.writeIndex(position, indexEntryFor(label, n));
+    ctx.files.index().flush();
+  } catch (const IoError& e) {
+    throw FilingFailed{describe(e), takeBack(ctx) ? FilingLeft::NotSaved : FilingLeft::MaybeKept};
+  }
   st.currentRecord = n;
-  st.currentPosition = n;
+  st.currentPosition = position;
   st.labelCount = n.value();
-  st.indexCount = n.value();
+  st.indexCount = position.value();
 }
 
 void rewriteLabel(Context& ctx, const LabelRecord& label) {
@@ -31,19 +81,31 @@ void rewriteLabel(Context& ctx, const LabelRecord& label) {
   // Only a label that is in the files is written back; anything else would
   // overwrite the category names or grow a file past its last record.
   if (st.currentRecord > st.labelCount || st.currentPosition > st.indexCount ||
-      st.currentPosition == kHeaderRecord) {
+      st.currentRecord == kHeaderRecord || st.currentPosition == kHeaderRecord) {
     throw IoError(ioerr::kBadRecordNumber, "",
                   "no stored label at record " + std::to_string(st.currentRecord.value()) +
                       ", index position " + std::to_string(st.currentPosition.value()));
   }
-  // Read first: a failed read then leaves both files as they were.
-  IndexRecord entry = ctx.files.readIndex(st.currentPosition);
+  // Read first: a failed read then leaves both files as they were, and what
+  // was read is what a failed write puts back.
+  LabelRecord before;
+  IndexRecord entry;
+  try {
+    before = ctx.files.readLabel(st.currentRecord);
+    entry = ctx.files.readIndex(st.currentPosition);
+  } catch (const IoError& e) {
+    throw FilingFailed{describe(e), FilingLeft::AsItWas};
+  }
   IndexRecord fresh = indexEntryFor(label, st.currentRecord);
   fresh.setByte(13, entry.byteAt(13));
-  ctx.files.writeLabel(st.currentRecord, label);
-  ctx.files.labels().flush();
-  ctx.files.writeIndex(st.currentPosition, fresh);
-  ctx.files.index().flush();
+  try {
+    ctx.files.writeLabel(st.currentRecord, label);
+    ctx.files.labels().flush();
+    ctx.files.writeIndex(st.currentPosition, fresh);
+    ctx.files.index().flush();
+  } catch (const IoError& e) {
+    throw FilingFailed{describe(e), putBack(ctx, before, entry, label)};
+  }
   st.labelCount = ctx.files.labelRecordCount();
   st.indexCount = ctx.files.indexRecordCount();
 }
@@ -59,17 +121,35 @@ void savedNotice(Context& ctx) {
 
 namespace {
 
-void reportFilingFailure(Context& ctx, const std::string& why) {
+// The first line says whether the label was saved, the second what the files
+// hold where that is not plain from the first.
+void reportFilingFailure(Context& ctx, const std::string& headline, const std::string& state) {
   Screen& s = ctx.screen();
   errorTone(ctx);
   useText(ctx);
   clearBox(s, 21, 23, 25, 79);
-  std::string line = "NOT SAVED: " + why;
-  if (line.size() > 52) line.resize(52);
-  printAt(s, 21, 28, line);
+  printAt(s, 21, 28, headline.substr(0, 52));
+  printAt(s, 22, 28, state);
   printAt(s, 23, 28, "Press a key to continue");
   waitAnyKey(ctx);
   clearBox(s, 21, 23, 25, 79);
+}
+
+void reportFilingFailure(Context& ctx, const FilingFailed& f) {
+  switch (f.left) {
+    case FilingLeft::NotSaved:
+      return reportFilingFailure(ctx, "NOT SAVED: " + f.why, "");
+    case FilingLeft::MaybeKept:
+      return reportFilingFailure(ctx, "FILING FAILED: " + f.why,
+                                 "The label may still have been kept in the set");
+    case FilingLeft::AsItWas:
+      return reportFilingFailure(ctx, "NOT SAVED: " + f.why, "The stored label is as it was");
+    case FilingLeft::AsEdited:
+      return reportFilingFailure(ctx, "FILING FAILED: " + f.why, "The stored label is as edited");
+    case FilingLeft::EitherWay:
+      return reportFilingFailure(ctx, "FILING FAILED: " + f.why,
+                                 "The stored label may be as it was or as edited");
+  }
 }
 
 }  // namespace
@@ -78,10 +158,12 @@ bool writeOrReport(Context& ctx, const std::function<void()>& write) {
   try {
     write();
     return true;
+  } catch (const FilingFailed& f) {
+    reportFilingFailure(ctx, f);
   } catch (const IoError& e) {
-    reportFilingFailure(ctx, describe(e));
+    reportFilingFailure(ctx, "NOT SAVED: " + describe(e), "");
   } catch (const LabelFileFull&) {
-    reportFilingFailure(ctx, "Label file is full");
+    reportFilingFailure(ctx, "NOT SAVED: Label file is full", "");
   }
   return false;
 }

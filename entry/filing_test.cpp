@@ -6,6 +6,15 @@
 
 #include "testing/flow_fixture.h"
 #include "testing/memory_files.h"
+#include "entry/entry_test_util.h"
+
+namespace maildeck {
+// For failure messages: the state by its name.
+void PrintTo(FilingLeft left, std::ostream* out) {
+  static const char* const kNames[] = {"NotSaved", "MaybeKept", "AsItWas", "AsEdited", "EitherWay"};
+  *out << kNames[static_cast<int>(left)];
+}
+}  // namespace maildeck
 
 namespace maildeck::testing {
 namespace {
@@ -39,7 +48,7 @@ TEST(AppendLabel, RefusesALabelBeyondTheLastRecordNumber) {
 TEST(AppendLabel, AFailedFlushLeavesTheCountsAsTheyWere) {
   FlowFixture f;
   f.fs.fail(FaultyFileSystem::Op::Flush, 61, "DECK.PND");
-  EXPECT_THROW(appendLabel(f.ctx, LabelRecord{}), IoError);
+  EXPECT_THROW(appendLabel(f.ctx, LabelRecord{}), FilingFailed);
   EXPECT_EQ(f.state.labelCount, 1);
   EXPECT_EQ(f.state.indexCount, 1);
   appendLabel(f.ctx, LabelRecord{});
@@ -100,12 +109,110 @@ TEST(AppendLabel, APowerCutAtAnyPointLeavesAConsistentSetAndKeepsSavedLabels) {
       try {
         appendLabel(f.ctx, titled("SECOND"));
         saved = true;
-      } catch (const IoError&) {
+      } catch (const FilingFailed& failed) {
+        // With the power off nothing can be taken back.
+        EXPECT_EQ(failed.left, FilingLeft::MaybeKept);
       }
       expectConsistentAfterReopen(
           f, saved, "disk " + std::to_string(static_cast<int>(disk)) + ", cut " + std::to_string(cut));
     }
   }
+}
+
+// A fault to inject: the operation fails on the file after `skip` good ones,
+// `times` times (-1: for ever, so that taking back or putting back fails too).
+struct Fault {
+  FaultyFileSystem::Op op;
+  const char* file;
+  int skip = 0;
+  int times = 1;
+};
+
+void inject(FlowFixture& f, const std::vector<Fault>& faults) {
+  for (const Fault& x : faults) f.fs.fail(x.op, ioerr::kDiskFull, x.file, x.skip, x.times);
+}
+
+using Op = FaultyFileSystem::Op;
+
+// The titles of the labels that the set, opened again, shows.
+std::vector<std::string> titlesAfterReopen(FlowFixture& f) {
+  f.fs.clearFaults();
+  f.reopen();
+  std::vector<std::string> titles;
+  for (int p = 2; p <= f.state.indexCount; ++p) {
+    std::optional<RecordNumber> r = f.files.readIndex(RecordNumber(p)).recordNumber();
+    if (r) titles.push_back(rtrim(f.files.readLabel(*r).get(LabelRecord::kTitle)));
+  }
+  return titles;
+}
+
+TEST(AppendLabel, AFailedWriteOrFlushLeavesTheFilesAsTheMessageSays) {
+  struct Case {
+    const char* what;
+    std::vector<Fault> faults;
+    FilingLeft left;
+  } cases[] = {
+      {"label write", {{Op::Write, "DECK.PPU"}}, FilingLeft::NotSaved},
+      {"label flush", {{Op::Flush, "DECK.PPU"}}, FilingLeft::NotSaved},
+      {"index write", {{Op::Write, "DECK.PND"}}, FilingLeft::NotSaved},
+      {"index flush", {{Op::Flush, "DECK.PND"}}, FilingLeft::NotSaved},
+      // Cutting a file back is a write to it, and its flush a flush.
+      {"index write, then the index cannot be cut", {{Op::Write, "DECK.PND", 0, -1}},
+       FilingLeft::MaybeKept},
+      {"index flush, then the label file cannot be cut",
+       {{Op::Flush, "DECK.PND"}, {Op::Write, "DECK.PPU", 1, -1}}, FilingLeft::MaybeKept},
+      {"label flush, for ever", {{Op::Flush, "DECK.PPU", 0, -1}}, FilingLeft::MaybeKept},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FlowFixture f;
+    appendLabel(f.ctx, titled("FIRST"));
+    const std::string ppu = f.dir.bytes("DECK.PPU");
+    const std::string pnd = f.dir.bytes("DECK.PND");
+    inject(f, c.faults);
+    try {
+      appendLabel(f.ctx, titled("SECOND"));
+      ADD_FAILURE() << "the filing went through";
+      continue;
+    } catch (const FilingFailed& failed) {
+      EXPECT_EQ(failed.left, c.left);
+      EXPECT_NE(failed.why.find("Disk is full"), std::string::npos) << failed.why;
+    }
+    EXPECT_EQ(f.state.labelCount, 2);
+    EXPECT_EQ(f.state.indexCount, 2);
+    if (c.left == FilingLeft::NotSaved) {
+      EXPECT_EQ(f.dir.bytes("DECK.PPU"), ppu);
+      EXPECT_EQ(f.dir.bytes("DECK.PND"), pnd);
+      EXPECT_EQ(titlesAfterReopen(f), std::vector<std::string>{"FIRST"});
+    } else {
+      // Whatever was kept, filing again once the disk works fills the same
+      // record and entry: the label is there once.
+      f.fs.clearFaults();
+      appendLabel(f.ctx, titled("SECOND"));
+      EXPECT_EQ(titlesAfterReopen(f), (std::vector<std::string>{"FIRST", "SECOND"}));
+    }
+  }
+}
+
+TEST(AppendLabel, AnIndexLongerThanTheLabelFileGetsTheEntryAtItsEnd) {
+  // An index with a duplicate entry: two entries for record 2.
+  FlowFixture f;
+  appendLabel(f.ctx, titled("FIRST"));
+  f.files.writeIndex(RecordNumber(3), indexEntryFor(titled("FIRST"), RecordNumber(2)));
+  f.reopen();
+  ASSERT_EQ(f.state.labelCount, 2);
+  ASSERT_EQ(f.state.indexCount, 3);
+  const std::string entries = f.dir.bytes("DECK.PND");
+  appendLabel(f.ctx, titled("SECOND"));
+  EXPECT_EQ(f.dir.bytes("DECK.PND").substr(0, 48), entries);
+  EXPECT_EQ(recordOf(f.dir.bytes("DECK.PND"), 16, 4),
+            indexEntryFor(titled("SECOND"), RecordNumber(3)).get(IndexRecord::kTitle) +
+                std::string("L\0\x03\0", 4));
+  EXPECT_EQ(f.state.currentRecord, 3);
+  EXPECT_EQ(f.state.currentPosition, 4);
+  EXPECT_EQ(f.state.labelCount, 3);
+  EXPECT_EQ(f.state.indexCount, 4);
+  EXPECT_EQ(titlesAfterReopen(f), (std::vector<std::string>{"FIRST", "FIRST", "SECOND"}));
 }
 
 TEST(AppendLabel, TheLabelIsDurableBeforeItsIndexEntryIsWritten) {
@@ -197,8 +304,75 @@ TEST(RewriteLabel, AFailedIndexReadWritesNeitherFile) {
   appendLabel(f.ctx, titled("ONE"));
   std::string ppu = f.dir.bytes("DECK.PPU");
   f.fs.fail(FaultyFileSystem::Op::Read, 57, "DECK.PND");
-  EXPECT_THROW(rewriteLabel(f.ctx, titled("NEW")), IoError);
+  try {
+    rewriteLabel(f.ctx, titled("NEW"));
+    ADD_FAILURE() << "the rewrite went through";
+  } catch (const FilingFailed& failed) {
+    EXPECT_EQ(failed.left, FilingLeft::AsItWas);
+    EXPECT_NE(failed.why.find("DECK.PND"), std::string::npos) << failed.why;
+  }
   EXPECT_EQ(f.dir.bytes("DECK.PPU"), ppu);
+}
+
+}  // namespace
+}  // namespace maildeck::testing
+
+namespace maildeck::testing {
+namespace {
+
+TEST(RewriteLabel, AFailedWriteOrFlushLeavesTheRecordAsTheMessageSays) {
+  struct Case {
+    const char* what;
+    std::vector<Fault> faults;
+    FilingLeft left;
+  } cases[] = {
+      {"label write", {{Op::Write, "DECK.PPU"}}, FilingLeft::AsItWas},
+      {"label flush", {{Op::Flush, "DECK.PPU"}}, FilingLeft::AsItWas},
+      {"index write", {{Op::Write, "DECK.PND"}}, FilingLeft::AsItWas},
+      {"index flush", {{Op::Flush, "DECK.PND"}}, FilingLeft::AsItWas},
+      // The label goes back, its entry cannot: the record is as it was.
+      {"index write, for ever", {{Op::Write, "DECK.PND", 0, -1}}, FilingLeft::AsItWas},
+      {"index write, then the label cannot be put back",
+       {{Op::Write, "DECK.PND"}, {Op::Write, "DECK.PPU", 1, -1}}, FilingLeft::AsEdited},
+      {"label flush for ever, and the record cannot be read back",
+       {{Op::Flush, "DECK.PPU", 0, -1}, {Op::Write, "DECK.PPU", 1, -1}, {Op::Read, "DECK.PPU", 1}},
+       FilingLeft::EitherWay},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FlowFixture f;
+    appendLabel(f.ctx, titled("FIRST"));
+    appendLabel(f.ctx, titled("OTHER"));
+    f.state.currentRecord = RecordNumber(2);
+    f.state.currentPosition = RecordNumber(2);
+    const std::string ppu = f.dir.bytes("DECK.PPU");
+    const std::string pnd = f.dir.bytes("DECK.PND");
+    const LabelRecord edited = titled("EDITED");
+    inject(f, c.faults);
+    try {
+      rewriteLabel(f.ctx, edited);
+      ADD_FAILURE() << "the rewrite went through";
+      continue;
+    } catch (const FilingFailed& failed) {
+      EXPECT_EQ(failed.left, c.left);
+    }
+    f.fs.clearFaults();
+    std::string record = recordOf(f.dir.bytes("DECK.PPU"), 320, 2);
+    std::string editedBytes(edited.bytes.begin(), edited.bytes.end());
+    switch (c.left) {
+      case FilingLeft::AsItWas:
+        EXPECT_EQ(f.dir.bytes("DECK.PPU"), ppu);
+        if (c.faults.size() == 1 && c.faults[0].times == 1) EXPECT_EQ(f.dir.bytes("DECK.PND"), pnd);
+        break;
+      case FilingLeft::AsEdited:
+        EXPECT_EQ(record, editedBytes);
+        break;
+      default:
+        EXPECT_TRUE(record == editedBytes || record == recordOf(ppu, 320, 2));
+    }
+    // The other label is never touched.
+    EXPECT_EQ(recordOf(f.dir.bytes("DECK.PPU"), 320, 3), recordOf(ppu, 320, 3));
+  }
 }
 
 }  // namespace

@@ -59,6 +59,19 @@ TEST_F(StoredEditTest, AddressFiledInPlaceGetsTheSevenLetterTitle) {
   EXPECT_EQ(f.text(21, 28, 33), std::string(33, ' '));  // the menu is cleared
 }
 
+TEST_F(StoredEditTest, AFailedFilingInPlaceSaysTheStoredLabelIsAsItWas) {
+  LabelRecord stored = store(addressLabel());
+  const std::string before = f.dir.bytes("DECK.PPU");
+  f.type("5");
+  f.press(kF4);
+  f.type("Suite 9\r\r1");
+  f.fs.fail(FaultyFileSystem::Op::Flush, 61, "DECK.PPU");
+  EXPECT_THROW(editAddressLabel(f.ctx, stored), ScriptExhausted);
+  EXPECT_EQ(f.text(21, 28, 34), "NOT SAVED: Disk is full (DECK.PPU)");
+  EXPECT_EQ(f.text(22, 28, 29), "The stored label is as it was");
+  EXPECT_EQ(f.dir.bytes("DECK.PPU"), before);
+}
+
 TEST_F(StoredEditTest, AddressMenuKeys) {
   LabelRecord stored = store(addressLabel());
   std::string before = labelBytes(2);
