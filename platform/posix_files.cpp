@@ -1,5 +1,6 @@
 #include "platform/posix_files.h"
 #include "platform/ascii.h"
+#include "platform/posix_io.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -92,49 +93,10 @@ int errorNumberFromErrno(int err) {
 
 namespace {
 
-[[noreturn]] void fail(int err, const std::string& path, const char* op) {
-  int number = errorNumberFromErrno(err);
-  throw IoError(number, path, std::string(op) + " " + path + ": " + std::strerror(err));
-}
-
 void checkRecordNumber(int n, const std::string& path) {
   if (n < 1) {
     throw IoError(ioerr::kBadRecordNumber, path,
                   "record " + std::to_string(n) + " of " + path + ": no such record number");
-  }
-}
-
-// The folder a path lies in, for flushing its entries.
-std::string folderOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// Makes the folder's entries (files created, renamed or removed) durable.
-void flushFolder(const std::string& path) {
-  std::string folder = folderOf(path);
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) fail(errno, folder, "flushing");
-  // Some file systems cannot flush a folder; they keep no other promise either.
-  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
-    int err = errno;
-    ::close(fd);
-    fail(err, folder, "flushing");
-  }
-  ::close(fd);
-}
-
-void writeAll(int fd, std::string_view content, const std::string& path) {
-  size_t done = 0;
-  while (done < content.size()) {
-    ssize_t put = ::write(fd, content.data() + done, content.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      fail(errno, path, "writing");
-    }
-    done += static_cast<size_t>(put);
   }
 }
 

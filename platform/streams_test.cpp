@@ -48,6 +48,45 @@ TEST(ByteSinkFile, ReplacesTheFileALinkNamesAndKeepsItsPermissions) {
   EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"latest.csv", "list.csv"}));
 }
 
+TEST(ByteSinkFile, ANewFileGetsThePermissionsTheUmaskLeaves) {
+  testing::TempDir dir;
+  for (mode_t mask : {mode_t{077}, mode_t{022}, mode_t{0}}) {
+    SCOPED_TRACE(::testing::Message() << "umask " << std::oct << mask);
+    std::string file = (dir.path() / "new.csv").string();
+    fs::remove(file);
+    mode_t old = ::umask(mask);
+    writeThrough(file, "rows\n");
+    ::umask(old);
+    struct stat st;
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask);
+  }
+}
+
+// A partial file that an export cut short (killed, say) left behind goes with
+// the next export of that name; one that a running export holds stays.
+TEST(ByteSinkFile, PartialFilesLeftBehindAreRemovedButNotOnesInUse) {
+  testing::TempDir dir;
+  std::string file = (dir.path() / "list.csv").string();
+  dir.write("list.csv.partial-4711", "half a file");
+  dir.write("list.csv.partial-Ab3xYz", "half a file from an older export");
+  dir.write("list.csv.partial notes", "not a partial file");
+  dir.write("other.csv.partial-4711", "another file's");
+  std::unique_ptr<ByteSink> running = openByteSink(file);
+  running->write("first\n");
+  std::vector<std::string> names = namesIn(dir.path());
+  EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                          [](const std::string& n) { return n.starts_with("list.csv.partial-"); }),
+            1)
+      << ::testing::PrintToString(names);
+  writeThrough(file, "second\n");  // the running export's file stays
+  running->commit();
+  EXPECT_EQ(dir.bytes("list.csv"), "first\n");
+  EXPECT_EQ(namesIn(dir.path()),
+            (std::vector<std::string>{"list.csv", "list.csv.partial notes",
+                                      "other.csv.partial-4711"}));
+}
+
 TEST(ByteSinkFile, ANamedPipeIsWrittenIntoNotReplaced) {
   testing::TempDir dir;
   std::string pipe = (dir.path() / "to-merge").string();

@@ -1,0 +1,54 @@
+#include "platform/posix_io.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/files.h"
+#include "platform/posix_files.h"
+
+namespace maildeck {
+
+void fail(int err, const std::string& path, const char* op) {
+  throw IoError(errorNumberFromErrno(err), path,
+                std::string(op) + " " + path + ": " + std::strerror(err));
+}
+
+void writeAll(int fd, std::string_view bytes, const std::string& path) {
+  while (!bytes.empty()) {
+    ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      fail(errno, path, "writing");
+    }
+    bytes.remove_prefix(static_cast<size_t>(put));
+  }
+}
+
+namespace {
+
+std::string folderOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+void flushFolder(const std::string& path) {
+  std::string folder = folderOf(path);
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) fail(errno, folder, "flushing");
+  // Some file systems cannot flush a folder; they keep no other promise either.
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+    int err = errno;
+    ::close(fd);
+    fail(err, folder, "flushing");
+  }
+  ::close(fd);
+}
+
+}  // namespace maildeck
