@@ -8,6 +8,7 @@
 
 #include "data/record.h"
 #include "exchange/text.h"
+#include "exchange/vcard_values.h"
 #include "platform/ascii.h"
 
 namespace maildeck {
@@ -16,93 +17,6 @@ namespace {
 
 bool startsWithNoCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && equalsIgnoringCase(s.substr(0, prefix.size()), prefix);
-}
-
-// Splits at `sep` where it stands outside double quotes.
-std::vector<std::string_view> splitOutsideQuotes(std::string_view s, char sep) {
-  std::vector<std::string_view> out;
-  bool quoted = false;
-  size_t start = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '"') quoted = !quoted;
-    if (s[i] == sep && !quoted) {
-      out.push_back(s.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  out.push_back(s.substr(start));
-  return out;
-}
-
-// Splits at `sep` where it is not escaped with a backslash, and undoes the
-// escapes of each part.
-std::vector<std::string> splitEscaped(std::string_view s, char sep) {
-  std::vector<std::string> out(1);
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (c == '\\' && i + 1 < s.size()) {
-      char n = s[++i];
-      if (n == 'n' || n == 'N') {
-        out.back() += '\n';
-      } else if (n == '\\' || n == ',' || n == ';' || n == ':') {
-        out.back() += n;
-      } else {
-        out.back() += '\\';
-        out.back() += n;
-      }
-    } else if (c == sep) {
-      out.emplace_back();
-    } else {
-      out.back() += c;
-    }
-  }
-  return out;
-}
-
-std::string unescaped(std::string_view s) { return splitEscaped(s, '\0').front(); }
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-std::string quotedPrintable(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '=' && i + 2 < s.size()) {
-      int hi = hexValue(s[i + 1]);
-      int lo = hexValue(s[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-        continue;
-      }
-    }
-    out += s[i];
-  }
-  return out;
-}
-
-// Windows-1252 bytes 0x80-0x9F; ISO-8859-1 has control codes there.
-constexpr char32_t kWindows1252[32] = {
-    U'€', U'?', U'‚', U'ƒ', U'„', U'…', U'†', U'‡', U'ˆ', U'‰', U'Š', U'‹', U'Œ', U'?', U'Ž', U'?',
-    U'?', U'‘', U'’', U'“', U'”', U'•', U'–', U'—', U'˜', U'™', U'š', U'›', U'œ', U'?', U'ž', U'Ÿ'};
-
-std::string fromSingleByte(std::string_view s) {
-  std::string out;
-  for (char ch : s) {
-    auto b = static_cast<uint8_t>(ch);
-    if (b < 0x80) {
-      out += ch;
-    } else if (b < 0xA0) {
-      appendUtf8(out, kWindows1252[b - 0x80]);
-    } else {
-      appendUtf8(out, b);
-    }
-  }
-  return out;
 }
 
 struct Param {
@@ -144,14 +58,6 @@ struct Card {
   int badLine = 0;
   size_t bytes = 0;
 };
-
-std::string telephone(std::string_view value) {
-  std::string v = trimmed(unescaped(value));
-  if (startsWithNoCase(v, "TEL:")) v = v.substr(4);
-  size_t ext = upperCase(v).find(";EXT=");
-  if (ext != std::string::npos) v = v.substr(0, ext) + " x" + v.substr(ext + 5);
-  return v;
-}
 
 class VcardReader : public ContactReader {
  public:
@@ -359,104 +265,26 @@ class VcardReader : public ContactReader {
   static Contact contactOf(const Card& card) {
     Contact c;
     c.line = card.line;
-    const Property* n = nullptr;
-    const Property* fn = nullptr;
-    const Property* org = nullptr;
-    const Property* label = nullptr;
-    const Property* title = nullptr;
-    std::vector<const Property*> adrs, tels;
-    bool isOrg = false;
-    for (const Property& p : card.props) {
-      const std::string& k = p.name;
-      if (k == "N" && !n)
-        n = &p;
-      else if (k == "FN" && !fn)
-        fn = &p;
-      else if (k == "ORG" && !org)
-        org = &p;
-      else if (k == "LABEL" && !label)
-        label = &p;
-      else if (k == "X-MAILDECK-TITLE")
-        title = &p;
-      else if (k == "ADR")
-        adrs.push_back(&p);
-      else if (k == "TEL")
-        tels.push_back(&p);
-      else if (k == "KIND" || k == "X-ADDRESSBOOKSERVER-KIND")
-        isOrg = upperCase(trimmed(p.value)) == "ORG" || upperCase(trimmed(p.value)) == "GROUP";
-    }
-    if (title) {
+    // A card the export wrote for a free-style label carries its title.
+    if (const Property* title = last(card, "X-MAILDECK-TITLE")) {
       c.kind = Contact::Kind::FreeStyle;
       c.title = rtrim(unescaped(title->value));
-      if (label) setFreeStyleLines(c, unescaped(label->value));
+      if (const Property* label = first(card, "LABEL")) setFreeStyleLines(c, unescaped(label->value));
     } else {
-      if (n) {
-        std::vector<std::string> parts = splitEscaped(n->value, ';');
-        parts.resize(5);
-        c.lastName = trimmed(parts[0]);
-        c.firstName = trimmed(parts[1]);
-        c.initial = trimmed(splitEscaped(parts[2], ',').front());
-      }
-      std::string company;
-      if (org) {
-        std::vector<std::string> units = splitEscaped(org->value, ';');
-        company = trimmed(units[0]);
-        for (size_t i = 1; i < units.size(); ++i) {
-          if (!trimmed(units[i]).empty()) ++c.unused;
-        }
-      }
-      std::string full = fn ? trimmed(unescaped(fn->value)) : "";
-      if (isOrg && company.empty()) company = full;
-      c.company = company;
-      if (c.firstName.empty() && c.lastName.empty() && !isOrg && full != company) {
-        addFullName(c, full);
-      }
-      std::stable_partition(adrs.begin(), adrs.end(),
-                            [](const Property* p) { return p->preferred(); });
-      for (size_t i = 0; i < adrs.size(); ++i) {
-        if (i > 0) {
-          ++c.unused;
-          continue;
-        }
-        std::vector<std::string> parts = splitEscaped(adrs[i]->value, ';');
-        parts.resize(7);
-        addStreet(c, parts[2]);
-        for (const std::string& extra : {parts[1], parts[0]}) {
-          std::string e = trimmed(extra);
-          if (e.empty()) continue;
-          if (c.address1.empty()) {
-            c.address1 = e;
-          } else if (c.address2.empty()) {
-            c.address2 = e;
-          } else {
-            ++c.unused;
-          }
-        }
-        c.city = trimmed(parts[3]);
-        c.state = trimmed(parts[4]);
-        c.zipCode = trimmed(parts[5]);
-        if (!trimmed(parts[6]).empty()) ++c.unused;
+      nameOf(card, c);
+      if (std::vector<const Property*> adrs = all(card, "ADR"); !adrs.empty()) {
+        std::stable_partition(adrs.begin(), adrs.end(),
+                              [](const Property* p) { return p->preferred(); });
+        addressOf(*adrs[0], c);
+        c.unused += static_cast<int>(adrs.size()) - 1;
       }
     }
-    // Numbers the export wrote say which field they came from.
-    std::vector<const Property*> others;
-    for (const Property* t : tels) {
-      std::string field = upperCase(t->param("X-MAILDECK-FIELD"));
-      if (field == "PHONE1" && c.phone1.empty()) {
-        c.phone1 = telephone(t->value);
-      } else if (field == "PHONE2" && c.phone2.empty()) {
-        c.phone2 = telephone(t->value);
-      } else {
-        others.push_back(t);
-      }
-    }
-    std::stable_partition(others.begin(), others.end(),
-                          [](const Property* p) { return p->preferred(); });
-    for (const Property* t : others) addPhone(c, telephone(t->value));
+    phonesOf(card, c);
     for (const Property& p : card.props) {
-      if (p.name == "X-MAILDECK-DATE1") c.date1 = trimmed(unescaped(p.value));
-      if (p.name == "X-MAILDECK-DATE2") c.date2 = trimmed(unescaped(p.value));
-      if (p.name == "X-MAILDECK-ASSOCIATE") c.associate = trimmed(unescaped(p.value));
+      const std::string& k = p.name;
+      if (k == "X-MAILDECK-DATE1") c.date1 = trimmed(unescaped(p.value));
+      if (k == "X-MAILDECK-DATE2") c.date2 = trimmed(unescaped(p.value));
+      if (k == "X-MAILDECK-ASSOCIATE") c.associate = trimmed(unescaped(p.value));
     }
     for (const Property& p : card.props) {
       const std::string& k = p.name;
@@ -476,6 +304,101 @@ class VcardReader : public ContactReader {
       }
     }
     return c;
+  }
+
+  static const Property* first(const Card& card, std::string_view name) {
+    for (const Property& p : card.props) {
+      if (p.name == name) return &p;
+    }
+    return nullptr;
+  }
+  static const Property* last(const Card& card, std::string_view name) {
+    const Property* found = nullptr;
+    for (const Property& p : card.props) {
+      if (p.name == name) found = &p;
+    }
+    return found;
+  }
+  static std::vector<const Property*> all(const Card& card, std::string_view name) {
+    std::vector<const Property*> found;
+    for (const Property& p : card.props) {
+      if (p.name == name) found.push_back(&p);
+    }
+    return found;
+  }
+
+  // The name from N, else from FN; the company from ORG, or from FN for a
+  // card that stands for an organisation.
+  static void nameOf(const Card& card, Contact& c) {
+    if (const Property* n = first(card, "N")) {
+      std::vector<std::string> parts = splitEscaped(n->value, ';');
+      parts.resize(5);
+      c.lastName = trimmed(parts[0]);
+      c.firstName = trimmed(parts[1]);
+      c.initial = trimmed(splitEscaped(parts[2], ',').front());
+    }
+    if (const Property* org = first(card, "ORG")) {
+      std::vector<std::string> units = splitEscaped(org->value, ';');
+      c.company = trimmed(units[0]);
+      for (size_t i = 1; i < units.size(); ++i) {
+        if (!trimmed(units[i]).empty()) ++c.unused;
+      }
+    }
+    bool isOrg = false;
+    for (const char* kind : {"KIND", "X-ADDRESSBOOKSERVER-KIND"}) {
+      if (const Property* k = last(card, kind)) {
+        std::string v = upperCase(trimmed(k->value));
+        isOrg = v == "ORG" || v == "GROUP";
+      }
+    }
+    const Property* fn = first(card, "FN");
+    std::string full = fn ? trimmed(unescaped(fn->value)) : "";
+    if (isOrg && c.company.empty()) c.company = full;
+    if (c.firstName.empty() && c.lastName.empty() && !isOrg && full != c.company) {
+      addFullName(c, full);
+    }
+  }
+
+  // ADR: post office box; extended address; street; city; region; postal
+  // code; country.
+  static void addressOf(const Property& adr, Contact& c) {
+    std::vector<std::string> parts = splitEscaped(adr.value, ';');
+    parts.resize(7);
+    addStreet(c, parts[2]);
+    for (const std::string& extra : {parts[1], parts[0]}) {
+      std::string e = trimmed(extra);
+      if (e.empty()) continue;
+      if (c.address1.empty()) {
+        c.address1 = e;
+      } else if (c.address2.empty()) {
+        c.address2 = e;
+      } else {
+        ++c.unused;
+      }
+    }
+    c.city = trimmed(parts[3]);
+    c.state = trimmed(parts[4]);
+    c.zipCode = trimmed(parts[5]);
+    if (!trimmed(parts[6]).empty()) ++c.unused;
+  }
+
+  // Numbers the export wrote say which field they came from; the others fill
+  // the free fields, preferred ones first.
+  static void phonesOf(const Card& card, Contact& c) {
+    std::vector<const Property*> others;
+    for (const Property* t : all(card, "TEL")) {
+      std::string field = upperCase(t->param("X-MAILDECK-FIELD"));
+      if (field == "PHONE1" && c.phone1.empty()) {
+        c.phone1 = telephone(t->value);
+      } else if (field == "PHONE2" && c.phone2.empty()) {
+        c.phone2 = telephone(t->value);
+      } else {
+        others.push_back(t);
+      }
+    }
+    std::stable_partition(others.begin(), others.end(),
+                          [](const Property* p) { return p->preferred(); });
+    for (const Property* t : others) addPhone(c, telephone(t->value));
   }
 
   ContactSink& sink_;
