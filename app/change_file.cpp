@@ -32,8 +32,9 @@ class ChangeFile {
   // After a recovery that did not repeat its operation: where the flow goes,
   // or nothing for the name prompt again.
   std::optional<Destination> after(Recovery how);
-  // Opens the set of baseName; nothing when the name prompt is to come again.
-  std::optional<Destination> open();
+  // Opens the set of that name in place of the one in use; nothing when the
+  // name prompt is to come again, with the set in use still open.
+  std::optional<Destination> open(const std::string& name);
   Destination opened();
 
   Context& ctx_;
@@ -67,9 +68,7 @@ Destination ChangeFile::run() {
         continue;
       }
     }
-    ctx_.files.close();
-    ctx_.state.baseName = newName;
-    if (std::optional<Destination> to = open()) return *to;
+    if (std::optional<Destination> to = open(newName)) return *to;
   }
 }
 
@@ -112,7 +111,7 @@ std::optional<Destination> ChangeFile::after(Recovery how) {
   switch (how) {
     case Recovery::ReopenSet:
       ctx_.files.close();
-      return open();
+      return open(oldName_);
     case Recovery::NewName:
       return std::nullopt;
     default:
@@ -120,20 +119,30 @@ std::optional<Destination> ChangeFile::after(Recovery how) {
   }
 }
 
-std::optional<Destination> ChangeFile::open() {
+std::optional<Destination> ChangeFile::open(const std::string& name) {
+  // The set in use stays open, and locked, until the new one is: should the
+  // new one be refused, the old one is still there to go back to and no other
+  // program can have taken it meanwhile. Only the set in use itself, whose lock
+  // this program holds, is closed before it is opened again.
+  if (ctx_.fs.sameFile(FileSet::labelFileName(name), FileSet::labelFileName(ctx_.state.baseName))) {
+    ctx_.files.close();
+  }
+  FileSet files;
+  RunState state = ctx_.state;
+  state.baseName = name;
   Opening opening;
   try {
-    opening = openSetUnderRecovery(ctx_);
+    opening = openSetUnderRecovery(ctx_, files, state);
   } catch (const SetRefused& e) {
     showSetRefused(ctx_, e.screenText());
     opening = Opening::NewName;
   }
   switch (opening) {
     case Opening::Opened:
+      ctx_.files = std::move(files);  // the set in use closes here
+      ctx_.state = state;
       return opened();
     case Opening::NewName:
-      // The set named never opened; the one to go back to is the old one.
-      ctx_.state.baseName = oldName_;
       return std::nullopt;
     default:
       return Destination::quit();

@@ -15,8 +15,8 @@ enum class ChangeFrom {
 };
 
 // Lists the label file sets of the current folder, asks for the name of a set,
-// closes the current one and opens (or creates) the one named, with the
-// disk-error recovery in force. Ends at the front menu, or quits. Started at
+// opens (or creates) and locks the one named, with the disk-error recovery in
+// force, and only then closes the current one. Ends at the front menu, or quits. Started at
 // start-up, Esc at the name prompt quits, since there is no set to go back to.
 Destination changeLabelFile(Context& ctx, ChangeFrom from = ChangeFrom::FrontMenu);
 

@@ -223,6 +223,31 @@ TEST(ChangeFile, ASetWhoseFilesAreLinkedIsRefusedNamingThemAndTheOldSetStays) {
   EXPECT_FALSE(app.dir().exists("LINKED.RET"));
 }
 
+TEST(ChangeFile, TheSetInUseStaysLockedUntilTheNewOneIsOpen) {
+  TestApp app;
+  PosixFileSystem otherFs(app.dir().path().string());
+  FileSet held;
+  RunState heldState;
+  heldState.baseName = "OTHER";
+  openFileSet(otherFs, held, heldState);
+  app.start();
+  app.type("6other\r");
+  ASSERT_EQ(app.text(23, 14, 43), "That file set is in use by another MAILDECK");
+  // While the refusal is on show a third program tries DECK: it is still held.
+  FileSet third;
+  RunState thirdState;
+  EXPECT_THROW(openFileSet(otherFs, third, thirdState), FileSetInUse);
+  app.type(" \x1b");
+  ASSERT_TRUE(testing::onFrontMenu(app)) << app.dump();
+  EXPECT_EQ(testing::currentFileShown(app), "DECK");
+  // Once a new set is open, the old one is let go.
+  held.close();
+  app.type("6other\r");
+  ASSERT_EQ(testing::currentFileShown(app), "OTHER");
+  openFileSet(otherFs, third, thirdState);
+  EXPECT_TRUE(third.isOpen());
+}
+
 TEST(ChangeFile, TheNameTestKeepsAnExistingFileOfThatName) {
   TestApp app;
   app.dir().write("KEEP", "nothing here may go");

@@ -113,16 +113,18 @@ void underRecovery(Context& ctx, const std::function<void()>& op) {
   }
 }
 
-Opening openSetUnderRecovery(Context& ctx) {
+Opening openSetUnderRecovery(Context& ctx) { return openSetUnderRecovery(ctx, ctx.files, ctx.state); }
+
+Opening openSetUnderRecovery(Context& ctx, FileSet& files, RunState& state) {
   for (;;) {
     try {
-      openFileSet(ctx.fs, ctx.files, ctx.state,
+      openFileSet(ctx.fs, files, state,
                   [&](const std::function<void()>& step) { underRecovery(ctx, step); });
       return Opening::Opened;
     } catch (const RecoveryEnded& end) {
       switch (end.how) {
         case Recovery::ReopenSet:
-          ctx.files.close();
+          files.close();
           break;
         case Recovery::NewName:
           return Opening::NewName;

@@ -42,5 +42,8 @@ enum class Opening { Opened, NewName, Quit };
 // a key. Throws IoError for an error the recovery does not know, and
 // FileSetInUse (no disk error) when another program holds the set.
 Opening openSetUnderRecovery(Context& ctx);
+// The same into other files and run state than the context's, so that the set
+// in use stays open meanwhile; the recovery draws with the context's colours.
+Opening openSetUnderRecovery(Context& ctx, FileSet& files, RunState& state);
 
 }  // namespace maildeck
