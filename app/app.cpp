@@ -1,5 +1,7 @@
 #include "app/app.h"
 
+#include <cstdlib>
+
 #include "app/change_file.h"
 #include "app/disk_error.h"
 #include "app/front_menu.h"
@@ -25,6 +27,7 @@ void leaveScreen(Context& ctx) {
 Destination startUp(Context& ctx) {
   RunState& st = ctx.state;
   st = RunState{};
+  ctx.screenState = ScreenState{};
   ctx.console.setUpDownOff(false);
   drawTitleScreen(ctx);
   printAt(ctx.screen(), 12, 26, "MAILDECK MAILING LIST MANAGER");
@@ -64,10 +67,9 @@ Destination dispatch(Context& ctx, const Destination& to) {
       return changeLabelFile(ctx);
     case Destination::Kind::Quit:
       return to;
-    // Flows still to come hand straight back to the front menu.
-    default:
-      return Destination::frontMenu(3);
   }
+  // Every kind has its case above (the compiler names one left out).
+  std::abort();
 }
 
 
@@ -82,7 +84,8 @@ Outcome runMaildeck(Devices& devices) {
   Console console(devices.terminal, devices.clock);
   FileSet files;
   RunState state;
-  Context ctx{console, devices.speaker, devices.printer, devices.fs, files, state};
+  ScreenState screenState;
+  Context ctx{console, devices.speaker, devices.printer, devices.fs, files, state, screenState};
   Outcome outcome;
   Destination next;
   try {

@@ -110,7 +110,7 @@ void drawTitleScreen(Context& ctx) {
 void drawMenuItems(Context& ctx, int item) {
   const int row = kMenu.firstRow + std::clamp(item, 1, kItems) - 1;
   kMenu.draw(ctx, row);
-  ctx.state.menuRow = row;
+  ctx.screenState.menuRow = row;
 }
 
 Destination runFrontMenu(Context& ctx, int item) {
@@ -122,14 +122,14 @@ Destination runFrontMenu(Context& ctx, int item) {
   s.endLine();
   for (;;) {
     Key key = ctx.console.waitKey();
-    int current = ctx.state.menuRow - kMenu.firstRow + 1;
+    int current = ctx.screenState.menuRow - kMenu.firstRow + 1;
     if (!key.extended) {
       if (key.code >= '1' && key.code <= '7') return chosen(key.code - '0');
       if (key.code == kEsc.code) return Destination::quit();
       if (key.code == '.') continue;
       if (key.code == kEnter.code) return chosen(current);
       errorFlash(ctx, 21, 0.2);
-    } else if (std::optional<int> row = kMenu.moved(ctx.state.menuRow, key)) {
+    } else if (std::optional<int> row = kMenu.moved(ctx.screenState.menuRow, key)) {
       drawMenuItems(ctx, *row - kMenu.firstRow + 1);
     } else {
       errorFlash(ctx, 21, 0.2);

@@ -92,7 +92,7 @@ TEST(FrontMenu, DrawsTheFrameItemsAndCurrentFileInTheDefaultColours) {
   runFrontMenu(f.ctx, 3);
   expectRows(f.screen(), frontMenuRows("DECK"));
   expectMenuColours(f.screen(), ColourScheme{}, 3);
-  EXPECT_EQ(f.state.menuRow, 14);
+  EXPECT_EQ(f.screenState.menuRow, 14);
   // The current-file line is ended.
   EXPECT_EQ(f.screen().row(), 21);
   EXPECT_EQ(f.screen().col(), 1);
@@ -108,7 +108,7 @@ TEST(FrontMenu, UsesTheSchemeForEveryRoleAndHighlightsTheNamedItem) {
     runFrontMenu(f.ctx, item);
     expectRows(f.screen(), frontMenuRows("CLIENTS"));
     expectMenuColours(f.screen(), f.state.scheme, item);
-    EXPECT_EQ(f.state.menuRow, 11 + item);
+    EXPECT_EQ(f.screenState.menuRow, 11 + item);
     EXPECT_EQ(f.screen().foreground(), 6);
     EXPECT_EQ(f.screen().background(), 2);
   }
@@ -143,7 +143,7 @@ TEST(FrontMenu, MovingTheHighlightRedrawsOnlyTheItems) {
   EXPECT_EQ(s.cell(16, 29), (Screen::Cell{'C', 1, 7}));
   EXPECT_EQ(s.cell(14, 26), (Screen::Cell{'3', 15, 1}));
   EXPECT_EQ(s.cell(14, 29), (Screen::Cell{'R', 7, 1}));
-  EXPECT_EQ(f.state.menuRow, 16);
+  EXPECT_EQ(f.screenState.menuRow, 16);
   EXPECT_EQ(s.foreground(), 7);
   EXPECT_EQ(s.background(), 1);
 }
@@ -246,7 +246,7 @@ TEST(FrontMenu, MenuRowFollowsTheHighlight) {
   f.press(kUp);
   f.type("7");
   runFrontMenu(f.ctx, 3);
-  EXPECT_EQ(f.state.menuRow, 18);
+  EXPECT_EQ(f.screenState.menuRow, 18);
   expectMenuColours(f.screen(), ColourScheme{}, 7);
 }
 

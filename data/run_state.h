@@ -36,24 +36,13 @@ struct RunState {
   std::string baseName = "DECK";
   int currentStock = 1;
   std::string leftMargin;
-  int commandBarHighlight = 2;
-  // The key that started the review screen's last command; "L" makes it step
-  // backwards over deleted labels.
-  int lastCommandKey = 0;
-  int searchFieldHighlight = 2;
   SearchState search;
-  int menuRow = 14;
   ColourScheme scheme;
   int labelCount = 0;
   int indexCount = 0;
   RecordNumber currentRecord = kHeaderRecord;
   RecordNumber currentPosition = kHeaderRecord;
   double titleTime = 0;
-
-  // What F3 "Rept last" repeats; blank at start, kept for the whole run.
-  LabelRecord lastAddressLabel = LabelRecord::blank();
-  LabelRecord lastFiledLabel = LabelRecord::blank();
-  LabelRecord lastFreeStyleLabel = LabelRecord::blank();
 
   // The return address that shipping labels print: settings record 1 of the set
   // named settingsBase, as last read (empty name: not read yet).

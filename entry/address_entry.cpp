@@ -54,14 +54,14 @@ Destination AddressEntry::createNew() {
     while (!redoPass) {
       label_.set(LabelRecord::kTitle, newAddressTitle(label_));
       label_.set(LabelRecord::kLabelKind, "A");
-      ctx_.state.lastAddressLabel = label_;
+      ctx_.screenState.lastAddressLabel = label_;
       showActionBar();
       Key key = ctx_.console.waitKey();
       int k = upperKey(key);
       if (k == 'S' || key == kEnter) {
         if (!fileNew()) continue;
-        ctx_.state.lastAddressLabel = label_;
-        ctx_.state.lastFiledLabel = label_;
+        ctx_.screenState.lastAddressLabel = label_;
+        ctx_.screenState.lastFiledLabel = label_;
         savedNotice(ctx_);
         if (origin_ == Origin::FrontMenu) return Destination::frontMenu(3);
         return Destination::review('C');

@@ -81,7 +81,7 @@ void drawCaptionRow(Screen& s, int row, std::string_view caption) {
 
 void drawShadeRow(Screen& s, int row) { repeatAt(s, row, kFormLeft, cp437::kShade, 48); }
 
-const LabelRecord& memory(const RunState& st, RepeatFrom from) {
+const LabelRecord& memory(const ScreenState& st, RepeatFrom from) {
   switch (from) {
     case RepeatFrom::LastAddressLabel:
       return st.lastAddressLabel;
@@ -126,7 +126,7 @@ void drawFreeStyleFrame(Context& ctx) {
 bool fieldStep(Context& ctx, LabelRecord& label, const EntryField& field, bool armRepeat) {
   useText(ctx);
   std::optional<std::string> repeat;
-  if (armRepeat) repeat = memory(ctx.state, field.repeatFrom).get(field.stored);
+  if (armRepeat) repeat = memory(ctx.screenState, field.repeatFrom).get(field.stored);
   std::string result = editField(ctx, field.active(), repeat);
   if (isEsc(result)) return false;
   label.set(field.stored, field.upperCased ? upperCase(result) : result);

@@ -247,11 +247,11 @@ TitleOutcome titlePrompt(Context& ctx, LabelRecord& label) {
     label.set(LabelRecord::kDeleteMark, " ");
     if (!writeOrReport(ctx, [&] { appendLabel(ctx, label); })) return TitleOutcome::Failed;
     try {
-      ctx.state.lastFiledLabel = ctx.files.readLabel(ctx.state.currentRecord);
+      ctx.screenState.lastFiledLabel = ctx.files.readLabel(ctx.state.currentRecord);
     } catch (const IoError&) {
-      ctx.state.lastFiledLabel = label;  // what was just written
+      ctx.screenState.lastFiledLabel = label;  // what was just written
     }
-    ctx.state.lastFreeStyleLabel = label;
+    ctx.screenState.lastFreeStyleLabel = label;
     savedNotice(ctx);
     clearAfterFiling(s);
     return TitleOutcome::Filed;

@@ -112,7 +112,7 @@ StoredEdit FreeStyleEntry::editStored() {
     Key key = ctx_.console.waitKey();
     clearBox(s, 21, 24, 28, 55);
     if (key.isChar('1') || key == kEnter) {
-      ctx_.state.commandBarHighlight = 2;
+      ctx_.screenState.commandBarHighlight = 2;
       if (!writeOrReport(ctx_, [&] { rewriteLabel(ctx_, label_); })) continue;
       savedNotice(ctx_);
       return StoredEdit::Filed;

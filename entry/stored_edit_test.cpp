@@ -119,14 +119,14 @@ TEST_F(StoredEditTest, CancelledCategoriesOfAStoredLabelStayAsTheyWere) {
 
 TEST_F(StoredEditTest, FreeStyleFileWithChanges) {
   LabelRecord stored = store(freeStyleLabel());
-  f.state.commandBarHighlight = 9;
+  f.screenState.commandBarHighlight = 9;
   f.type("2");
   f.press(kF4);
   f.type("Second line\r\r1");
   EXPECT_EQ(editFreeStyleLabel(f.ctx, stored), StoredEdit::Filed);
   EXPECT_EQ(labelBytes(2).substr(46, 32), pad("Second line", 32));
   EXPECT_EQ(labelBytes(2).substr(0, 12), pad("NOTE", 12));
-  EXPECT_EQ(f.state.commandBarHighlight, 2);
+  EXPECT_EQ(f.screenState.commandBarHighlight, 2);
 }
 
 TEST_F(StoredEditTest, FreeStyleDoNotFileWritesNothing) {

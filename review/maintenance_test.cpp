@@ -70,7 +70,7 @@ TEST(NoRecordsToEdit, OffersTheRestoreWalkWhenEveryLabelIsDeleted) {
     EXPECT_EQ(u.f.dir.bytes("DECK.PPU"), expected);
     EXPECT_EQ(u.labelNumber(), 2);
     EXPECT_EQ(u.title(), pad("L2", 12));
-    EXPECT_EQ(u.highlightedCommand(), command::kNext);
+    EXPECT_EQ(u.highlightedCommand(), Command::Next);
     EXPECT_EQ(u.f.text(21, 32, 33), charRun(' ', 33));
   }
 }
@@ -84,7 +84,7 @@ TEST(NoRecordsToEdit, TheRestoreWalkIsDrawnOnTheWholeReviewScreen) {
   EXPECT_EQ(t.f.text(22, 29, 35), "Press a key to view deleted records");
   EXPECT_EQ(t.f.text(21, 32, 33).find("restore"), std::string::npos);
   EXPECT_EQ(t.f.text(2, 28, 10), "File: DECK");
-  EXPECT_EQ(t.highlightedCommand(), command::kNext);
+  EXPECT_EQ(t.highlightedCommand(), Command::Next);
   EXPECT_EQ(t.f.text(15, 8, 10), "Categories");
   EXPECT_EQ(t.f.text(8, 32, 18), charRun(' ', 18));  // the label replaced the message
 }
@@ -165,7 +165,7 @@ TEST_F(ReviewTest, EscLeavesTheDeleteMenuForTheCommandBar) {
   f.press(kEsc);
   EXPECT_EQ(run(), std::nullopt);
   EXPECT_EQ(f.text(22, 27, 41), charRun(' ', 41));
-  EXPECT_EQ(highlightedCommand(), command::kNext);
+  EXPECT_EQ(highlightedCommand(), Command::Next);
   EXPECT_EQ(f.dir.bytes("DECK.PPU"), labels);
 }
 
@@ -220,7 +220,7 @@ TEST(Restore, EscEndsTheWalkAndKeepsWhatWasRestored) {
   // the walk's box gone; N went on to label 2, restored.
   EXPECT_EQ(t.labelNumber(), 2);
   EXPECT_EQ(t.title(), pad("L2", 12));
-  EXPECT_EQ(t.highlightedCommand(), command::kNext);
+  EXPECT_EQ(t.highlightedCommand(), Command::Next);
   for (int row = 21; row <= 25; ++row) EXPECT_EQ(t.f.text(row, 37, 31), charRun(' ', 31)) << row;
   EXPECT_EQ(t.f.text(24, 28, 8), "   F2   ");
 }
@@ -247,7 +247,7 @@ TEST(Restore, RestoresWithSlashAndEndsOnTheFirstLiveLabel) {
   EXPECT_EQ(t.labelNumber(), 1);
   EXPECT_EQ(t.f.state.currentPosition, RecordNumber(2));
   EXPECT_EQ(t.f.text(22, 29, 37), charRun(' ', 37));
-  EXPECT_EQ(t.highlightedCommand(), command::kNext);
+  EXPECT_EQ(t.highlightedCommand(), Command::Next);
   // Record 3 (label 2) is live again; every other byte is as it was.
   std::string expected = before;
   expected[2 * 320 + 13] = ' ';
@@ -293,7 +293,7 @@ TEST_F(ReviewTest, EscAtTheRestorePromptChangesNothing) {
   EXPECT_EQ(run(), std::nullopt);
   EXPECT_EQ(labelNumber(), 3);
   EXPECT_EQ(f.text(22, 29, 35), charRun(' ', 35));
-  EXPECT_EQ(highlightedCommand(), command::kNext);
+  EXPECT_EQ(highlightedCommand(), Command::Next);
   EXPECT_EQ(f.dir.bytes("DECK.PPU"), labels);
 }
 

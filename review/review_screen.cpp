@@ -24,14 +24,36 @@ constexpr std::array<std::string_view, 12> kCommandItems = {
     "    Continue   ", "    Print      ", "    Test       ", "    Edit       ",
     "    Rename     ", "    Delete     ", "    neW        ", "    Quit       ",
 };
-constexpr HighlightBar kCommandBar{command::kNext, 7, kCommandItems};
+constexpr HighlightBar kCommandBar{2, 7, kCommandItems};
 
 // The command letters, in bar order.
 constexpr std::string_view kCommandLetters = "NLSOCPTERDWQ";
 
-int commandRowOf(int letter) {
+// The command of a letter (upper case), if it is one.
+std::optional<Command> commandOfLetter(int letter) {
+  if (letter <= 0 || letter > 127) return std::nullopt;
   size_t i = kCommandLetters.find(static_cast<char>(letter));
-  return i == std::string_view::npos ? 0 : command::kNext + static_cast<int>(i);
+  if (i == std::string_view::npos) return std::nullopt;
+  return static_cast<Command>(i);
+}
+
+// The command on a row of the bar; Next for a row outside it.
+Command commandOnRow(int row) {
+  if (row < kCommandBar.firstRow || row > kCommandBar.lastRow()) return Command::Next;
+  return static_cast<Command>(row - kCommandBar.firstRow);
+}
+
+void highlightRow(Context& ctx, int row) {
+  Screen& s = ctx.screen();
+  useText(ctx);
+  for (int edge : {1, 14}) {
+    s.locate(edge, 6);
+    s.put(edge == 1 ? 201 : 200);
+    s.repeat(205, 15);
+    s.put(edge == 1 ? 187 : 188);
+  }
+  kCommandBar.draw(ctx, row);
+  ctx.screenState.commandBarHighlight = row;
 }
 
 // The label's text inside the frame. A full city line is 33 characters and
@@ -66,13 +88,13 @@ std::optional<Destination> drawFrom(Context& ctx, char step) {
     drawExtraFieldsForm(ctx);
   }
   if (step <= 'D') {
-    if (std::optional<Destination> left = showCurrentLabel(ctx, skipDirection(st))) return left;
+    if (std::optional<Destination> left = showCurrentLabel(ctx, ctx.screenState.reviewDirection)) return left;
   }
   if (step <= 'E') {
     useText(ctx);
     drawDoubleBox(s, 1, 14, 6, 22);
     clearBox(s, 21, 25, 25, 79);
-    highlightCommand(ctx, command::kNext);
+    highlightCommand(ctx, Command::Next);
     showReviewHeader(ctx);
   }
   if (step <= 'F') {
@@ -151,50 +173,58 @@ Destination edit(Context& ctx) {
   return Destination::review('D');
 }
 
-Destination runCommand(Context& ctx, int row) {
-  switch (row) {
-    case command::kNext:
+Destination runCommand(Context& ctx, Command command) {
+  switch (command) {
+    case Command::Next:
       return move(ctx, SkipDirection::Forwards);
-    case command::kLast:
+    case Command::Last:
       return move(ctx, SkipDirection::Backwards);
-    case command::kSearch:
+    case Command::Search:
       return searchCommand(ctx);
-    case command::kSort:
+    case Command::Sort:
       return sortCommand(ctx);
-    case command::kContinue:
+    case Command::Continue:
       return continueCommand(ctx);
-    case command::kPrint:
+    case Command::Print:
       return reviewPrint(ctx);
-    case command::kTest:
+    case Command::Test:
       return reviewTest(ctx);
-    case command::kEdit:
+    case Command::Edit:
       return edit(ctx);
-    case command::kRename:
+    case Command::Rename:
       return renameCommand(ctx);
-    case command::kDelete:
+    case Command::Delete:
       return deleteMenu(ctx);
-    case command::kNew:
+    case Command::New:
       return newLabelChoice(ctx);
-    default:
-      return Destination::frontMenu(7);
+    case Command::Quit:
+      break;
   }
+  return Destination::frontMenu(7);
+}
+
+// Every command sets the way deleted labels are stepped over next: backwards
+// after Last only. Quit counts too, so that a Last before it does not turn
+// the next entry's walk backwards.
+void started(Context& ctx, Command command) {
+  ctx.screenState.reviewDirection =
+      command == Command::Last ? SkipDirection::Backwards : SkipDirection::Forwards;
 }
 
 // The command loop: waits for keys until a command names where drawing goes on.
 Destination commandLoop(Context& ctx) {
-  RunState& st = ctx.state;
+  ScreenState& shown = ctx.screenState;
   for (;;) {
     Key key = ctx.console.waitKey();
-    int current = st.commandBarHighlight;
+    int current = shown.commandBarHighlight;
     if (key.extended) {
       if (std::optional<int> row = kCommandBar.moved(current, key)) {
-        highlightCommand(ctx, *row);
+        highlightRow(ctx, *row);
         // An arrow forgets a Last, so that the next label shown steps
         // forwards; Home and End only move the highlight.
-        if (key != kHome && key != kEnd) st.lastCommandKey = '.';
+        if (key != kHome && key != kEnd) shown.reviewDirection = SkipDirection::Forwards;
       } else if (key == kF2) {
-        // An extended key is typed as a zero byte and its scan code.
-        st.lastCommandKey = 0;
+        shown.reviewDirection = SkipDirection::Forwards;
         return colorChangeCommand(ctx);
       } else {
         errorFlash(ctx, 21, 0.2);
@@ -202,26 +232,25 @@ Destination commandLoop(Context& ctx) {
       continue;
     }
     int k = upperKey(key);
-    int row = 0;
+    Command command = Command::Quit;
     if (key == kEsc) {
-      st.lastCommandKey = key.code;
+      started(ctx, Command::Quit);
       return Destination::frontMenu(7);
     } else if (key == kEnter) {
-      row = current < command::kNext || current > command::kQuit ? command::kNext : current;
-      st.lastCommandKey = kCommandLetters[row - command::kNext];
+      command = commandOnRow(current);
+      started(ctx, command);
     } else if (k == '.') {
       continue;
-    } else if ((row = commandRowOf(k)) != 0) {
-      // Quit counts as the last command too: a Last before it must not turn
-      // the next entry's search for a live label backwards.
-      st.lastCommandKey = key.code;
-      if (row == command::kQuit) return Destination::frontMenu(7);
-      highlightCommand(ctx, row);
+    } else if (std::optional<Command> typed = commandOfLetter(k)) {
+      command = *typed;
+      started(ctx, command);
+      if (command == Command::Quit) return Destination::frontMenu(7);
+      highlightCommand(ctx, command);
     } else {
       errorFlash(ctx, 21, 0.2);
       continue;
     }
-    Destination next = runCommand(ctx, row);
+    Destination next = runCommand(ctx, command);
     if (!(next == Destination::review('G'))) return next;
   }
 }
@@ -230,11 +259,6 @@ Destination commandLoop(Context& ctx) {
 
 bool isLabelRecord(const RunState& state, int recordNumber) {
   return recordNumber >= 2 && recordNumber <= state.labelCount;
-}
-
-SkipDirection skipDirection(const RunState& state) {
-  return upperKey(Key::character(state.lastCommandKey)) == 'L' ? SkipDirection::Backwards
-                                                               : SkipDirection::Forwards;
 }
 
 std::optional<Destination> showCurrentLabel(Context& ctx, SkipDirection direction) {
@@ -296,18 +320,9 @@ void showLabel(Context& ctx, RecordNumber recordNumber) {
   showLabelCategories(ctx, label.get(L::kCategoryFlags));
 }
 
-void highlightCommand(Context& ctx, int row) {
-  Screen& s = ctx.screen();
-  useText(ctx);
-  for (int edge : {1, 14}) {
-    s.locate(edge, 6);
-    s.put(edge == 1 ? 201 : 200);
-    s.repeat(205, 15);
-    s.put(edge == 1 ? 187 : 188);
-  }
-  kCommandBar.draw(ctx, row);
-  ctx.state.commandBarHighlight = row;
-}
+int commandRow(Command command) { return kCommandBar.firstRow + static_cast<int>(command); }
+
+void highlightCommand(Context& ctx, Command command) { highlightRow(ctx, commandRow(command)); }
 
 std::string stockText(int stock) { return stockShortName(stock); }
 

@@ -7,11 +7,8 @@
 
 namespace maildeck {
 
-// The rows of the command bar's items.
-namespace command {
-inline constexpr int kNext = 2, kLast = 3, kSearch = 4, kSort = 5, kContinue = 6, kPrint = 7,
-                     kTest = 8, kEdit = 9, kRename = 10, kDelete = 11, kNew = 12, kQuit = 13;
-}  // namespace command
+// The review screen's commands, in command bar order.
+enum class Command { Next, Last, Search, Sort, Continue, Print, Test, Edit, Rename, Delete, New, Quit };
 
 // Runs the review screen, drawing it from `step` ('A' full entry with the counts
 // taken from the files, 'B' cleared and redrawn, 'C' as 'B', 'D' the label shown
@@ -20,11 +17,6 @@ inline constexpr int kNext = 2, kLast = 3, kSearch = 4, kSort = 5, kContinue = 6
 // they return, in this same loop, so the call stack stays flat; the screen ends
 // with the Destination of the first command that leaves it.
 Destination runReviewScreen(Context& ctx, char step);
-
-enum class SkipDirection { Forwards, Backwards };
-
-// The direction the last command key gives: backwards after "L", else forwards.
-SkipDirection skipDirection(const RunState& state);
 
 // Shows the label at currentPosition, stepping over deleted labels and index
 // entries that point nowhere in the direction given, with wrap-around; sets
@@ -39,10 +31,13 @@ std::optional<Destination> showCurrentLabel(Context& ctx, SkipDirection directio
 // (currentPosition - 1) at row 3, extra fields and categories.
 void showLabel(Context& ctx, RecordNumber recordNumber);
 
-// Redraws the command bar's edges and items with the item at `row` (2-13)
-// highlighted, stores the row as the command bar highlight and leaves the
-// colours Text on Background.
-void highlightCommand(Context& ctx, int row);
+// The command bar's row of a command: Next on row 2 down to Quit on row 13.
+int commandRow(Command command);
+
+// Redraws the command bar's edges and items with the command highlighted,
+// stores its row as the command bar highlight and leaves the colours Text on
+// Background.
+void highlightCommand(Context& ctx, Command command);
 
 // The header line: file name and label stock.
 void showReviewHeader(Context& ctx);

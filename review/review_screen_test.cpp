@@ -42,7 +42,7 @@ TEST_F(ReviewTest, TheScreenShowsTheFirstLabelWithItsParts) {
   EXPECT_EQ(f.text(1, 6, 17), "\xC9" + charRun('\xCD', 15) + "\xBB");
   EXPECT_EQ(f.text(4, 7, 15), "    Search     ");
   EXPECT_EQ(f.text(14, 6, 17), "\xC8" + charRun('\xCD', 15) + "\xBC");
-  EXPECT_EQ(highlightedCommand(), command::kNext);
+  EXPECT_EQ(highlightedCommand(), Command::Next);
 }
 
 TEST(ReviewScreen, NoLabelToShowSaysSoAndGoesBackToTheFrontMenu) {
@@ -210,20 +210,20 @@ TEST(ReviewScreen, CommandKeysMoveTheHighlight) {
   struct Case {
     const char* name;
     std::vector<Key> keys;
-    int highlighted;
+    Command highlighted;
     int flashes;
   };
   const Key F1 = Key::scan(scan::kF1);
   const Case cases[] = {
-      {"up from Next highlights Quit", {kUp}, command::kQuit, 0},
-      {"left moves up as well", {kLeft, kLeft}, command::kNew, 0},
-      {"down from Quit wraps to Next", {kEnd, kDown}, command::kNext, 0},
-      {"right moves down", {kRight, kRight}, command::kSearch, 0},
-      {"home highlights Next", {kEnd, kHome}, command::kNext, 0},
-      {"a command letter highlights its item", {Key::character('l')}, command::kLast, 0},
-      {"letters that are no commands flash", keysOf("GHKM<"), command::kNext, 5},
-      {"a dot is ignored", {kEnd, Key::character('.')}, command::kQuit, 0},
-      {"other extended keys flash", {F1, Key::scan('N')}, command::kNext, 2},
+      {"up from Next highlights Quit", {kUp}, Command::Quit, 0},
+      {"left moves up as well", {kLeft, kLeft}, Command::New, 0},
+      {"down from Quit wraps to Next", {kEnd, kDown}, Command::Next, 0},
+      {"right moves down", {kRight, kRight}, Command::Search, 0},
+      {"home highlights Next", {kEnd, kHome}, Command::Next, 0},
+      {"a command letter highlights its item", {Key::character('l')}, Command::Last, 0},
+      {"letters that are no commands flash", keysOf("GHKM<"), Command::Next, 5},
+      {"a dot is ignored", {kEnd, Key::character('.')}, Command::Quit, 0},
+      {"other extended keys flash", {F1, Key::scan('N')}, Command::Next, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -233,7 +233,7 @@ TEST(ReviewScreen, CommandKeysMoveTheHighlight) {
     double start = t.f.clock.now();
     EXPECT_EQ(t.run(), std::nullopt);
     EXPECT_EQ(t.highlightedCommand(), c.highlighted);
-    EXPECT_EQ(t.f.state.commandBarHighlight, c.highlighted);
+    EXPECT_EQ(t.f.screenState.commandBarHighlight, commandRow(c.highlighted));
     EXPECT_EQ(t.f.tones(), std::vector<Tone>(static_cast<size_t>(c.flashes), Tone::Error));
     EXPECT_NEAR(t.f.clock.now() - start, 0.2 * c.flashes, 1e-9);
     EXPECT_EQ(t.f.text(21, 27, 5), "     ");
@@ -286,7 +286,7 @@ TEST(ReviewScreen, AfterLastAndLeavingTheNextEntryStartsAtTheFirstLabel) {
 
 TEST_F(ReviewTest, TheHighlightedCommandIsABarOfTheTextColour) {
   f.state.scheme.entries = {0, 2, 6, 13, 12};  // Background 2, Text 6, Emphasis 13, Highlight 12
-  highlightCommand(f.ctx, command::kSearch);
+  highlightCommand(f.ctx, Command::Search);
   const Screen& s = f.screen();
   EXPECT_EQ(s.cell(4, 11), (Screen::Cell{'S', 12, 6}));  // hot letter in Highlight
   EXPECT_EQ(s.cell(4, 12), (Screen::Cell{'e', 2, 6}));
@@ -297,7 +297,7 @@ TEST_F(ReviewTest, TheHighlightedCommandIsABarOfTheTextColour) {
   EXPECT_EQ(s.cell(12, 13), (Screen::Cell{'W', 13, 2}));
   EXPECT_EQ(s.cell(1, 6).ch, 201);
   EXPECT_EQ(s.cell(14, 22).ch, 188);
-  EXPECT_EQ(f.state.commandBarHighlight, command::kSearch);
+  EXPECT_EQ(f.screenState.commandBarHighlight, 4);
   EXPECT_EQ(s.foreground(), 6);
   EXPECT_EQ(s.background(), 2);
 }
@@ -378,7 +378,7 @@ TEST_F(ReviewTest, NewLabelBoxCancelledRedrawsTheCommandBar) {
   EXPECT_EQ(f.tones(), std::vector<Tone>{Tone::Error});
   EXPECT_EQ(f.text(6, 3, 3), "   ");
   EXPECT_EQ(f.text(7, 7, 15), "    Print      ");
-  EXPECT_EQ(highlightedCommand(), command::kNext);
+  EXPECT_EQ(highlightedCommand(), Command::Next);
 }
 
 TEST_F(ReviewTest, ANewLabelStartedHereComesBackToThisScreen) {
@@ -399,7 +399,7 @@ TEST(ReviewScreen, SortShowsTheFirstLabelInTitleOrder) {
   EXPECT_EQ(t.run("O"), std::nullopt);
   EXPECT_EQ(t.title(), pad("alpha", 12));
   EXPECT_EQ(t.labelNumber(), 1);
-  EXPECT_EQ(t.highlightedCommand(), command::kNext);
+  EXPECT_EQ(t.highlightedCommand(), Command::Next);
 }
 
 TEST(ReviewScreen, F2RedrawsTheScreenInTheColoursChosenAndSavesThem) {

@@ -83,11 +83,13 @@ class ReviewSet {
   std::string title() { return f.text(3, 46, 12); }
   std::string labelBytes(int n) { return recordOf(f.dir.bytes("DECK.PPU"), 320, n); }
   std::string indexBytes(int n) { return recordOf(f.dir.bytes("DECK.PND"), 16, n); }
-  // The row of the highlighted command bar item, or 0.
-  int highlightedCommand() {
-    int found = 0;
-    for (int row = 2; row <= 13; ++row) {
-      if (f.screen().cell(row, 8).bg == f.state.scheme.text()) found = row;
+  // The command drawn as the command bar's highlight (its row in the Text
+  // colour), or nothing.
+  std::optional<Command> highlightedCommand() {
+    std::optional<Command> found;
+    for (int i = 0; i <= static_cast<int>(Command::Quit); ++i) {
+      const Command command = static_cast<Command>(i);
+      if (f.screen().cell(commandRow(command), 8).bg == f.state.scheme.text()) found = command;
     }
     return found;
   }

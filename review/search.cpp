@@ -75,7 +75,7 @@ void upperCaseInto(const uint8_t* in, char* out, int n) {
 
 void highlightField(Context& ctx, int row) {
   kMenu.draw(ctx, row);
-  ctx.state.searchFieldHighlight = row;
+  ctx.screenState.searchFieldHighlight = row;
 }
 
 void drawMenu(Context& ctx) {
@@ -138,7 +138,7 @@ Destination found(Context& ctx, int position) {
   if (std::optional<Destination> left = showCurrentLabel(ctx, SkipDirection::Forwards)) {
     return *left;
   }
-  highlightCommand(ctx, command::kContinue);
+  highlightCommand(ctx, Command::Continue);
   return Destination::review('F');
 }
 
@@ -188,10 +188,9 @@ std::optional<Destination> fieldSearch(Context& ctx, const SearchField& field) {
 // The keys of the menu until a search runs or the menu is left; nothing when
 // the menu is to be drawn afresh.
 std::optional<Destination> menuKeys(Context& ctx) {
-  RunState& st = ctx.state;
   for (;;) {
     Key key = ctx.console.waitKey();
-    int current = st.searchFieldHighlight;
+    int current = ctx.screenState.searchFieldHighlight;
     if (key.extended) {
       std::optional<int> row = kMenu.moved(current, key);
       if (!row) return std::nullopt;

@@ -82,7 +82,7 @@ TEST_F(SearchTest, ANameSearchShowsMatchAndTheFoundLabel) {
   EXPECT_EQ(run("SNsmi\r"), std::nullopt);
   EXPECT_EQ(nameShown(), "Ann Smith");
   EXPECT_EQ(labelNumber(), 1);
-  EXPECT_EQ(highlightedCommand(), command::kContinue);
+  EXPECT_EQ(highlightedCommand(), Command::Continue);
   EXPECT_EQ(f.state.search.matchPosition, 2);
   EXPECT_EQ(f.text(25, 25, 3), "   ");
   EXPECT_EQ(f.text(25, 28, 8), " Colors ");
@@ -121,7 +121,7 @@ TEST(Search, NoMatchShowsTheLabelOnShowBefore) {
   EXPECT_EQ(u.f.text(23, 25, 29), charRun(' ', 29));
   EXPECT_EQ(rtrim(u.f.text(5, 28, 32)), "Bob Jones");
   EXPECT_EQ(u.labelNumber(), 2);
-  EXPECT_EQ(u.highlightedCommand(), command::kNext);
+  EXPECT_EQ(u.highlightedCommand(), Command::Next);
 }
 
 TEST_F(SearchTest, ContinueAfterOtherCommandsGoesOnAfterTheLastMatch) {
@@ -214,7 +214,7 @@ TEST(Search, FieldMenuKeys) {
     t.f.terminal.queue(c.keys);
     EXPECT_EQ(t.run(), std::nullopt);
     if (c.highlighted != 0) {
-      EXPECT_EQ(t.f.state.searchFieldHighlight, c.highlighted);
+      EXPECT_EQ(t.f.screenState.searchFieldHighlight, c.highlighted);
       EXPECT_EQ(t.f.screen().cell(c.highlighted, 8).bg, t.f.state.scheme.text());
       EXPECT_EQ(t.f.text(15, 9, 12), "Select field");
     } else {
@@ -232,7 +232,7 @@ TEST_F(SearchTest, QuitAndEscLeaveTheMenuForTheCommandBar) {
     EXPECT_EQ(t.run(), std::nullopt);
     EXPECT_EQ(t.f.text(15, 8, 12), "Categories\xC4\xC4");
     EXPECT_EQ(t.f.text(2, 7, 15), "    Next       ");
-    EXPECT_EQ(t.highlightedCommand(), command::kNext);
+    EXPECT_EQ(t.highlightedCommand(), Command::Next);
   }
 }
 
@@ -241,7 +241,7 @@ TEST_F(SearchTest, AnEmptyTextGoesBackToTheMenu) {
   EXPECT_EQ(run("SAab\x1b"), std::nullopt);
   EXPECT_EQ(f.text(21, 28, 16), charRun(' ', 16));
   EXPECT_EQ(f.text(21, 45, 2), "ab");
-  EXPECT_EQ(f.state.searchFieldHighlight, 2);
+  EXPECT_EQ(f.screenState.searchFieldHighlight, 2);
   ReviewSet t;
   t.addNumbered(1);
   EXPECT_EQ(t.run("SNab\x1b"), std::nullopt);

@@ -5,6 +5,7 @@
 #include "platform/console.h"
 #include "platform/devices.h"
 #include "platform/files.h"
+#include "screen/screen_state.h"
 
 namespace maildeck {
 
@@ -13,7 +14,8 @@ namespace maildeck {
 // that can go back either way take it as an argument.
 enum class Origin { FrontMenu, MainMenu };
 
-// Everything a flow works with: the devices, the open file set and the run state.
+// Everything a flow works with: the devices, the open file set, the run state
+// and what the screens remember.
 struct Context {
   Console& console;
   Speaker& speaker;
@@ -21,6 +23,7 @@ struct Context {
   FileSystem& fs;
   FileSet& files;
   RunState& state;
+  ScreenState& screenState;
 
   Screen& screen() { return console.screen(); }
 };

@@ -10,12 +10,12 @@
 namespace maildeck::testing {
 
 // A Context on the fake clock, speaker and printer, over the test's own
-// terminal and file system. The file set starts closed; the run state starts as
-// a new run's.
+// terminal and file system. The file set starts closed; the run state and the
+// screen state start as a new run's.
 class TestContext {
  public:
   TestContext(Terminal& terminal, FileSystem& fs)
-      : console(terminal, clock), ctx{console, speaker, printer, fs, files, state} {}
+      : console(terminal, clock), ctx{console, speaker, printer, fs, files, state, screenState} {}
   TestContext(const TestContext&) = delete;
   TestContext& operator=(const TestContext&) = delete;
 
@@ -25,6 +25,7 @@ class TestContext {
   Console console;
   FileSet files;
   RunState state;
+  ScreenState screenState;
   Context ctx;
 };
 
