@@ -3,11 +3,13 @@
 # the missing ones with apt-get; otherwise it says which to install.
 set -euo pipefail
 
+# cups (the print service) runs in the print queue tests, which start a cupsd of
+# their own; libcups2-dev is how the program reaches print queues.
 # clang and its runtime libraries (libclang-rt-dev, the one that goes with the
 # default clang: libclang-rt-14-dev on Debian 12) build the sanitizer and
 # fuzzing checks.
 packages=(cmake ninja-build g++ libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libcli11-dev libcsv-dev tmux clang libclang-rt-dev)
+          libcli11-dev libcsv-dev libcups2-dev cups tmux clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
