@@ -88,6 +88,9 @@ class LocalCupsd {
       if (::access(c, X_OK) == 0) cupsd = c;
     }
     if (cupsd.empty()) return "cupsd is not installed (Debian package cups)";
+    if (::access("/usr/lib/cups/filter/gziptoany", X_OK) != 0) {
+      return "the test queue's filter gziptoany is not installed (Debian package cups)";
+    }
     char tmpl[] = "/tmp/maildeck-cupsd-XXXXXX";
     if (::mkdtemp(tmpl) == nullptr) return "no temporary folder for cupsd";
     root_ = tmpl;
