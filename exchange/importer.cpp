@@ -220,10 +220,10 @@ void LabelImporter::finish() {
     storedNames.push_back(name);
     if (CategoryMap::nameIn(firstHeader_, k).empty()) summary_.categoriesAdded.push_back(name);
   }
-  for (const auto& [given, plain] : categories_.madePlain()) {
+  for (const auto& made : categories_.madePlain()) {
     if (std::any_of(storedNames.begin(), storedNames.end(),
-                    [&](const std::string& n) { return sameName(n, plain); })) {
-      summary_.categoriesMadePlain.emplace_back(given, plain);
+                    [&](const std::string& n) { return sameName(n, made.second); })) {
+      summary_.categoriesMadePlain.push_back(made);
     }
   }
   summary_.categoriesRefused = categories_.refused();

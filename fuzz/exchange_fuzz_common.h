@@ -28,6 +28,14 @@ class CheckingSink : public ContactSink {
     for (uint8_t b : label.bytes) {
       if (b != 0 && b < 32) __builtin_trap();  // no control byte reaches a record
     }
+    // Category names are kept in plain ASCII, which the opening of a set keeps.
+    const HeaderRecord& header = categories_.header();
+    for (int k = 1; k <= HeaderRecord::kCategories; ++k) {
+      for (char ch : header.get(HeaderRecord::categoryName(k))) {
+        auto b = static_cast<uint8_t>(ch);
+        if (b != 0 && (b < 32 || b > 126)) __builtin_trap();
+      }
+    }
   }
   void problem(int line, const std::string&, const std::string&) override {
     if (line < 1) __builtin_trap();
