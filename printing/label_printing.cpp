@@ -89,8 +89,31 @@ void append(std::vector<std::string>& to, const std::vector<std::string>& lines)
   to.insert(to.end(), lines.begin(), lines.end());
 }
 
-void printLines(LabelPrinter& out, UnitKind kind, std::vector<std::string> lines) {
-  out.print(PrintUnit{kind, std::move(lines)});
+void printLines(LabelPrinter& out, UnitKind kind, std::vector<std::string> lines,
+                std::vector<UnitLabel> labels) {
+  out.print(PrintUnit{kind, std::move(lines), std::move(labels)});
+}
+
+// The text of a label body, before the margin and the closing empty lines.
+std::vector<std::string> bodyText(const LabelRecord& label) {
+  return isAddress(label) ? addressLines(label, nameLine(label, ". ")) : freeStyleLines(label);
+}
+
+std::vector<std::string> sideBySideCells(const LabelRecord& label) {
+  return isAddress(label) ? addressLines(label, sideBySideName(label)) : freeStyleLines(label);
+}
+
+std::vector<std::string> patternText() {
+  std::vector<std::string> lines;
+  for (int n = 1; n <= 5; ++n) {
+    lines.push_back("Address line " + std::to_string(n) + " " + std::string(17, '.'));
+  }
+  return lines;
+}
+
+std::vector<std::string> withMargin(std::vector<std::string> lines, std::string_view margin) {
+  for (std::string& line : lines) line.insert(0, margin);
+  return lines;
 }
 
 std::vector<std::string> returnAddressLines(Context& ctx) {
@@ -103,9 +126,7 @@ std::vector<std::string> returnAddressLines(Context& ctx) {
 }  // namespace
 
 std::vector<std::string> labelBodyLines(const LabelRecord& label, std::string_view margin) {
-  std::vector<std::string> lines =
-      isAddress(label) ? addressLines(label, nameLine(label, ". ")) : freeStyleLines(label);
-  for (std::string& line : lines) line.insert(0, margin);
+  std::vector<std::string> lines = withMargin(bodyText(label), margin);
   emptyLinesUpTo(lines, kBodyLines);
   return lines;
 }
@@ -132,8 +153,7 @@ std::array<std::string, 5> twoAcrossCells(const LabelRecord& label) {
 }
 
 std::vector<std::string> sideBySideLines(const LabelRecord& label) {
-  std::vector<std::string> cells =
-      isAddress(label) ? addressLines(label, sideBySideName(label)) : freeStyleLines(label);
+  std::vector<std::string> cells = sideBySideCells(label);
   std::vector<std::string> lines;
   for (const std::string& cell : cells) lines.push_back(sideBySideLine(cell, cell));
   emptyLinesUpTo(lines, kBodyLines);
@@ -141,42 +161,46 @@ std::vector<std::string> sideBySideLines(const LabelRecord& label) {
 }
 
 std::vector<std::string> testPatternLines(std::string_view margin) {
-  std::vector<std::string> lines;
-  for (int n = 1; n <= 5; ++n) {
-    lines.push_back(std::string(margin) + "Address line " + std::to_string(n) + " " +
-                    std::string(17, '.'));
-  }
+  std::vector<std::string> lines = withMargin(patternText(), margin);
   lines.emplace_back();
   return lines;
 }
 
 void printLabelBody(LabelPrinter& out, const LabelRecord& label, std::string_view margin) {
-  printLines(out, UnitKind::Label, labelBodyLines(label, margin));
+  printLines(out, UnitKind::Label, labelBodyLines(label, margin), {{bodyText(label)}});
 }
 
 PrintResult printOneLabel(Context& ctx, LabelPrinter& out, const LabelRecord& label) {
   switch (ctx.state.currentStock) {
     case stock::kRolodex: {
-      std::vector<std::string> card{field(label, LabelRecord::kTitle)};
+      const std::string title = field(label, LabelRecord::kTitle);
+      const std::vector<std::string> phones{"Phone 1: " + field(label, LabelRecord::kPhone1),
+                                            "Phone 2: " + field(label, LabelRecord::kPhone2)};
+      std::vector<std::string> card{title};
       append(card, labelBodyLines(label, "  "));
-      card.push_back("  Phone 1: " + field(label, LabelRecord::kPhone1));
-      card.push_back("  Phone 2: " + field(label, LabelRecord::kPhone2));
+      append(card, withMargin(phones, "  "));
       emptyLinesUpTo(card, 13);
-      printLines(out, UnitKind::RolodexCard, std::move(card));
+      std::vector<std::string> text{title};
+      append(text, bodyText(label));
+      append(text, phones);
+      printLines(out, UnitKind::RolodexCard, std::move(card), {{std::move(text)}});
       return PrintResult::Printed;
     }
     case stock::kEnvelopes: {
       printAt(ctx.screen(), 23, 30, "Load envelope; strike a key");
       if (ctx.console.waitKey() == kEsc) return PrintResult::Cancelled;
-      printLines(out, UnitKind::Envelope, labelBodyLines(label, stockMargin(stock::kEnvelopes)));
+      printLines(out, UnitKind::Envelope, labelBodyLines(label, stockMargin(stock::kEnvelopes)),
+                 {{bodyText(label)}});
       return PrintResult::Printed;
     }
     case stock::kShipping: {
-      std::vector<std::string> lines = returnAddressLines(ctx);
+      std::vector<std::string> from = returnAddressLines(ctx);
+      std::vector<std::string> lines = from;
       emptyLinesUpTo(lines, 8);
       append(lines, labelBodyLines(label, ""));
       emptyLinesUpTo(lines, 18);
-      printLines(out, UnitKind::ShippingLabel, std::move(lines));
+      printLines(out, UnitKind::ShippingLabel, std::move(lines),
+                 {{bodyText(label), std::move(from)}});
       return PrintResult::Printed;
     }
     default:
@@ -196,30 +220,35 @@ void addToTwoAcross(LabelPrinter& out, TwoAcrossRun& run, const LabelRecord& lab
   std::vector<std::string> row;
   for (size_t i = 0; i < cells.size(); ++i) row.push_back(sideBySideLine(run.held[i], cells[i]));
   row.emplace_back();
-  printLines(out, UnitKind::TwoAcrossRow, std::move(row));
+  std::vector<UnitLabel> pair{{{run.held.begin(), run.held.end()}},
+                              {{cells.begin(), cells.end()}}};
+  printLines(out, UnitKind::TwoAcrossRow, std::move(row), std::move(pair));
 }
 
 void finishTwoAcross(LabelPrinter& out, TwoAcrossRun& run) {
   if (run.placed % 2 == 1) {
-    printLines(out, UnitKind::LeftOver, labelBodyLines(run.heldLabel, "  "));
+    printLines(out, UnitKind::LeftOver, labelBodyLines(run.heldLabel, "  "),
+               {{bodyText(run.heldLabel)}});
   }
   run.placed = 0;
 }
 
 void printSideBySide(LabelPrinter& out, const LabelRecord& label) {
-  printLines(out, UnitKind::SideBySide, sideBySideLines(label));
+  const std::vector<std::string> cells = sideBySideCells(label);
+  printLines(out, UnitKind::SideBySide, sideBySideLines(label), {{cells}, {cells}});
 }
 
 void printTestPattern(LabelPrinter& out, std::string_view margin) {
-  printLines(out, UnitKind::TestPattern, testPatternLines(margin));
+  printLines(out, UnitKind::TestPattern, testPatternLines(margin), {{patternText()}});
 }
 
 void printShippingTest(Context& ctx, LabelPrinter& out) {
-  std::vector<std::string> lines = returnAddressLines(ctx);
+  std::vector<std::string> from = returnAddressLines(ctx);
+  std::vector<std::string> lines = from;
   emptyLinesUpTo(lines, 8);
   append(lines, testPatternLines(""));
   emptyLinesUpTo(lines, 18);
-  printLines(out, UnitKind::TestPattern, std::move(lines));
+  printLines(out, UnitKind::TestPattern, std::move(lines), {{patternText(), std::move(from)}});
 }
 
 void printStockTest(Context& ctx, LabelPrinter& out) {
@@ -228,7 +257,9 @@ void printStockTest(Context& ctx, LabelPrinter& out) {
       std::vector<std::string> lines{"Index line.."};
       append(lines, testPatternLines("  "));
       emptyLinesUpTo(lines, 13);
-      printLines(out, UnitKind::TestPattern, std::move(lines));
+      std::vector<std::string> text{"Index line.."};
+      append(text, patternText());
+      printLines(out, UnitKind::TestPattern, std::move(lines), {{std::move(text)}});
       return;
     }
     case stock::kShipping:

@@ -7,8 +7,9 @@ namespace maildeck {
 
 // What a printing operation hands to the printer: one whole thing to print. The
 // lines are laid out for a line printer (margins included, at most 75
-// characters); the kind tells a back end what the lines make up, so that it can
-// place them on a sheet, and tells the line printer where its fault prompt goes.
+// characters); the kind tells the line printer where its fault prompt goes. The
+// labels are the same text a label at a time, for a back end that places each
+// label in a cell of a sheet.
 enum class UnitKind {
   Label,         // a label body on its own (One Across)
   LeftOver,      // the last label of a Two Across run, alone in the left column
@@ -20,9 +21,21 @@ enum class UnitKind {
   TestPattern,
 };
 
+// One label of a unit: the lines the line printer prints for it, in its order,
+// without the margin in front of them and without the empty lines that only
+// make up a label's height. Code page 437, like the lines.
+struct UnitLabel {
+  std::vector<std::string> lines;
+  // A shipping label's return address, printed apart above the label.
+  std::vector<std::string> returnAddress{};
+  friend bool operator==(const UnitLabel&, const UnitLabel&) = default;
+};
+
 struct PrintUnit {
   UnitKind kind = UnitKind::Label;
   std::vector<std::string> lines;
+  // Left to right: two for a Two Across row or a side-by-side pair, else one.
+  std::vector<UnitLabel> labels{};
 };
 
 // The one way printed output leaves the program. print returns once every line

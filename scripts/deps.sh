@@ -8,8 +8,13 @@ set -euo pipefail
 # clang and its runtime libraries (libclang-rt-dev, the one that goes with the
 # default clang: libclang-rt-14-dev on Debian 12) build the sanitizer and
 # fuzzing checks.
-packages=(cmake ninja-build g++ libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libcli11-dev libcsv-dev libcups2-dev cups tmux clang libclang-rt-dev)
+# cairo, Pango, pugixml and the DejaVu fonts make label sheets; poppler reads
+# them back in the tests and the smoke test; glabels-data brings the template
+# files of many more sheets.
+packages=(cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev
+          libbenchmark-dev libcli11-dev libcsv-dev libcups2-dev cups tmux clang libclang-rt-dev
+          libcairo2-dev libpango1.0-dev libpugixml-dev fonts-dejavu-core libpoppler-cpp-dev
+          poppler-utils glabels-data)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

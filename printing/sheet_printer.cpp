@@ -1,0 +1,405 @@
+#include "printing/sheet_printer.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "platform/cp437.h"
+#include "printing/line_printer.h"
+#include "printing/stocks.h"
+
+namespace maildeck {
+
+namespace {
+
+constexpr double kPointsPerMm = 72 / 25.4;
+constexpr double kPaddingMm = 3;
+constexpr double kMaxFontPt = 12;
+// Below this the lines are hard to read and a post office's reader may fail.
+constexpr double kMinFontPt = 6;
+constexpr const char* kFontFamily = "DejaVu Sans Mono";
+
+// The longest line any label can print: a 12-letter first name, the initial
+// with ". " and the 17-letter last name.
+constexpr int kLongestLine = 33;
+constexpr int kReturnLines = 4;
+constexpr int kReturnWidth = 32;
+
+double pt(double mm) { return mm * kPointsPerMm; }
+
+std::string fmt(double v, int precision = 3) {
+  std::ostringstream s;
+  s.precision(precision);
+  s << v;
+  return s.str();
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// A rectangle of a cell that lines are set in, and how many lines of how many
+// characters it must take: mm from the cell's top-left corner.
+struct Block {
+  double x = 0, y = 0, w = 0, h = 0;
+  int lines = 0;
+  int chars = 0;
+};
+
+// Where a cell's text goes on the stock: one block on a label, the address
+// and the return address apart on an envelope.
+struct CellPlan {
+  Block body;
+  bool separateReturn = false;
+  Block returnAddress;
+};
+
+// The lines a label of the stock can have: its body's five, a Rolodex card's
+// index line and two phone lines, a shipping label's return address and the
+// blank line under it.
+int stockLines(int stock, bool returnApart) {
+  switch (stock) {
+    case stock::kRolodex:
+      return 1 + 5 + 2;
+    case stock::kShipping:
+      return returnApart ? 5 : kReturnLines + 1 + 5;
+    default:
+      return 5;
+  }
+}
+
+CellPlan planCell(const SheetTemplate& t, int stock) {
+  CellPlan plan;
+  if (!t.envelope) {
+    plan.body = {kPaddingMm,        kPaddingMm,        t.labelWidthMm - 2 * kPaddingMm,
+                 t.labelHeightMm - 2 * kPaddingMm, stockLines(stock, false), kLongestLine};
+    return plan;
+  }
+  // The address a little left of the middle and below it, clear of the stamp
+  // and of the bar code the post prints along the bottom edge.
+  const double x = 0.42 * t.labelWidthMm;
+  const double y = 0.45 * t.labelHeightMm;
+  plan.body = {x, y, t.labelWidthMm - x - 12, t.labelHeightMm - y - 10,
+               stockLines(stock, true), kLongestLine};
+  if (stock == stock::kShipping) {
+    plan.separateReturn = true;
+    plan.returnAddress = {10, 10, t.labelWidthMm - 20, y - 15, kReturnLines, kReturnWidth};
+  }
+  return plan;
+}
+
+cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// Trailing blanks and the empty lines after the last text set nothing.
+std::vector<std::string> shownLines(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (const std::string& line : lines) out.push_back(sheetLineText(line));
+  while (!out.empty() && out.back().empty()) out.pop_back();
+  return out;
+}
+
+size_t characters(std::string_view utf8) {
+  size_t n = 0;
+  for (char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+}  // namespace
+
+std::string stockTitle(int stock) {
+  switch (stock) {
+    case stock::kOneAcross:
+      return "One Across";
+    case stock::kTwoAcross:
+      return "Two Across";
+    case stock::kRolodex:
+      return "Rolodex";
+    case stock::kEnvelopes:
+      return "Envelopes";
+    case stock::kShipping:
+      return "Shipping";
+  }
+  return "stock " + std::to_string(stock);
+}
+
+std::string sheetLineText(std::string_view cp437Line) {
+  std::string printable = printableLine(cp437Line);
+  size_t end = printable.find_last_not_of(' ');
+  printable.resize(end == std::string::npos ? 0 : end + 1);
+  std::string out;
+  out.reserve(printable.size() + 8);
+  for (char c : printable) appendUtf8(out, cp437Glyph(static_cast<uint8_t>(c)));
+  return out;
+}
+
+struct SheetPrinter::Impl {
+  SheetTemplate sheet;
+  SheetOptions options;
+  int stock = 1;
+  CellPlan plan;
+  double fontPt = 0;
+
+  std::string pdf;
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  PangoLayout* layout = nullptr;
+
+  int cell = 0;  // the next cell on the page, from 0
+  bool pageOpen = false;
+  int labels = 0;
+  int pages = 0;
+  bool finished = false;
+
+  ~Impl() {
+    if (layout) g_object_unref(layout);
+    if (cr) cairo_destroy(cr);
+    if (surface) cairo_surface_destroy(surface);
+  }
+
+  void check() const {
+    cairo_status_t status = cairo_status(cr);
+    if (status != CAIRO_STATUS_SUCCESS) {
+      throw SheetError(std::string("cannot make the PDF: ") + cairo_status_to_string(status));
+    }
+  }
+
+  void setFont(double sizePt) {
+    PangoFontDescription* font = pango_font_description_new();
+    pango_font_description_set_family(font, kFontFamily);
+    pango_font_description_set_absolute_size(font, sizePt * PANGO_SCALE);
+    pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
+  }
+
+  // The size of the text's logical box, in points.
+  std::pair<double, double> measure(const std::string& text) {
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    int w = 0, h = 0;
+    pango_layout_get_size(layout, &w, &h);
+    return {static_cast<double>(w) / PANGO_SCALE, static_cast<double>(h) / PANGO_SCALE};
+  }
+
+  // The largest size at which `lines` lines of `chars` characters fill no more
+  // than the block; metrics are unhinted, so they grow with the size.
+  double fittingSize(const Block& b) {
+    constexpr double kProbe = 100;
+    setFont(kProbe);
+    auto [w, unusedHeight] = measure(std::string(static_cast<size_t>(b.chars), 'M'));
+    std::string column = "M";
+    for (int i = 1; i < b.lines; ++i) column += "\nM";
+    auto [unusedWidth, h] = measure(column);
+    return std::min(kProbe * pt(b.w) / w, kProbe * pt(b.h) / h);
+  }
+
+  void chooseFont() {
+    double size = fittingSize(plan.body);
+    if (plan.separateReturn) size = std::min(size, fittingSize(plan.returnAddress));
+    if (size < kMinFontPt) {
+      throw SheetError(sheet.name + " is too small for " + stockTitle(stock) + " labels: " +
+                       std::to_string(plan.body.lines) + " lines of " +
+                       std::to_string(plan.body.chars) + " characters would be " + fmt(size, 2) +
+                       " pt, less than " + fmt(kMinFontPt) + " pt");
+    }
+    fontPt = std::min(size, kMaxFontPt);
+    setFont(fontPt);
+  }
+
+  // The cell's top-left corner on the page, in mm, offsets included.
+  std::pair<double, double> cellCorner(int index) const {
+    int col = index % sheet.columns;
+    int row = index / sheet.columns;
+    return {sheet.leftMm + col * sheet.pitchXMm + options.offsetXMm,
+            sheet.topMm + row * sheet.pitchYMm + options.offsetYMm};
+  }
+
+  void checkOnPage() const {
+    auto outside = [&](double x, double y, double w, double h) {
+      return x < 0 || y < 0 || x + w > sheet.pageWidthMm || y + h > sheet.pageHeightMm;
+    };
+    for (int i = 0; i < sheet.cells(); ++i) {
+      auto [x, y] = cellCorner(i);
+      bool off = false;
+      if (sheet.envelope) {
+        // The envelope is the page: what must stay on it is the text.
+        off = outside(x + plan.body.x, y + plan.body.y, plan.body.w, plan.body.h) ||
+              (plan.separateReturn && outside(x + plan.returnAddress.x, y + plan.returnAddress.y,
+                                              plan.returnAddress.w, plan.returnAddress.h));
+      } else {
+        off = outside(x, y, sheet.labelWidthMm, sheet.labelHeightMm);
+      }
+      if (off) {
+        throw SheetError("the offset " + fmt(options.offsetXMm) + "," + fmt(options.offsetYMm) +
+                         " mm pushes cell " + std::to_string(i + 1) + " of " + sheet.name +
+                         " off the page");
+      }
+    }
+  }
+
+  void outlineRect(double x, double y, double w, double h) {
+    cairo_rectangle(cr, pt(x), pt(y), pt(w), pt(h));
+  }
+
+  void startPage() {
+    pageOpen = true;
+    ++pages;
+    if (!options.outline) return;
+    cairo_save(cr);
+    cairo_set_line_width(cr, 0.5);
+    cairo_set_source_rgb(cr, 0.45, 0.45, 0.45);
+    for (int i = 0; i < sheet.cells(); ++i) {
+      auto [x, y] = cellCorner(i);
+      if (sheet.envelope) {
+        outlineRect(x + plan.body.x, y + plan.body.y, plan.body.w, plan.body.h);
+        if (plan.separateReturn) {
+          outlineRect(x + plan.returnAddress.x, y + plan.returnAddress.y, plan.returnAddress.w,
+                      plan.returnAddress.h);
+        }
+      } else {
+        outlineRect(x, y, sheet.labelWidthMm, sheet.labelHeightMm);
+      }
+    }
+    cairo_stroke(cr);
+    cairo_restore(cr);
+  }
+
+  void setLines(const std::vector<std::string>& lines, const Block& block, double cellX,
+                double cellY) {
+    if (lines.empty()) return;
+    if (static_cast<int>(lines.size()) > block.lines) {
+      throw SheetError("a label of " + std::to_string(lines.size()) + " lines does not fit a " +
+                       stockTitle(stock) + " cell of " + sheet.name);
+    }
+    std::string text;
+    for (const std::string& line : lines) {
+      if (static_cast<int>(characters(line)) > block.chars) {
+        throw SheetError("a line of " + std::to_string(characters(line)) +
+                         " characters does not fit a " + stockTitle(stock) + " cell of " +
+                         sheet.name);
+      }
+      if (&line != &lines.front()) text += '\n';
+      text += line;
+    }
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    cairo_move_to(cr, pt(cellX + block.x), pt(cellY + block.y));
+    pango_cairo_show_layout(cr, layout);
+  }
+
+  void place(const UnitLabel& label) {
+    if (cell == sheet.cells()) {
+      cairo_show_page(cr);
+      cell = 0;
+      pageOpen = false;
+    }
+    if (!pageOpen) startPage();
+    auto [x, y] = cellCorner(cell);
+    std::vector<std::string> from = shownLines(label.returnAddress);
+    std::vector<std::string> body = shownLines(label.lines);
+    if (plan.separateReturn) {
+      setLines(from, plan.returnAddress, x, y);
+      setLines(body, plan.body, x, y);
+    } else {
+      std::vector<std::string> all = from;
+      if (!all.empty()) all.emplace_back();
+      all.insert(all.end(), body.begin(), body.end());
+      setLines(all, plan.body, x, y);
+    }
+    ++cell;
+    ++labels;
+  }
+};
+
+SheetPrinter::SheetPrinter(const SheetOptions& options, int stock) : impl_(new Impl) {
+  const SheetTemplate* sheet = findSheetTemplate(options.templateName);
+  if (!sheet) {
+    throw SheetError("no sheet template " + options.templateName +
+                     " (maildeck sheets lists them)");
+  }
+  if (stock < 1 || stock > stock::kCount) throw SheetError("no label stock " + std::to_string(stock));
+  Impl& m = *impl_;
+  m.sheet = *sheet;
+  m.options = options;
+  m.stock = stock;
+  if (options.firstCell < 1 || options.firstCell > sheet->cells()) {
+    throw SheetError("first cell " + std::to_string(options.firstCell) + " is not on the sheet: " +
+                     sheet->name + " has cells 1 to " + std::to_string(sheet->cells()));
+  }
+  if (!std::isfinite(options.offsetXMm) || !std::isfinite(options.offsetYMm)) {
+    throw SheetError("the offset is not a number");
+  }
+  m.plan = planCell(*sheet, stock);
+  m.checkOnPage();
+  m.cell = options.firstCell - 1;
+
+  m.surface = cairo_pdf_surface_create_for_stream(appendToString, &m.pdf, pt(sheet->pageWidthMm),
+                                                  pt(sheet->pageHeightMm));
+  m.cr = cairo_create(m.surface);
+  m.check();
+  cairo_pdf_surface_set_metadata(m.surface, CAIRO_PDF_METADATA_CREATOR, "MAILDECK");
+  m.layout = pango_cairo_create_layout(m.cr);
+  PangoContext* context = pango_layout_get_context(m.layout);
+  // Unhinted metrics and unrounded positions: the lines land where the
+  // arithmetic puts them, and sizes measured at one size scale to another.
+  cairo_font_options_t* fontOptions = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(fontOptions, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(fontOptions, CAIRO_HINT_STYLE_NONE);
+  pango_cairo_context_set_font_options(context, fontOptions);
+  cairo_font_options_destroy(fontOptions);
+  pango_context_set_round_glyph_positions(context, FALSE);
+  pango_layout_context_changed(m.layout);
+  m.chooseFont();
+  cairo_set_source_rgb(m.cr, 0, 0, 0);
+}
+
+SheetPrinter::~SheetPrinter() = default;
+
+void SheetPrinter::print(const PrintUnit& unit) {
+  if (impl_->finished) throw SheetError("the document is already finished");
+  for (const UnitLabel& label : unit.labels) impl_->place(label);
+  impl_->check();
+}
+
+std::string SheetPrinter::finish() {
+  Impl& m = *impl_;
+  if (m.finished) throw SheetError("the document is already finished");
+  m.finished = true;
+  g_object_unref(m.layout);
+  m.layout = nullptr;
+  cairo_destroy(m.cr);
+  m.cr = nullptr;
+  cairo_surface_finish(m.surface);
+  cairo_status_t status = cairo_surface_status(m.surface);
+  cairo_surface_destroy(m.surface);
+  m.surface = nullptr;
+  if (status != CAIRO_STATUS_SUCCESS) {
+    throw SheetError(std::string("cannot make the PDF: ") + cairo_status_to_string(status));
+  }
+  return std::move(m.pdf);
+}
+
+int SheetPrinter::labels() const { return impl_->labels; }
+int SheetPrinter::pages() const { return impl_->pages; }
+const SheetTemplate& SheetPrinter::sheet() const { return impl_->sheet; }
+double SheetPrinter::fontSizePt() const { return impl_->fontPt; }
+
+}  // namespace maildeck

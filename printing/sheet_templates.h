@@ -1,0 +1,77 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace maildeck {
+
+// A sheet of labels for a page printer: a grid of equal cells on a page, or one
+// envelope a page. Lengths in millimetres, measured from the page's top-left
+// corner.
+struct SheetTemplate {
+  std::string name;                  // "letter-30"
+  std::vector<std::string> aliases;  // the makers' product codes: {"5160", "5260", ...}
+  double pageWidthMm = 0, pageHeightMm = 0;
+  int columns = 1, rows = 1;
+  double labelWidthMm = 0, labelHeightMm = 0;
+  double leftMm = 0, topMm = 0;      // the first cell's top-left corner
+  double pitchXMm = 0, pitchYMm = 0; // from one cell to the next
+  bool envelope = false;             // one envelope a page
+  // Where the template comes from: empty for the built-in table, else the file.
+  std::string source;
+  std::string description;
+
+  int cells() const { return columns * rows; }
+};
+
+// The built-in table, then the templates of the label designer's XML files
+// (libglabels-3.0/templates under each of $XDG_DATA_DIRS) where they are
+// installed. Read once.
+const std::vector<SheetTemplate>& sheetTemplates();
+// By name or alias, in any letter case; the built-in table comes first.
+// nullptr if none.
+const SheetTemplate* findSheetTemplate(std::string_view nameOrAlias);
+
+// The built-in table alone.
+const std::vector<SheetTemplate>& builtInSheetTemplates();
+
+// What is wrong with a template's sizes (none given, a cell off the page, cells
+// overlapping, a page or a grid no printer takes), or nothing when it can be
+// printed on.
+std::optional<std::string> sheetTemplateProblem(const SheetTemplate& t);
+
+// A named paper size of the template files ("A4", "US-Letter").
+struct PaperSize {
+  std::string id;
+  double widthMm = 0, heightMm = 0;
+};
+
+// A length of the template files ("2.625in", "63.5mm", "181.4", which is in
+// points) in millimetres; nothing when it is not a length.
+std::optional<double> parseTemplateLength(std::string_view text);
+
+// The paper sizes of a paper-sizes file; sizes that cannot be read are left out.
+std::vector<PaperSize> readPaperSizes(std::string_view xml);
+
+struct TemplateFile {
+  std::vector<SheetTemplate> templates;
+  // One line for each template that was refused, naming it and why.
+  std::vector<std::string> refused;
+};
+
+// The rectangular-label templates of one template file. A template is refused
+// when its sizes are missing or absurd, its paper is unknown, or its labels are
+// not one regular grid of rectangles; a file that is not XML gives one refusal.
+// `source` names the file in the templates and the refusals.
+TemplateFile readTemplateFile(std::string_view xml, const std::vector<PaperSize>& papers,
+                              const std::string& source);
+
+// The built-in table, then every *-templates.xml file of the folders given (each
+// with the paper-sizes.xml beside it, else A4 and US Letter). A name already
+// taken is not taken again.
+std::vector<SheetTemplate> loadSheetTemplates(const std::vector<std::string>& folders,
+                                              std::vector<std::string>* refused = nullptr);
+
+}  // namespace maildeck
