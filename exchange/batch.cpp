@@ -100,6 +100,7 @@ void importFile(ImportRun& run, const std::string& path) {
   Progress progress(env, name);
   std::string chunk(kChunk, '\0');
   bool readToTheEnd = false;
+  bool partlyRead = false;  // the file stopped being read after its start
   try {
     for (;;) {
       size_t got = source->read(chunk);
@@ -120,9 +121,11 @@ void importFile(ImportRun& run, const std::string& path) {
   } catch (const ReadError& e) {
     progress.done();
     env.err << name << " line " << e.line() << ": " << e.what() << '\n';
+    partlyRead = e.line() > 1;
   } catch (const IoError& e) {
     progress.done();
     env.err << "maildeck: " << name << ": " << shownText(describe(e), kShownName) << '\n';
+    partlyRead = true;
   }
   progress.done();
   importer.finish();
@@ -130,7 +133,7 @@ void importFile(ImportRun& run, const std::string& path) {
   for (const std::string& line : describeSummary(name, summary, run.dryRun)) {
     env.out << line << '\n';
   }
-  if (!readToTheEnd) env.out << name << ": the rest of the file was not read\n";
+  if (importer.stopped() || partlyRead) env.out << name << ": the rest of the file was not read\n";
   if (reader) {
     for (const std::string& remark : reader->remarks()) env.out << name << ": " << remark << '\n';
   }

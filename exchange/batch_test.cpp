@@ -251,6 +251,31 @@ TEST(BatchCommand, TheImportExitsWithZeroOnlyWhenEveryRecordWasFiled) {
   EXPECT_NE(missing.out.str().find("b.csv: 1 label filed"), std::string::npos);
 }
 
+// A file whose reading fails part of the way: what came before is filed.
+class FailsAfter : public ByteSource {
+ public:
+  explicit FailsAfter(std::string text) : text_(std::move(text)) {}
+  size_t read(std::span<char> into) override {
+    if (done_) throw IoError(ioerr::kDeviceIo, "usb.csv", "read failed");
+    done_ = true;
+    return text_.copy(into.data(), into.size());
+  }
+
+ private:
+  std::string text_;
+  bool done_ = false;
+};
+
+TEST(BatchCommand, AFileWhoseReadFailsKeepsWhatWasFiledAndExitsWithOne) {
+  Batch b;
+  b.streams["usb.csv"] = [] { return std::make_unique<FailsAfter>("Last Name\nDoe\nRoe\n"); };
+  EXPECT_EQ(b.run({"import", "usb.csv"}), kExitFailed);
+  EXPECT_NE(b.out.str().find("usb.csv: 2 labels filed"), std::string::npos) << b.out.str();
+  EXPECT_NE(b.out.str().find("usb.csv: the rest of the file was not read"), std::string::npos);
+  EXPECT_NE(b.err.str().find("maildeck: usb.csv: "), std::string::npos) << b.err.str();
+  EXPECT_EQ(b.fs.bytes("DECK.PPU").size(), 3u * 320);
+}
+
 // A set this many records short of full, each record indexed.
 void fillSet(MemoryFileSystem& fs, int records) {
   FileSet files;
