@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "data/file_set.h"
+#include "data/read_only_set.h"
 #include "exchange/csv_reader.h"
 #include "exchange/exporter.h"
 #include "exchange/importer.h"
@@ -149,15 +150,9 @@ int runImport(BatchEnv& env, const std::string& base, const std::vector<std::str
   try {
     if (!dryRun) {
       openFileSet(env.fs, files, state);
-    } else if (setExists(env.fs, base)) {
-      // A dry run looks at the set as it is and writes nothing to it.
-      refuseSharedFiles(env.fs, base);
-      files.openLabels(env.fs, base);
-      files.openIndex(env.fs, base);
-      state.labelCount = std::max(files.labelRecordCount(), 1);
-      state.indexCount = files.indexRecordCount();
     } else {
-      state.labelCount = state.indexCount = 1;
+      // A dry run sees the set as an import would and writes nothing to it.
+      openFileSetForReading(env.fs, files, state);
     }
   } catch (const IoError& e) {
     env.err << "maildeck: cannot open the label file set " << base << ": "
@@ -191,13 +186,16 @@ int runExport(BatchEnv& env, const std::string& base, ExportFormat format,
     return kExitFailed;
   }
   try {
+    // The labels the program would show, with nothing written to the set.
     FileSet files;
-    refuseSharedFiles(env.fs, base);
-    files.openLabels(env.fs, base);
-    files.openIndex(env.fs, base);
+    RunState state;
+    state.baseName = base;
+    openFileSetForReading(env.fs, files, state);
     std::unique_ptr<ByteSink> sink = env.openOutput(output);
-    ExportSummary s =
-        exportSet(files, files.labelRecordCount(), files.indexRecordCount(), format, *sink);
+    ExportSummary s = exportSet(files, state.labelCount, state.indexCount, format, *sink);
+    // Everything is read: the set is let go before the output, which may wait
+    // for its reader (a named pipe, say), is handed over.
+    files.close();
     sink->commit();
     env.err << "exported " << s.exported << (s.exported == 1 ? " label" : " labels");
     if (s.deleted > 0) env.err << ", " << s.deleted << " deleted left out";

@@ -136,6 +136,58 @@ TEST(BatchCommand, ASetWhoseFilesAreOneFileIsRefusedByEveryCommand) {
   EXPECT_EQ(b.fs.bytes("DECK.PPU"), ppu);
 }
 
+// Export and a dry run see the set as the program does after opening it, and
+// write nothing to it: labels the index lacks (a filing cut short between its
+// two writes), a lost index, a set the user may not write.
+TEST(BatchCommand, ExportAndADryRunSeeTheLabelsTheProgramSeesAndWriteNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(MemoryFileSystem&)> damage;
+  } cases[] = {
+      {"the index lacks the last two labels",
+       [](MemoryFileSystem& fs) { fs.put("DECK.PND", fs.bytes("DECK.PND").substr(0, 2 * 16)); }},
+      {"the index is missing", [](MemoryFileSystem& fs) { fs.remove("DECK.PND"); }},
+      {"the set may not be written",
+       [](MemoryFileSystem& fs) {
+         for (const char* name : {"DECK.PPU", "DECK.PND", "DECK.RET"}) fs.setReadOnly(name);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Batch b;
+    b.inputs["a.csv"] = "Last Name\nDoe\nRoe\nPoe\n";
+    b.inputs["b.csv"] = "Last Name\nLast\n";
+    ASSERT_EQ(b.run({"import", "a.csv"}), kExitOk);
+    c.damage(b.fs);
+    const std::string ppu = b.fs.bytes("DECK.PPU"), pnd = b.fs.bytes("DECK.PND");
+    const bool hadIndex = b.fs.exists("DECK.PND");
+    b.fs.clearLog();
+
+    ASSERT_EQ(b.run({"export", "-o", "out.csv"}), kExitOk) << b.err.str();
+    for (const char* name : {"Doe", "Roe", "Poe"})
+      EXPECT_NE(b.outputs["out.csv"].find(std::string("\r\naddress,") + name), std::string::npos)
+          << name;
+    EXPECT_NE(b.err.str().find("exported 3 labels"), std::string::npos) << b.err.str();
+    // The dry run counts the labels already there: the fifth record is next.
+    ASSERT_EQ(b.run({"import", "--dry-run", "b.csv"}), kExitOk) << b.err.str();
+    EXPECT_NE(b.out.str().find("1 label would be filed"), std::string::npos) << b.out.str();
+
+    EXPECT_TRUE(b.fs.changes().empty());
+    EXPECT_EQ(b.fs.exists("DECK.PND"), hadIndex);
+    EXPECT_EQ(b.fs.bytes("DECK.PPU"), ppu);
+    EXPECT_EQ(b.fs.bytes("DECK.PND"), pnd);
+  }
+}
+
+TEST(BatchCommand, ADryRunOnASetThatIsNotThereCreatesNothing) {
+  Batch b;
+  b.inputs["a.csv"] = "Last Name\nDoe\n";
+  ASSERT_EQ(b.run({"import", "--dry-run", "--set", "new", "a.csv"}), kExitOk) << b.err.str();
+  EXPECT_NE(b.out.str().find("1 label would be filed"), std::string::npos) << b.out.str();
+  EXPECT_TRUE(b.fs.changes().empty());
+  for (const char* name : {"NEW.PPU", "NEW.PND", "NEW.RET"}) EXPECT_FALSE(b.fs.exists(name));
+}
+
 TEST(BatchCommand, ADryRunListsAndWritesNothing) {
   Batch b;
   b.inputs["a.csv"] = "First Name,Last Name,City\nJohn,Doe,Springfield\n";

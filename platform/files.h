@@ -52,8 +52,7 @@ class RecordFile {
   virtual int recordLength() const = 0;
   // Reads record n whole, or as many records from n on as `out` holds; bytes
   // beyond the end of the file read as zero. A number below 1 throws IoError
-  // kBadRecordNumber. Reads may run on several threads at once, as long as
-  // nothing else is done with the file meanwhile.
+  // kBadRecordNumber.
   virtual void readRecord(int n, std::span<uint8_t> out) = 0;
   // Writes record n whole, or as many records from n on as `bytes` holds, with
   // one write. A number below 1 throws IoError kBadRecordNumber.
@@ -76,6 +75,10 @@ class FileSystem {
   virtual ~FileSystem() = default;
   // Opens or creates; an existing file is never truncated.
   virtual std::unique_ptr<RecordFile> openRecordFile(const std::string& name, int recordLength) = 0;
+  // Opens an existing file only to read it (a file the program may not write
+  // opens too); null when there is no such file. Writing to it fails.
+  virtual std::unique_ptr<RecordFile> openRecordFileForReading(const std::string& name,
+                                                               int recordLength) = 0;
   // The text file, or nothing when it does not exist; no more than its first
   // maxBytes bytes.
   virtual std::optional<std::string> readText(const std::string& name,

@@ -212,6 +212,33 @@ std::unique_ptr<RecordFile> PosixFileSystem::openRecordFile(const std::string& n
   return file;
 }
 
+std::unique_ptr<RecordFile> PosixFileSystem::openRecordFileForReading(const std::string& name,
+                                                                      int recordLength) {
+  std::string path = pathOf(name);
+  if (name.empty()) fail(EINVAL, path, "opening");
+  int fd;
+  // Not blocking: a named pipe under this name would otherwise wait for a writer.
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (errno == ENOENT) return nullptr;
+    fail(errno, path, "opening");
+  }
+  struct stat st;
+  int err = 0;
+  if (::fstat(fd, &st) != 0) {
+    err = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    err = EISDIR;
+  }
+  if (err != 0) {
+    ::close(fd);
+    fail(err, path, "opening");
+  }
+  return std::make_unique<PosixRecordFile>(fd, path, recordLength);
+}
+
 std::optional<std::string> PosixFileSystem::readText(const std::string& name, size_t maxBytes) {
   std::string path = pathOf(name);
   // Not blocking: a named pipe under this name would otherwise hold the program

@@ -283,6 +283,14 @@ std::unique_ptr<RecordFile> FaultyFileSystem::openRecordFile(const std::string& 
   return std::make_unique<FaultyRecordFile>(*this, inner_.openRecordFile(name, recordLength), name);
 }
 
+std::unique_ptr<RecordFile> FaultyFileSystem::openRecordFileForReading(const std::string& name,
+                                                                       int recordLength) {
+  check(Op::Open, name);
+  std::unique_ptr<RecordFile> inner = inner_.openRecordFileForReading(name, recordLength);
+  if (!inner) return nullptr;
+  return std::make_unique<FaultyRecordFile>(*this, std::move(inner), name);
+}
+
 std::optional<std::string> FaultyFileSystem::readText(const std::string& name, size_t maxBytes) {
   check(Op::ReadText, name);
   return inner_.readText(name, maxBytes);

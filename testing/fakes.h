@@ -163,6 +163,8 @@ class FaultyFileSystem : public FileSystem {
   void clearFaults() { faults_.clear(); }
 
   std::unique_ptr<RecordFile> openRecordFile(const std::string& name, int recordLength) override;
+  std::unique_ptr<RecordFile> openRecordFileForReading(const std::string& name,
+                                                       int recordLength) override;
   std::optional<std::string> readText(const std::string& name, size_t maxBytes = SIZE_MAX) override;
   void replaceFile(const std::string& name, std::string_view content) override;
   void remove(const std::string& name) override;

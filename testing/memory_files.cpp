@@ -18,8 +18,9 @@ void checkRecordNumber(int n, const std::string& name) {
 class MemoryRecordFile : public RecordFile {
  public:
   MemoryRecordFile(MemoryFileSystem& fs, std::shared_ptr<MemoryFileSystem::Node> node,
-                   std::string name, int length)
-      : fs_(fs), node_(std::move(node)), name_(std::move(name)), length_(length) {}
+                   std::string name, int length, bool writable)
+      : fs_(fs), node_(std::move(node)), name_(std::move(name)), length_(length),
+        writable_(writable) {}
   ~MemoryRecordFile() override {
     if (node_->lockHolder == this) node_->lockHolder = nullptr;
   }
@@ -38,6 +39,7 @@ class MemoryRecordFile : public RecordFile {
 
   void writeRecord(int n, std::span<const uint8_t> bytes) override {
     checkRecordNumber(n, name_);
+    if (!writable_) throw IoError(ioerr::kPermissionDenied, name_, "opened only to be read");
     fs_.note(Op::Write, name_, n, bytes.size());
     size_t offset = static_cast<size_t>(n - 1) * static_cast<size_t>(length_);
     std::string& b = node_->bytes;
@@ -51,6 +53,7 @@ class MemoryRecordFile : public RecordFile {
   }
 
   void truncate(int64_t records) override {
+    if (!writable_) throw IoError(ioerr::kPermissionDenied, name_, "opened only to be read");
     fs_.note(Op::Truncate, name_, 0, static_cast<size_t>(records));
     node_->bytes.resize(std::min(node_->bytes.size(), static_cast<size_t>(records) * length_));
   }
@@ -74,6 +77,7 @@ class MemoryRecordFile : public RecordFile {
   std::shared_ptr<MemoryFileSystem::Node> node_;
   std::string name_;
   int length_;
+  bool writable_;
 };
 
 }  // namespace
@@ -94,7 +98,17 @@ std::unique_ptr<RecordFile> MemoryFileSystem::openRecordFile(const std::string& 
   } else {
     note(Op::Open, name);
   }
-  return std::make_unique<MemoryRecordFile>(*this, it->second, name, recordLength);
+  if (it->second->readOnly) throw IoError(ioerr::kPermissionDenied, name, "read-only file");
+  return std::make_unique<MemoryRecordFile>(*this, it->second, name, recordLength, true);
+}
+
+std::unique_ptr<RecordFile> MemoryFileSystem::openRecordFileForReading(const std::string& name,
+                                                                       int recordLength) {
+  if (name.empty()) throw IoError(ioerr::kBadFileName, name, "empty name");
+  auto it = files_.find(name);
+  if (it == files_.end()) return nullptr;
+  note(Op::Open, name);
+  return std::make_unique<MemoryRecordFile>(*this, it->second, name, recordLength, false);
 }
 
 std::optional<std::string> MemoryFileSystem::readText(const std::string& name, size_t maxBytes) {

@@ -29,6 +29,8 @@ class MemoryFileSystem : public FileSystem {
   };
 
   std::unique_ptr<RecordFile> openRecordFile(const std::string& name, int recordLength) override;
+  std::unique_ptr<RecordFile> openRecordFileForReading(const std::string& name,
+                                                       int recordLength) override;
   std::optional<std::string> readText(const std::string& name, size_t maxBytes = SIZE_MAX) override;
   void replaceFile(const std::string& name, std::string_view content) override;
   void remove(const std::string& name) override;
@@ -40,6 +42,9 @@ class MemoryFileSystem : public FileSystem {
   // A second name for an existing file, as a hard link gives: both names read
   // and write the same bytes (until one of them is replaced).
   void link(const std::string& existing, const std::string& name);
+  // The file may be read but not written, as one the user may not write:
+  // opening it for writing fails with "permission denied".
+  void setReadOnly(const std::string& name) { files_.at(name)->readOnly = true; }
   bool exists(const std::string& name) const { return files_.count(name) != 0; }
   // The file's bytes; empty when it does not exist.
   std::string bytes(const std::string& name) const;
@@ -52,6 +57,7 @@ class MemoryFileSystem : public FileSystem {
   struct Node {
     std::string bytes;
     const void* lockHolder = nullptr;
+    bool readOnly = false;
   };
   void note(Op op, const std::string& name, int record = 0, size_t size = 0) {
     std::lock_guard lock(logMutex_);  // reads may come from several threads
