@@ -19,7 +19,8 @@ constexpr int kZones = 5;
 constexpr int kListRows = 20;
 constexpr int kNameWidth = 8;
 
-constexpr ActiveField kNameField{22, 45, 24};
+// A set's name becomes file names, which hold no code page 437 byte.
+constexpr ActiveField kNameField{22, 45, 24, FieldCharacters::Ascii};
 
 class ChangeFile {
  public:

@@ -130,6 +130,19 @@ TEST(ChangeFile, ALowerCaseNameCreatesAndOpensTheUpperCaseSet) {
   EXPECT_EQ(app.text(21, 20, 23), "Current file is CLIENTS");
 }
 
+// File names hold no code page 437 byte: an accented letter typed into the
+// name sounds the error tone and stays out.
+TEST(ChangeFile, ANameTakesAsciiOnly) {
+  TestApp app;
+  app.start();
+  app.type("6");
+  app.press(testing::utf8Keys("Köln\r"));
+  ASSERT_TRUE(testing::onFrontMenu(app)) << app.dump();
+  EXPECT_EQ(app.tones(), std::vector<Tone>{Tone::Error});
+  EXPECT_EQ(testing::currentFileShown(app), "KLN");
+  EXPECT_TRUE(app.dir().exists("KLN.PPU"));
+}
+
 TEST(ChangeFile, EscOrAnEmptyNameReopensTheCurrentSet) {
   for (std::vector<Key> answer : {std::vector<Key>{kEsc},
                                   {kUp},

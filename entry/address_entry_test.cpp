@@ -70,6 +70,30 @@ TEST_F(AddressEntryTest, SavedLabelIsLaidOutByteForByte) {
   EXPECT_EQ(recordOf(index, 16, 2), entry);
 }
 
+// Typed on a UTF-8 terminal, the letters code page 437 holds are stored as its
+// bytes and shown as typed; one it lacks sounds the error tone and stays out.
+TEST_F(AddressEntryTest, AccentedLettersAreStoredAsCodePage437) {
+  AddressInput in;
+  in.first = "José";
+  in.last = "Núñez";
+  in.company = "Ac李me";
+  in.city = "Köln";
+  app.press(utf8Keys(in.keys()));
+  EXPECT_EQ(app.tones(), std::vector<Tone>{Tone::Error});
+  EXPECT_EQ(app.text(2, 41, 12), pad("Jos\x82", 12));
+  app.type("S");
+  ASSERT_TRUE(onFrontMenu(app)) << app.dump();
+  const std::string label = recordOf(labelFile(), 320, 2);
+  EXPECT_EQ(label.substr(0, 12), "N\xa3\xa4" "ez   JosQ");
+  EXPECT_EQ(label.substr(14, 12), pad("Jos\x82", 12));
+  EXPECT_EQ(label.substr(27, 17), pad("N\xa3\xa4" "ez", 17));
+  EXPECT_EQ(label.substr(44, 32), pad("Acme", 32));
+  EXPECT_EQ(label.substr(140, 17), pad("K\x94ln", 17));
+  app.type("3");  // the review screen shows the label as it was typed
+  EXPECT_EQ(app.text(5, 28, 12), "Jos\x82 Q N\xa3\xa4" "ez");
+  EXPECT_EQ(app.text(8, 28, 15), "K\x94ln, IL  62701");
+}
+
 TEST_F(AddressEntryTest, EscStepsBackWithTheTypedTextStillShown) {
   app.type("John\r");
   app.type(kEsc);  // in the initial: back to the first name

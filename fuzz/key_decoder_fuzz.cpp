@@ -12,8 +12,9 @@ namespace {
 
 void takeKeys(maildeck::KeyDecoder& decoder) {
   while (std::optional<maildeck::Key> key = decoder.takeKey()) {
-    const bool valid =
-        key->extended ? key->code >= 3 && key->code <= 163 : key->code >= 0 && key->code <= 255;
+    const bool valid = key->extended ? key->code >= 3 && key->code <= 163
+                                     : (key->code >= 0 && key->code <= 255) ||
+                                           *key == maildeck::kUnknownCharacter;
     if (!valid) __builtin_trap();
   }
 }

@@ -4,8 +4,9 @@
 
 namespace maildeck {
 
-// A key as the program sees it: a plain character (code 0-255, code page 437)
-// or an extended key, which PC keyboards deliver as a zero byte and a scan code.
+// A key as the program sees it: a plain character (code 0-255, code page 437;
+// kUnknownCharacter for one it lacks) or an extended key, which PC keyboards
+// deliver as a zero byte and a scan code.
 struct Key {
   bool extended = false;
   int code = 0;
@@ -27,6 +28,11 @@ inline constexpr int kCtrlLeft = 115, kCtrlRight = 116, kCtrlEnd = 117, kCtrlHom
 // Alt with the digits 1-9 and 0.
 inline constexpr int kAlt1 = 120, kAlt0 = 129;
 }  // namespace scan
+
+// A character typed that code page 437 cannot hold (李, ø), or one of the
+// pictures it shows for control codes (☺, ⌂), which no text may hold: no field
+// takes it, and the field editor answers it with the error tone.
+inline constexpr Key kUnknownCharacter = Key::character(-1);
 
 inline constexpr Key kEnter = Key::character(13);
 inline constexpr Key kEsc = Key::character(27);

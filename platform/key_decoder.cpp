@@ -173,8 +173,16 @@ void KeyDecoder::utf8(uint8_t b) {
   last_ = now_;
   if (--needed_ > 0) return;
   reset();
-  // Characters code page 437 cannot hold are dropped.
-  if (auto byte = cp437FromUnicode(point_)) emit(Key::character(*byte));
+  // The C1 control characters are no text anybody types.
+  if (point_ < 0xa0) return;
+  // A character that no field could show as typed is still a key pressed:
+  // dropping it would let it vanish without a sound.
+  std::optional<uint8_t> byte = cp437FromUnicode(point_);
+  if (byte && *byte >= 32 && *byte != 127) {
+    emit(Key::character(*byte));
+  } else {
+    emit(kUnknownCharacter);
+  }
 }
 
 void KeyDecoder::sequence(uint8_t b) {

@@ -19,8 +19,9 @@ namespace maildeck {
 // sequence look alike: an ESC with nothing after it for kEscDelay is Esc, ESC
 // with a letter or digit arriving together is Alt with that key, and ESC with
 // the rest of a known sequence is that key. Control sequences nobody taught
-// it are dropped whole. Text comes as UTF-8 and becomes code page 437 (what it
-// cannot hold is dropped). CR is Enter; LF is Ctrl+J, except right behind a CR
+// it are dropped whole. Text comes as UTF-8 and becomes code page 437: a
+// character it cannot hold is kUnknownCharacter, a control character is
+// dropped. CR is Enter; LF is Ctrl+J, except right behind a CR
 // (a terminal in newline mode sends CR LF for Enter).
 //
 // A state machine: bytes in, keys out, and a time step that settles what has

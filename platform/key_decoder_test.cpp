@@ -103,8 +103,16 @@ TEST(KeyDecoder, MapsWhatTerminalsSendToPcKeys) {
       {"an endless sequence is skipped", "\033[" + std::string(100, '1') + "~z", {ch('z')}},
       {"Latin letters", "\xc3\xa9\xc3\x87\xc3\xb1", {ch(130), ch(128), ch(164)}},
       {"box and shade glyphs", "\xe2\x95\x90\xe2\x96\x88", {ch(205), ch(219)}},
-      {"pictures of control codes", "\xe2\x98\xba\xe2\x8c\x82", {ch(1), ch(127)}},
-      {"characters without a byte are dropped", "\xe2\x82\xac\xc2\x85k", {ch('k')}},
+      {"signs, the no-break space and the last letters", "\xc2\xbd\xc2\xa0\xc3\xbf\xc3\x9c",
+       {ch(171), ch(255), ch(152), ch(154)}},
+      // Each is a key pressed, for the program to refuse aloud.
+      {"characters without a byte", "\xe6\x9d\x8e\xc3\xb8\xe2\x82\xack",
+       {kUnknownCharacter, kUnknownCharacter, kUnknownCharacter, ch('k')}},
+      {"a character past the first plane", "\xf0\x9f\x98\x80k", {kUnknownCharacter, ch('k')}},
+      {"pictures of control codes are no text",
+       "\xe2\x98\xba\xe2\x8c\x82",
+       {kUnknownCharacter, kUnknownCharacter}},
+      {"C1 control characters are dropped", "\xc2\x85\xc2\x9bk", {ch('k')}},
       {"an overlong form is dropped", "\xc0\xaf\xe0\x80\xafk", {ch('k')}},
       {"a surrogate is dropped", "\xed\xa0\x80k", {ch('k')}},
       {"past U+10FFFF is dropped", "\xf4\x90\x80\x80k", {ch('k')}},
@@ -230,7 +238,7 @@ TEST(KeyDecoder, ARunOfEscBytesNeverDeepensTheStack) {
 
 // Every key the decoder gives is one the program can name.
 bool isValidKey(const Key& key) {
-  if (!key.extended) return key.code >= 0 && key.code <= 255;
+  if (!key.extended) return (key.code >= 0 && key.code <= 255) || key == kUnknownCharacter;
   return key.code >= 3 && key.code <= 163;
 }
 

@@ -63,11 +63,13 @@ constexpr KeyRow kKeyLoop[] = {
     character(27, Edit::Cancel),             // Esc
     extended(scan::kUp, Edit::Cancel),
     characters(32, 125, Edit::Insert),
+    characters(128, 255, Edit::Insert),      // the letters and signs beyond ASCII
+    character(kUnknownCharacter.code, Edit::Reject),  // 李: no byte can hold it
     character(8, Edit::Backspace),
     extended(scan::kLeft, Edit::Left),
     extended(scan::kRight, Edit::Right),
     anyExtended(Edit::Reject),               // F1, F2, F3 not armed, F5-F10, PgUp, Alt+...
-    anyCharacter(Edit::Ignore),              // Tab, "~", control codes, 126-255
+    anyCharacter(Edit::Ignore),              // Tab, "~", control codes, 127
 };
 // clang-format on
 

@@ -124,6 +124,13 @@ const KeyCase kKeyCases[] = {
     {"TypingTheLastCellGoesPastTheEnd", "", keys({"abcdefgh"}), "abcdefgh", 8, {}},
     {"TypingPastTheEndIsRefused", "", keys({"abcdefghij"}), "abcdefgh", 8, {E, E}},
     {"SpaceAndBraceAreTyped", "ab", keys({" }"}), " }ab    ", 2, {}},
+    // Code page 437's letters and signs: é, Ü, ß, ½ and the no-break space.
+    {"LettersBeyondAsciiAreTyped", "", keys({"Jos\x82\x9a\xe1\xab\xff"}), "Jos\x82\x9a\xe1\xab\xff", 8,
+     {}},
+    {"ALetterBeyondAsciiIntoAFullFieldWarns", "abcdefgh", keys({"\xa4"}), "\xa4" "abcdefg", 1, {N}},
+    {"ALetterWithoutAByteIsRefused", "ab", keys({"x", kUnknownCharacter, "y"}), "xyab    ", 2, {E}},
+    {"ALetterWithoutAByteIsRefusedPastTheEnd", "abcdefgh", keys({kEnd, kUnknownCharacter}),
+     "abcdefgh", 8, {E}},
     // Backspace.
     {"BackspaceAtFirstCellStillDeletes", "abc", keys({kBackspace}), "bc      ", 0, {E}},
     {"BackspaceDeletesLeftOfCursor", "abcd", keys({kRight, kRight, kBackspace}), "acd     ", 1, {}},
@@ -177,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(FieldEditor, FieldEditorKeys, ::testing::ValuesIn(kKeyC
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FieldEditorTest, UnusableCharactersAreIgnoredSilently) {
-  for (int code : {0, 1, 7, 9, 10, 12, 14, 26, 28, 31, 126, 127, 128, 200, 255}) {
+  for (int code : {0, 1, 7, 9, 10, 12, 14, 26, 28, 31, 126, 127}) {
     SCOPED_TRACE(code);
     show("ab");
     EXPECT_EQ(edit({kRight, Key::character(code), kEsc}), kEscResult);
@@ -185,6 +192,16 @@ TEST_F(FieldEditorTest, UnusableCharactersAreIgnoredSilently) {
     EXPECT_EQ(cursor(), 1);
     EXPECT_EQ(tones(), std::vector<Tone>{});
   }
+}
+
+// A field that keeps to ASCII refuses the other letters aloud; the rest of
+// the keys work as in any field.
+TEST_F(FieldEditorTest, AnAsciiFieldRefusesLettersBeyondAscii) {
+  const ActiveField ascii{kRow, kCol, kWidth, FieldCharacters::Ascii};
+  show("ab", ascii);
+  EXPECT_EQ(edit(keys({"C\x82~\x80\xff", kUnknownCharacter, "d\x09\r"}), std::nullopt, ascii),
+            "Cdab");
+  EXPECT_EQ(tones(), (std::vector<Tone>{E, E, E, E}));
 }
 
 TEST_F(FieldEditorTest, ExtendedKeysWithoutAMeaningSoundTheErrorTone) {

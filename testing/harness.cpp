@@ -10,6 +10,8 @@
 #include <random>
 #include <sstream>
 
+#include "platform/key_decoder.h"
+
 namespace maildeck::testing {
 
 namespace fs = std::filesystem;
@@ -53,6 +55,15 @@ bool TempDir::dropFromCache(const std::string& name) const {
 std::vector<Key> keysOf(std::string_view text) {
   std::vector<Key> keys;
   for (char c : text) keys.push_back(Key::character(static_cast<unsigned char>(c)));
+  return keys;
+}
+
+std::vector<Key> utf8Keys(std::string_view text) {
+  KeyDecoder decoder;
+  decoder.feed(text, 0);
+  decoder.flush();
+  std::vector<Key> keys;
+  while (std::optional<Key> key = decoder.takeKey()) keys.push_back(*key);
   return keys;
 }
 

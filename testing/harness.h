@@ -32,6 +32,9 @@ class TempDir {
 
 // Keys from text: every byte is a character key ("\r" Enter, "\x1b" Esc).
 std::vector<Key> keysOf(std::string_view text);
+// The keys the program gets when a UTF-8 terminal sends the text ("é" becomes
+// code page 437's 130), through the real terminal's key decoder.
+std::vector<Key> utf8Keys(std::string_view text);
 
 // The whole program on the fake platform, in a temporary folder, on its own
 // thread. Each call that types hands control to the program and returns when it
