@@ -6,10 +6,7 @@
 #include <string>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "platform/ascii.h"
 #include "screen/toolkit.h"
 
 namespace maildeck {
@@ -22,95 +19,51 @@ constexpr int kAskAbove = 50;
 // Label records read at a time while the index is rebuilt.
 constexpr int kLabelBlock = 256;
 
-// A title as one number: its twelve upper-cased bytes, first byte highest, in
-// the top 96 bits; the entry it came from in the low 32 bits.
-using TitleKey = unsigned __int128;
-constexpr TitleKey kEntryBits = 0xffffffffu;
+// What the sort moves: an entry's title with a-z upper-cased, the key it is
+// ordered by, as two numbers (the first eight bytes, then the last four, each
+// first byte highest, so that they compare as the bytes do), and where the
+// entry stands in the index it was taken from.
+struct SortItem {
+  uint64_t head = 0;
+  uint32_t tail = 0;
+  uint32_t entry = 0;
+};
 
-constexpr std::array<uint8_t, 256> kUpper = [] {
-  std::array<uint8_t, 256> t{};
-  for (int c = 0; c < 256; ++c) t[c] = static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  return t;
-}();
-
-TitleKey keyOf(const uint8_t* entry, uint32_t number) {
-  TitleKey key = 0;
-  for (int i = 0; i < 12; ++i) key = key << 8 | kUpper[entry[i]];
-  return key << 32 | number;
+// Whether a's key is the greater. Written as one expression rather than "the
+// first halves decide unless equal": that extra branch, on titles in no order,
+// costs the sort a fifth of its time.
+bool above(const SortItem& a, const SortItem& b) {
+  return (a.head > b.head) | ((a.head == b.head) & (a.tail > b.tail));
 }
 
-// What the exchange sort moves: the rank of the entry's title among all the
-// titles (equal titles share one) in the top 16 bits, the entry in the low 16.
-// Ranks order the entries exactly as their titles do, so the sort makes the
-// same exchanges as it would comparing titles, on numbers a quarter the size.
-using SortItem = uint32_t;
-constexpr SortItem kEntryMask = 0xffff;
-
-std::vector<SortItem> rankedItems(std::vector<TitleKey> keys) {
-  std::vector<SortItem> items(keys.size());
-  std::sort(keys.begin(), keys.end());
-  uint32_t rank = 0;
-  for (size_t i = 0; i < keys.size(); ++i) {
-    if (i > 0 && (keys[i] | kEntryBits) != (keys[i - 1] | kEntryBits)) ++rank;
-    const uint32_t entry = static_cast<uint32_t>(keys[i] & kEntryBits);
-    items[entry] = rank << 16 | entry;
-  }
-  return items;
+// n bytes of a title, a-z upper-cased, as one number with the first byte highest.
+uint64_t keyPart(const uint8_t* bytes, int n) {
+  uint64_t part = 0;
+  for (int i = 0; i < n; ++i) part = part << 8 | static_cast<uint8_t>(upperAscii(static_cast<char>(bytes[i])));
+  return part;
 }
 
-// One pass over rows [row, limit) at this gap; returns the row after the last
-// exchange, or lastSwap when there was none. Written without branches on the
-// comparison, which for titles in no order is a coin toss.
-int passFrom(SortItem* item, int row, int limit, int gap, int lastSwap) {
-  for (; row < limit; ++row) {
-    const SortItem a = item[row];
-    const SortItem b = item[row + gap];
-    const bool above = (a | kEntryMask) > (b | kEntryMask);
-    item[row] = above ? b : a;
-    item[row + gap] = above ? a : b;
-    lastSwap = above ? row + 1 : lastSwap;
-  }
-  return lastSwap;
+SortItem itemOf(const uint8_t* title, size_t entry) {
+  return SortItem{keyPart(title, 8), static_cast<uint32_t>(keyPart(title + 8, 4)),
+                  static_cast<uint32_t>(entry)};
 }
-
-#if defined(__SSE2__)
-// The same pass four rows at a time. With a gap of four or more, the rows a
-// step reads were settled by earlier steps exactly as one row at a time would
-// have left them. Ranks stay below 2^15, so the items compare the same as
-// signed numbers.
-int pass(SortItem* item, int limit, int gap) {
-  int lastSwap = 0;
-  int row = 0;
-  if (gap >= 4) {
-    const __m128i entryBits = _mm_set1_epi32(kEntryMask);
-    for (; row + 4 <= limit; row += 4) {
-      __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(item + row));
-      __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(item + row + gap));
-      __m128i above = _mm_cmpgt_epi32(_mm_or_si128(a, entryBits), _mm_or_si128(b, entryBits));
-      __m128i low = _mm_or_si128(_mm_and_si128(above, b), _mm_andnot_si128(above, a));
-      __m128i high = _mm_or_si128(_mm_and_si128(above, a), _mm_andnot_si128(above, b));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(item + row), low);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(item + row + gap), high);
-      int lanes = _mm_movemask_ps(_mm_castsi128_ps(above));
-      lastSwap = lanes != 0 ? row + 32 - __builtin_clz(static_cast<unsigned>(lanes)) : lastSwap;
-    }
-  }
-  return passFrom(item, row, limit, gap, lastSwap);
-}
-#else
-int pass(SortItem* item, int limit, int gap) { return passFrom(item, 0, limit, gap, 0); }
-#endif
 
 // The shrinking-gap exchange sort: each pass runs up to where the last pass
 // made its last exchange, and a gap is done when a pass exchanges nothing.
-// Equal titles are never exchanged.
+// Equal keys are never exchanged.
 void exchangeSort(std::vector<SortItem>& items) {
   const int n = static_cast<int>(items.size());
   for (int gap = n / 2; gap > 0; gap /= 2) {
     int limit = n - gap;
     int lastSwap;
     do {
-      lastSwap = pass(items.data(), limit, gap);
+      lastSwap = 0;
+      for (int row = 0; row < limit; ++row) {
+        if (above(items[row], items[row + gap])) {
+          std::swap(items[row], items[row + gap]);
+          lastSwap = row + 1;
+        }
+      }
       limit = lastSwap;
     } while (lastSwap != 0);
   }
@@ -119,20 +72,17 @@ void exchangeSort(std::vector<SortItem>& items) {
 }  // namespace
 
 void sortIndexEntries(std::span<uint8_t> entries) {
-  // Ranks and entry numbers fit their 16 bits only this far.
   const size_t n = std::min(entries.size() / kEntry, static_cast<size_t>(kMaxRecords));
   if (n < 2) return;
-  std::vector<TitleKey> keys(n);
-  // The header entry's title counts as zero: no title is smaller, and equal
-  // titles are never exchanged, so it never leaves the first place.
-  keys[0] = 0;
-  for (size_t i = 1; i < n; ++i) keys[i] = keyOf(&entries[i * kEntry], static_cast<uint32_t>(i));
-  std::vector<SortItem> items = rankedItems(std::move(keys));
+  std::vector<SortItem> items(n);
+  // The header entry's key is all zero bytes: no title is smaller, and equal
+  // keys are never exchanged, so it never leaves the first place.
+  items[0] = SortItem{};
+  for (size_t i = 1; i < n; ++i) items[i] = itemOf(&entries[i * kEntry], i);
   exchangeSort(items);
   std::vector<uint8_t> sorted(n * kEntry);
   for (size_t i = 0; i < n; ++i) {
-    size_t from = items[i] & kEntryMask;
-    std::copy_n(&entries[from * kEntry], kEntry, &sorted[i * kEntry]);
+    std::copy_n(&entries[items[i].entry * kEntry], kEntry, &sorted[i * kEntry]);
   }
   std::copy(sorted.begin(), sorted.end(), entries.begin());
 }
