@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace maildeck {
 
@@ -13,5 +16,29 @@ char32_t cp437Glyph(uint8_t byte);
 // The byte whose glyph is ch (1-255; a space is 32), or nothing when code page
 // 437 has no such character.
 std::optional<uint8_t> cp437FromUnicode(char32_t ch);
+
+// The capital of a code page 437 byte, for printing in capitals and for
+// comparing without regard to case: a-z become A-Z, an accented small letter
+// its capital where the code page has one (é É, ñ Ñ, ü Ü, æ Æ) and the plain
+// capital where it has none (á A, ú U, ÿ Y). Every other byte, the Greek and
+// mathematical signs among them (α, ß, σ, µ), is its own capital.
+uint8_t cp437Upper(uint8_t byte);
+std::string cp437UpperCase(std::string_view text);
+
+// The capitals of n bytes into out, as cp437Upper gives them. A search puts
+// every byte of every label through here, so it is written out in the header:
+// where n is a constant the compiler does text of plain ASCII, as most is, many
+// bytes at a time, and only text holding a byte above 127 is looked up byte by
+// byte.
+inline void cp437UpperInto(const uint8_t* bytes, size_t n, char* out) {
+  uint8_t seen = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t c = bytes[i];
+    out[i] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    seen |= c;
+  }
+  if ((seen & 0x80) == 0) return;
+  for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>(cp437Upper(bytes[i]));
+}
 
 }  // namespace maildeck

@@ -3,7 +3,7 @@
 #include "printing/return_address.h"
 #include "printing/stocks.h"
 #include "screen/toolkit.h"
-#include "platform/ascii.h"
+#include "platform/cp437.h"
 
 namespace maildeck {
 
@@ -13,9 +13,9 @@ constexpr size_t kCell = 32;
 constexpr int kBodyLines = 6;
 
 std::string field(const LabelRecord& label, FieldSpec f) { return label.get(f); }
-std::string upperField(const LabelRecord& label, FieldSpec f) { return upperCase(label.get(f)); }
+std::string upperField(const LabelRecord& label, FieldSpec f) { return cp437UpperCase(label.get(f)); }
 std::string upperTrimmed(const LabelRecord& label, FieldSpec f) {
-  return upperCase(rtrim(label.get(f)));
+  return cp437UpperCase(rtrim(label.get(f)));
 }
 uint8_t firstByte(const LabelRecord& label, FieldSpec f) { return label.byteAt(f.offset); }
 

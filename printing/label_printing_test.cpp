@@ -63,6 +63,22 @@ LabelRecord ann() {
                                     .zip = "10001"});
 }
 
+// José Núñez as code page 437 bytes, with accented letters in every field the
+// forms upper-case, and in the title and postal code, which print as stored.
+LabelRecord jose() {
+  return addressLabel(AddressFields{.title = "N\xa3\xa4" "EZ   JOS",
+                                    .first = "Jos\x82",
+                                    .initial = "\xa0",
+                                    .last = "N\xa3\xa4" "ez",
+                                    .company = "Caf\x82 M\x81ller & S\x94hne",
+                                    .address1 = "Stra\xe1" "e 5",
+                                    .address2 = "\x86sgatan \x91",
+                                    .city = "K\x94ln",
+                                    .state = "\x84\x87",
+                                    .zip = "\x82" "1234",
+                                    .phone1 = "\xa4"});
+}
+
 LabelRecord notes() {
   return freeStyleLabel("NOTES", {"Line one", "", "  third line", "", "last line"});
 }
@@ -80,6 +96,15 @@ const Lines kMaryBody{"MARY J. " + pad("SMITH", 17),
                       "SPRINGFIELD IL " + pad("62704 ab", 10),
                       "",
                       "",
+                      ""};
+// JOSÉ A. NUÑEZ / CAFÉ MÜLLER & SÖHNE / STRAßE 5 / ÅSGATAN Æ / KÖLN ÄÇ é1234:
+// letters the code page has a capital for take it, the others (á, ú) the plain
+// capital, ß has none; the postal code keeps its case.
+const Lines kJoseBody{"JOS\x90 A. " + pad("NU\xa5" "EZ", 17),
+                      pad("CAF\x90 M\x9aLLER & S\x99HNE", 32),
+                      pad("STRA\xe1" "E 5", 32),
+                      pad("\x8fSGATAN \x92", 32),
+                      "K\x99LN \x8e\x80 " + pad("\x82" "1234", 10),
                       ""};
 const Lines kNotesBody{pad("Line one", 32), pad("", 32),          pad("  third line", 32),
                        pad("", 32),         pad("last line", 32), ""};
@@ -147,6 +172,30 @@ INSTANTIATE_TEST_SUITE_P(
                   {pad("NOTES", 12), "  " + pad("Line one", 32), "  " + pad("", 32),
                    "  " + pad("  third line", 32), "  " + pad("", 32), "  " + pad("last line", 32),
                    "", "  Phone 1: " + pad("", 13), "  Phone 2: " + pad("", 13), "", "", "", ""}},
+        StockCase{"OneAcrossAccented", stock::kOneAcross, jose(), kJoseBody},
+        StockCase{"RolodexAccented",
+                  stock::kRolodex,
+                  jose(),
+                  [] {
+                    Lines card{pad("N\xa3\xa4" "EZ   JOS", 12)};
+                    for (const std::string& l : withMargin(kJoseBody, "  ")) card.push_back(l);
+                    card.push_back("  Phone 1: " + pad("\xa4", 13));
+                    card.push_back("  Phone 2: " + pad("", 13));
+                    card.resize(13);
+                    return card;
+                  }()},
+        StockCase{"EnvelopeAccented", stock::kEnvelopes, jose(),
+                  withMargin(kJoseBody, kEnvelopeMargin)},
+        StockCase{"ShippingAccented",
+                  stock::kShipping,
+                  jose(),
+                  [] {
+                    Lines label{pad("Acme Mail Room", 32), pad("PO Box 7", 32), pad("", 32),
+                                pad("Gotham 99999", 32), "", "", "", ""};
+                    for (const std::string& l : kJoseBody) label.push_back(l);
+                    label.resize(18);
+                    return label;
+                  }()},
         StockCase{"Envelope", stock::kEnvelopes, mary(), withMargin(kMaryBody, kEnvelopeMargin)},
         StockCase{"EnvelopeFreeStyle", stock::kEnvelopes, notes(),
                   withMargin(kNotesBody, kEnvelopeMargin)},
@@ -245,6 +294,34 @@ TEST(TwoAcross, PairsLabelsAndPrintsAnOddOneAloneInTheOneColumnForm) {
                  ""};
   EXPECT_EQ(f.printer.lines(), expected);
   for (size_t i = 0; i < 5; ++i) EXPECT_EQ(f.printer.lines()[i].size(), 75u);
+}
+
+TEST(TwoAcross, AccentedLettersPrintInCapitalsInRowsAndSideBySide) {
+  FlowFixture f;
+  LinePrinter out(f.ctx);
+  TwoAcrossRun run;
+  addToTwoAcross(out, run, jose());
+  addToTwoAcross(out, run, mary());
+  printSideBySide(out, jose());
+  auto row = [](const std::string& left, const std::string& right) {
+    return "  " + pad(left, 32) + kSp9 + pad(right, 32);
+  };
+  const std::string name = "JOS\x90 A NU\xa5" "EZ", company = "CAF\x90 M\x9aLLER & S\x99HNE",
+                    street = "STRA\xe1" "E 5", second = "\x8fSGATAN \x92",
+                    city = "K\x99LN \x8e\x80 \x82" "1234";
+  Lines expected{row(name, "MARY J SMITH"),
+                 row(company, "12 OAK ST"),
+                 row(street, "SPRINGFIELD IL 62704 ab"),
+                 row(second, ""),
+                 row(city, ""),
+                 "",
+                 row("JOS\x90 A. NU\xa5" "EZ", "JOS\x90 A. NU\xa5" "EZ"),
+                 row(company, company),
+                 row(street, street),
+                 row(second, second),
+                 row(city, city),
+                 ""};
+  EXPECT_EQ(f.printer.lines(), expected);
 }
 
 TEST(TwoAcross, CellsLeaveOutFieldsStartingWithAnyLowCode) {

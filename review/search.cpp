@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -12,7 +11,7 @@
 #include "screen/field_editor.h"
 #include "screen/highlight_bar.h"
 #include "screen/toolkit.h"
-#include "platform/ascii.h"
+#include "platform/cp437.h"
 
 namespace maildeck {
 
@@ -40,6 +39,18 @@ constexpr std::array<SearchField, 12> kFields = {{
     {'M', 13, "   coMment    ", 30, 2, {L::kComment1, L::kComment2}},
 }};
 
+// The fields of a search lie side by side in the record, each as wide as the
+// search's width, so that they can be looked at as one stretch of bytes.
+constexpr bool sideBySide(const SearchField& f) {
+  for (int i = 0; i < f.fieldCount; ++i) {
+    if (f.fields[i].offset != f.fields[0].offset + i * f.width || f.fields[i].width != f.width) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(std::all_of(kFields.begin(), kFields.end(), sideBySide));
+
 constexpr std::array<std::string_view, 13> kMenuItems = {
     kFields[0].item,  kFields[1].item,  kFields[2].item,  kFields[3].item, kFields[4].item,
     kFields[5].item,  kFields[6].item,  kFields[7].item,  kFields[8].item, kFields[9].item,
@@ -47,31 +58,10 @@ constexpr std::array<std::string_view, 13> kMenuItems = {
 };
 constexpr HighlightBar kMenu{2, 8, kMenuItems};
 constexpr int kQuitRow = 14;
+constexpr int kWidestField = 32;
 
 // Records read at a time: a full label file is ten megabytes.
 constexpr int kBlock = 1024;
-
-uint8_t upperAscii(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
-
-// n bytes with a-z upper-cased, eight at a time: in each byte below 128, the
-// top bit of (b + 128 - 'a') says b >= 'a' and that of (b + 128 - 'z' - 1)
-// says b > 'z'; a lower-case letter loses its 0x20 bit.
-void upperCaseInto(const uint8_t* in, char* out, int n) {
-  constexpr uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr uint64_t kTops = 0x8080808080808080ULL;
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t x;
-    std::memcpy(&x, in + i, 8);
-    uint64_t low7 = x & ~kTops;
-    uint64_t atLeastA = low7 + (0x80 - 'a') * kOnes;
-    uint64_t aboveZ = low7 + (0x80 - 'z' - 1) * kOnes;
-    uint64_t lower = atLeastA & ~aboveZ & ~x & kTops;
-    x ^= lower >> 2;
-    std::memcpy(out + i, &x, 8);
-  }
-  for (; i < n; ++i) out[i] = static_cast<char>(upperAscii(in[i]));
-}
 
 void highlightField(Context& ctx, int row) {
   kMenu.draw(ctx, row);
@@ -166,6 +156,10 @@ std::optional<Destination> fieldSearch(Context& ctx, const SearchField& field) {
   Screen& s = ctx.screen();
   highlightField(ctx, field.row);
   useText(ctx);
+  // A new search starts from an empty field: the editor takes its text from
+  // the cells, where the text of the last search may still stand, and a
+  // narrower field must not show the end of a wider one's text beside it.
+  repeatAt(s, 21, 45, ' ', kWidestField);
   std::string typed = editField(ctx, ActiveField{21, 45, field.width});
   if (typed.empty() || isEsc(typed)) {
     if (field.fieldCount == 1) {
@@ -179,7 +173,7 @@ std::optional<Destination> fieldSearch(Context& ctx, const SearchField& field) {
   // without its text would match every label.
   SearchState& search = ctx.state.search;
   search.letter = field.letter;
-  search.text = upperCase(typed);
+  search.text = cp437UpperCase(typed);
   search.savedPosition = ctx.state.currentPosition.value();
   search.matchPosition = 1;
   return walk(ctx, field);
@@ -237,26 +231,15 @@ const SearchField* searchFieldOf(int letter) {
 
 bool recordMatches(const uint8_t* record, const SearchField& field, std::string_view text) {
   if (text.empty()) return true;
-  if (text.size() > static_cast<size_t>(field.width)) return false;
-  // The fields of one search lie within these bytes; they are upper-cased
-  // once for all of them.
-  const FieldSpec& last = field.fields[field.fieldCount - 1];
-  const int from = field.fields[0].offset;
-  const int to = last.offset + last.width;
-  // Most labels hold the first character nowhere in these bytes, in either case.
-  const auto n = static_cast<size_t>(to - from);
-  const uint8_t first = static_cast<uint8_t>(text.front());
-  const bool letter = first >= 'A' && first <= 'Z';
-  if (std::memchr(record + from, first, n) == nullptr &&
-      (!letter || std::memchr(record + from, first + 32, n) == nullptr)) {
-    return false;
-  }
+  // The whole record in capitals (a length the compiler knows is the quickest
+  // to upper-case), then the fields of the search as one stretch of it, where
+  // a place the text stands counts only when it lies within one field.
   char upper[FileSet::kLabelLength];
-  upperCaseInto(record + from, upper + from, to - from);
-  for (int i = 0; i < field.fieldCount; ++i) {
-    const FieldSpec& f = field.fields[i];
-    std::string_view bytes(upper + f.offset, static_cast<size_t>(f.width));
-    if (bytes.find(text) != std::string_view::npos) return true;
+  cp437UpperInto(record, sizeof upper, upper);
+  const size_t width = static_cast<size_t>(field.width);
+  const std::string_view fields(upper + field.fields[0].offset, field.fieldCount * width);
+  for (size_t p = fields.find(text); p != std::string_view::npos; p = fields.find(text, p + 1)) {
+    if (p / width == (p + text.size() - 1) / width) return true;
   }
   return false;
 }

@@ -26,8 +26,9 @@ std::span<const SearchField> searchFields();
 // The field of a search letter, or null.
 const SearchField* searchFieldOf(int letter);
 
-// True when the label record's bytes hold `text` (upper-cased) at some start
-// position inside one of the field's fields, comparing with a-z upper-cased.
+// True when the label record's bytes hold `text` (in capitals, as
+// cp437UpperCase leaves it) at some start position inside one of the field's
+// fields, each byte of the record taken as its capital.
 bool recordMatches(const uint8_t* record, const SearchField& field, std::string_view text);
 
 // The first index position from `from` to indexCount whose label is live and

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "review/review_test_util.h"
+#include "platform/cp437.h"
 #include "screen/toolkit.h"
 
 namespace maildeck::testing {
@@ -49,20 +50,39 @@ TEST(RecordMatches, ComparesTheFieldsBytesInUpperCase) {
   }
 }
 
-// Every byte against every one-character text: only a-z are upper-cased.
-TEST(RecordMatches, OnlyAToZCountAsLowerCase) {
+// Every byte against every one-character text: a byte matches its capital
+// (a-z and the accented letters of code page 437) and nothing else.
+TEST(RecordMatches, EveryByteMatchesItsCapital) {
   const SearchField& line = *searchFieldOf('L');
   LabelRecord r = LabelRecord::blank();
   for (int b = 0; b < 256; ++b) {
     r.set(LabelRecord::textLine(3), std::string(9, '#') + static_cast<char>(b));
-    int upper = b >= 'a' && b <= 'z' ? b - 32 : b;
+    const int capital = cp437Upper(static_cast<uint8_t>(b));
     for (int t = 0; t < 256; ++t) {
-      if (t >= 'a' && t <= 'z') continue;  // the search text is upper-cased
+      if (cp437Upper(static_cast<uint8_t>(t)) != t) continue;  // the search text is in capitals
       const char text[] = {static_cast<char>(t)};
-      bool expected = t == upper || t == '#' || t == ' ';
+      bool expected = t == capital || t == '#' || t == ' ';
       ASSERT_EQ(recordMatches(r.bytes.data(), line, std::string_view(text, 1)), expected)
           << "byte " << b << ", text " << t;
     }
+  }
+}
+
+// "núñez" as typed finds the name however its letters were stored: in capitals
+// (an imported NÚÑEZ is stored NUÑEZ, code page 437 having no Ú), as typed, with
+// the capital Ñ, or with ù, which like ú has only the plain capital.
+TEST(RecordMatches, AccentedLettersCompareWithoutRegardToCase) {
+  const std::string text = cp437UpperCase("n\xa3\xa4" "ez");
+  EXPECT_EQ(text, "NU\xa5" "EZ");
+  const SearchField& name = *searchFieldOf('N');
+  for (std::string stored : {"NU\xa5" "EZ", "N\xa3\xa4" "ez", "Jim N\xa3\xa5" "EZ", "n\x97\xa4" "ez"}) {
+    LabelRecord r = addressLabel(stored);
+    EXPECT_TRUE(recordMatches(r.bytes.data(), name, text)) << stored;
+  }
+  // N is not Ñ, and Ü is a capital of its own.
+  for (std::string stored : {"NUNEZ", "N\x81\xa4" "EZ", "NU\xa4" "E"}) {
+    LabelRecord r = addressLabel(stored);
+    EXPECT_FALSE(recordMatches(r.bytes.data(), name, text)) << stored;
   }
 }
 
@@ -246,6 +266,25 @@ TEST_F(SearchTest, AnEmptyTextGoesBackToTheMenu) {
   t.addNumbered(1);
   EXPECT_EQ(t.run("SNab\x1b"), std::nullopt);
   EXPECT_EQ(t.f.text(21, 28, 50), charRun(' ', 50));
+}
+
+TEST_F(SearchTest, EveryNewSearchStartsWithAnEmptyField) {
+  // The text of the search before stays on row 21 after a match.
+  EXPECT_EQ(run("SNsmi\rSN"), std::nullopt);
+  EXPECT_EQ(f.text(21, 45, 32), charRun(' ', 32));
+  ReviewSet t;
+  t.add(addressLabel("Smith", "Ann"));
+  t.add(addressLabel("Jones", "Bob"));
+  EXPECT_EQ(t.run("SNsmi\rSNjon\r"), std::nullopt);
+  EXPECT_EQ(rtrim(t.f.text(5, 28, 32)), "Bob Jones");
+  EXPECT_EQ(t.f.state.search.text, "JON");
+  // A wide field's text does not show beside a narrow field, and after Esc in
+  // a two-field search the text left standing is not taken up either.
+  ReviewSet u;
+  u.add(addressLabel("Smith", "Ann"));
+  EXPECT_EQ(u.run("SAab\x1b" "Aelm road\rSS"), std::nullopt);
+  EXPECT_EQ(u.f.text(21, 45, 32), charRun(' ', 32));
+  EXPECT_EQ(u.f.state.search.text, "ELM ROAD");
 }
 
 TEST_F(SearchTest, TheCaptionIsInTheEmphasisColour) {
