@@ -84,6 +84,7 @@ class NcursesTerminal : public Terminal, public Speaker {
   int outFd_;
   KeyDecoder decoder_;
   std::deque<Key> keys_;
+  bool refusing_ = false;  // sounding the tone for keys typed in a window too small
   bool hungUp_ = false;
   TerminalRescue rescue_;
   std::unique_ptr<State> st_;

@@ -59,9 +59,23 @@ bool NcursesTerminal::pump(double until, bool forKey) {
     // A terminal that is gone ends the program the orderly way, as a
     // hang-up does, instead of reading nothing for ever.
     if (hungUp_) throw Shutdown{SIGHUP};
-    while (std::optional<Key> key = decoder_.takeKey()) keys_.push_back(*key);
-    // While the window is too small the program waits; keys typed meanwhile
-    // are kept for when it can go on.
+    // While the window is too small the program waits. A key typed meanwhile
+    // would act on a screen nobody can see: it is refused with the error
+    // tone, and keys typed while that sounds are refused without one. Keys
+    // typed before the window shrank wait for it to grow again.
+    bool refused = false;
+    while (std::optional<Key> key = decoder_.takeKey()) {
+      if (tooSmall()) {
+        refused = true;
+      } else {
+        keys_.push_back(*key);
+      }
+    }
+    if (refused && !refusing_) {
+      refusing_ = true;
+      errorTone();
+      refusing_ = false;
+    }
     if (forKey && !keys_.empty() && !tooSmall()) return true;
     const double now = monotonicNow();
     if (!first && now >= until) return false;

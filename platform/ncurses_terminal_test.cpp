@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <ostream>
@@ -101,6 +102,42 @@ TEST_F(PtyTerminalTest, KeysAreDecodedFromTheBytesTheTerminalSends) {
   terminal_->pause(unused, 0.05);
   EXPECT_EQ(terminal_->readKey(0), Key::character('a'));
   EXPECT_EQ(terminal_->readKey(0), Key::character('b'));
+}
+
+// While the window is too small, what is typed acts on nothing: each key is
+// refused with the error tone (two bells), and only growing the window brings
+// the screen and the keys back. A key typed before it shrank is kept.
+TEST_F(PtyTerminalTest, KeysTypedWhileTheWindowIsTooSmallAreRefused) {
+  open();
+  Screen screen;
+  screen.locate(1, 1);
+  screen.print("MENU");
+  terminal_->present(screen);
+  output("MENU");
+  send("x");
+  FakeClock unused;
+  terminal_->pause(unused, 0.05);  // taken in, waiting to be read
+
+  winsize size{};
+  size.ws_row = 20;
+  size.ws_col = 60;
+  ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
+  terminal_->pause(unused, 0.05);  // the new size is seen at the next wait
+  EXPECT_FALSE(terminal_->readKey(0.2).has_value());
+  const size_t shrunk = output("Please make it larger").size();
+  ASSERT_NE(shown_.find("at least 80 columns by 25 rows"), std::string::npos);
+  send("a");
+  EXPECT_FALSE(terminal_->readKey(0.5).has_value());
+  const std::string after = output("\a\a").substr(shrunk);
+  EXPECT_EQ(std::count(after.begin(), after.end(), '\a'), 2) << after;
+
+  size.ws_row = 25;
+  size.ws_col = 80;
+  ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
+  send("c");
+  EXPECT_EQ(terminal_->readKey(2.0), Key::character('x'));
+  EXPECT_EQ(terminal_->readKey(2.0), Key::character('c'));
+  EXPECT_FALSE(terminal_->readKey(0.1).has_value());
 }
 
 TEST_F(PtyTerminalTest, ATerminalThatGoesAwayEndsEveryWaitAsAHangUp) {

@@ -259,14 +259,17 @@ case_small_window() {
     fail "the menu is still drawn in a 60x20 window"
     return 1
   fi
-  # A key typed meanwhile waits for the window to be large enough.
+  # A key typed meanwhile is refused: it would act on a screen nobody sees.
   tm send-keys -t $s Down
+  sleep 0.3
   tm resize-window -t $s -x 80 -y 25
   wait_for $s "CURRENT FILE: DECK" || return 1
   wait_gone $s "at least 80 columns" || return 1
+  [ "$(highlighted $s)" = 3 ] || fail "the Down typed in the small window moved the menu" || return 1
+  tm send-keys -t $s Down
   local end=$((SECONDS + 8))
   while [ $SECONDS -le $end ] && [ "$(highlighted $s)" != 4 ]; do sleep 0.02; done
-  [ "$(highlighted $s)" = 4 ] || fail "the Down typed in the small window was lost" || return 1
+  [ "$(highlighted $s)" = 4 ] || fail "the Down typed at 80x25 was lost" || return 1
   tm send-keys -t $s -l 7
   ended_well $s 0
 }
@@ -485,7 +488,7 @@ run_case case_first_start "first start in an empty folder: title, menu, files, h
 run_case case_second_start "second start on the same files: menu, files kept, Enter on item 7 quits"
 run_case case_keys "Ctrl+C, Shift+F3, Alt+Left are keys (error flash, two bells), Esc quits at once"
 run_case case_sigterm "SIGTERM ends with status 143 and the terminal restored"
-run_case case_small_window "a 60x20 window shows the size message; back at 80x25 the menu returns"
+run_case case_small_window "a 60x20 window shows the size message and refuses keys; back at 80x25 the menu returns"
 run_case case_grown_during_title "started in a 60x20 window grown to 80x25 during the title: the menu shows"
 run_case case_change_file "a folder named DECK.PPU: the error, the name prompt, a new set opens; item 6 lists both"
 run_case case_esc_during_title "Esc during the title, then a key 300 ms later: Esc quits"
