@@ -1,6 +1,7 @@
 #include "exchange/importer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "data/label_rules.h"
 #include "platform/ascii.h"
@@ -18,6 +19,8 @@ std::string plural(int n, const char* one, const char* many) {
 // Text from the file itself, in a problem line, the dry run's listing or the
 // summary, is cut to this many characters.
 constexpr size_t kShownDetail = 80;
+// An error names a file of the set, whose folder may be long.
+constexpr size_t kShownError = 200;
 
 // Values from the file (UTF-8), one after the other.
 std::string joined(const std::vector<std::string>& values) {
@@ -123,10 +126,11 @@ void LabelImporter::contact(const Contact& c) {
     }
     titles_->insert(key);
   }
-  summary_.cut += stats.cut;
-  summary_.unused += c.unused;
-  summary_.text.transliterated += stats.text.transliterated;
-  summary_.text.replaced += stats.text.replaced;
+  // Counted once the block is written: a block taken back filed nothing.
+  pendingStats_.cut += stats.cut;
+  pendingStats_.text.transliterated += stats.text.transliterated;
+  pendingStats_.text.replaced += stats.text.replaced;
+  pendingUnused_ += c.unused;
   if (listing_) list(c, label);
   if (pendingCount_ == 0) pendingLine_ = c.line;
   IndexRecord entry = indexEntryFor(label, RecordNumber(count + 1));
@@ -148,9 +152,18 @@ void LabelImporter::writeBlock() {
   if (pendingCount_ == 0) return;
   int k = pendingCount_;
   pendingCount_ = 0;
+  ConvertStats stats = std::exchange(pendingStats_, {});
+  int unused = std::exchange(pendingUnused_, 0);
+  auto count = [&] {
+    summary_.filed += k;
+    summary_.cut += stats.cut;
+    summary_.unused += unused;
+    summary_.text.transliterated += stats.text.transliterated;
+    summary_.text.replaced += stats.text.replaced;
+  };
   if (dryRun_) {
     dryCount_ += k;
-    summary_.filed += k;
+    count();
     pendingLabels_.clear();
     pendingIndex_.clear();
     return;
@@ -176,7 +189,7 @@ void LabelImporter::writeBlock() {
     summary_.notFiled += k;
     pendingLabels_.clear();
     pendingIndex_.clear();
-    std::string why = shownText(describe(e), kShownDetail);
+    std::string why = shownText(describe(e), kShownError);
     takeBack(base, indexBefore, headerWritten, why);
     stop(pendingLine_, why);
     return;
@@ -184,7 +197,7 @@ void LabelImporter::writeBlock() {
   storedHeader_ = header;
   state_.labelCount = state_.indexCount = base + k;
   state_.currentRecord = state_.currentPosition = RecordNumber(base + k);
-  summary_.filed += k;
+  count();
   pendingLabels_.clear();
   pendingIndex_.clear();
 }
@@ -199,7 +212,7 @@ void LabelImporter::takeBack(int base, int indexBefore, bool headerWritten, std:
     files_.flush();
   } catch (const IoError& again) {
     why += "; the labels of the failed write could not be taken back: " +
-           shownText(describe(again), kShownDetail);
+           shownText(describe(again), kShownError);
   }
 }
 

@@ -93,6 +93,8 @@ class LabelImporter : public ContactSink {
   std::vector<uint8_t> pendingIndex_;
   int pendingCount_ = 0;
   int pendingLine_ = 0;  // the line of the block's first record
+  ConvertStats pendingStats_;
+  int pendingUnused_ = 0;
   int dryCount_;         // the label count a dry run has reached
   std::optional<std::unordered_set<std::string>> titles_;
   int shownProblems_ = 0;

@@ -319,11 +319,13 @@ TEST(LabelImporter, AFailedWriteTakesBackTheCategoryNamesOfItsBlock) {
     std::vector<Contact> contacts;
     for (int i = 0; i < kContacts; ++i) {
       std::vector<std::string> categories = {i < LabelImporter::kBlock ? "Golf" : "Tennis"};
-      contacts.push_back(person("P" + std::to_string(i), "Person", categories));
+      // Each last name is cut to fit.
+      contacts.push_back(person("P" + std::to_string(i), "Person-With-A-Long-Name", categories));
     }
     ImportSummary s = importAll(set, contacts);
     ASSERT_TRUE(s.stoppedBecause);
     EXPECT_EQ(s.categoriesAdded, f.added);
+    EXPECT_EQ(s.cut, s.filed);  // what was taken back was not cut either
     std::string expected = before;
     if (!f.added.empty()) expected.replace(0, 14, "Golf          ");
     EXPECT_EQ(storedNames(memory), expected);
