@@ -137,6 +137,20 @@ TEST_F(FileSetTest, ReplacingTheIndexWritesItWholeAndReadsTheNewOne) {
   EXPECT_EQ(files_.indexRecordCount(), 1);
 }
 
+TEST_F(FileSetTest, ALinkedIndexStaysALinkWhenItIsReplaced) {
+  std::filesystem::create_directory(dir_.path() / "elsewhere");
+  dir_.write("elsewhere/index", "");
+  std::filesystem::create_symlink("elsewhere/index", dir_.path() / "DECK.PND");
+  open();
+  appendLabelForTest(files_, 2);
+  std::vector<IndexRecord> entries = {files_.readIndex(RecordNumber(2)),
+                                      files_.readIndex(RecordNumber(1))};
+  files_.replaceIndex(posix_, "DECK", entries);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.path() / "DECK.PND"));
+  EXPECT_EQ(bytes("elsewhere/index").substr(0, 2), "L2");
+  EXPECT_EQ(files_.readIndex(RecordNumber(1)).get(IndexRecord::kTitle).substr(0, 2), "L2");
+}
+
 TEST_F(FileSetTest, AShortHeaderIsReadWithZerosAndWrittenWhole) {
   dir_.write("DECK.PPU", "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
   open();

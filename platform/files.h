@@ -86,7 +86,8 @@ class FileSystem {
   // Creates or replaces the file so that, whatever cuts the work short (a
   // crash, a power cut), it afterwards holds either its old content or the new
   // one whole: the content goes to a file beside it, is flushed, is renamed
-  // over it, and the folder is flushed. Only a plain file (or none) is replaced.
+  // over it, and the folder is flushed. Only a plain file (or none) is replaced;
+  // through a symbolic link, the file the link names.
   virtual void replaceFile(const std::string& name, std::string_view content) = 0;
   // Creates or replaces a text file, as replaceFile does.
   void writeText(const std::string& name, std::string_view content) { replaceFile(name, content); }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace maildeck {
@@ -279,9 +280,18 @@ std::optional<std::string> PosixFileSystem::readText(const std::string& name, si
 void PosixFileSystem::replaceFile(const std::string& name, std::string_view content) {
   std::string path = pathOf(name);
   if (name.empty()) fail(EINVAL, path, "creating");
+  // Through a symbolic link the file it names is replaced, beside itself, and
+  // the link stays a link (an index kept in another folder stays there). A link
+  // that leads nowhere is an error: what it should name is not known for sure.
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char* target = ::realpath(path.c_str(), nullptr);
+    if (target == nullptr) fail(errno, path, "replacing");
+    path = target;
+    std::free(target);
+  }
   // Only a plain file is replaced. A named pipe or a device under this name is
   // someone else's, and a folder cannot be written over.
-  struct stat st;
   bool existed = ::stat(path.c_str(), &st) == 0;
   if (existed && !S_ISREG(st.st_mode)) {
     fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, path, "creating");

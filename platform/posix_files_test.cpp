@@ -277,6 +277,36 @@ TEST_F(PosixFilesTest, ReplacingAFileLeavesNothingBesideItAndKeepsItsPermissions
   EXPECT_EQ(dir_.bytes("FRESH.PND"), "");
 }
 
+TEST_F(PosixFilesTest, ReplacingThroughASymbolicLinkReplacesTheFileItNamesAndKeepsTheLink) {
+  namespace fs = std::filesystem;
+  fs::create_directory(dir_.path() / "kept");
+  dir_.write("kept/deck.pnd", "old index");
+  fs::permissions(dir_.path() / "kept/deck.pnd", fs::perms(0600));
+  struct Case {
+    const char* link;
+    fs::path target;
+  } cases[] = {
+      {"DECK.PND", "kept/deck.pnd"},                    // relative
+      {"ABS.PND", dir_.path() / "kept" / "deck.pnd"},  // absolute
+      {"TWICE.PND", "DECK.PND"},                        // a link to a link
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    fs::create_symlink(c.target, dir_.path() / c.link);
+    fs_.replaceFile(c.link, std::string("new by ") + c.link);
+    EXPECT_TRUE(fs::is_symlink(dir_.path() / c.link));
+    EXPECT_EQ(fs::read_symlink(dir_.path() / c.link), c.target);
+    EXPECT_EQ(dir_.bytes("kept/deck.pnd"), std::string("new by ") + c.link);
+    EXPECT_EQ(fs::status(dir_.path() / "kept/deck.pnd").permissions(), fs::perms(0600));
+    EXPECT_FALSE(dir_.exists("kept/deck.pnd.NEW"));
+  }
+  // A link that leads nowhere is refused and stays as it was.
+  fs::create_symlink("kept/none", dir_.path() / "LOST.RNI");
+  EXPECT_THROW(fs_.replaceFile("LOST.RNI", "x"), IoError);
+  EXPECT_FALSE(dir_.exists("kept/none"));
+  EXPECT_TRUE(fs::is_symlink(dir_.path() / "LOST.RNI"));
+}
+
 TEST_F(PosixFilesTest, AReplacementThatCannotBeWrittenWholeLeavesTheOldFile) {
   dir_.write("T.RNI", "old");
   // A child whose files may not grow past 10 bytes: the write of the new
