@@ -10,6 +10,7 @@
 #include "exchange/csv_reader.h"
 #include "exchange/exporter.h"
 #include "exchange/importer.h"
+#include "exchange/print_command.h"
 #include "exchange/text.h"
 #include "exchange/vcard_reader.h"
 #include "platform/posix_files.h"
@@ -262,6 +263,8 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
       ->check(CLI::IsMember({"csv", "vcard"}));
   exportCmd->add_option("-o,--output", output, "the file to write (default standard output)");
 
+  PrintCommands printing(app);
+
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
     app.parse(reversed);
@@ -286,6 +289,7 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
     return kExitUsage;
   }
   if (import->parsed()) return runImport(env, base, inputs, dryRun);
+  if (printing.parsed()) return printing.run(env, base);
 
   ExportFormat format = ExportFormat::Csv;
   if (formatName == "vcard" || (formatName.empty() && (endsWithIgnoringCase(output, ".vcf") ||

@@ -274,6 +274,15 @@ bool selects(const Selection& selection, const LabelRecord& label) {
       return false;
     case SelectionMode::Both:
       return hasCategory(label, selection.first) && hasCategory(label, selection.second);
+    case SelectionMode::All: {
+      bool any = false;
+      for (size_t i = 0; i < selection.categoryChoice.size() && i < 9; ++i) {
+        if (selection.categoryChoice[i] != 'T') continue;
+        if (!hasCategory(label, static_cast<int>(i) + 1)) return false;
+        any = true;
+      }
+      return any;
+    }
   }
   return false;
 }

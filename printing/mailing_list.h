@@ -9,11 +9,14 @@
 namespace maildeck {
 
 // Which labels a mailing-list run prints.
-enum class SelectionMode { WholeList, Any, Both };
+// All: like Any, but a label must be in every category the choice names (the
+// batch command's --all; Both is its case of a pair).
+enum class SelectionMode { WholeList, Any, Both, All };
 
 struct Selection {
   SelectionMode mode = SelectionMode::WholeList;
-  // Any: a flag string from the category entry (may be empty: then no label).
+  // Any, All: a flag string from the category entry (may be empty: then no
+  // label).
   std::string categoryChoice;
   // Both: two different categories 1-9.
   int first = 0;

@@ -233,22 +233,32 @@ struct SheetPrinter::Impl {
             sheet.topMm + row * sheet.pitchYMm + options.offsetYMm};
   }
 
+  // How far the rectangle stands over the page's edges, 0 when it is on it.
+  double overhang(double x, double y, double w, double h) const {
+    return std::max({0.0, -x, -y, x + w - sheet.pageWidthMm, y + h - sheet.pageHeightMm});
+  }
+
+  // What must stay on the page of cell i: the cell, or on an envelope (which
+  // is the page) the text.
+  double cellOverhang(int i, double dx, double dy) const {
+    auto [x, y] = cellCorner(i);
+    x += dx - options.offsetXMm;
+    y += dy - options.offsetYMm;
+    if (!sheet.envelope) return overhang(x, y, sheet.labelWidthMm, sheet.labelHeightMm);
+    double over = overhang(x + plan.body.x, y + plan.body.y, plan.body.w, plan.body.h);
+    if (plan.separateReturn) {
+      over = std::max(over, overhang(x + plan.returnAddress.x, y + plan.returnAddress.y,
+                                     plan.returnAddress.w, plan.returnAddress.h));
+    }
+    return over;
+  }
+
+  // A template file's figures may have a cell a hair over the edge; the
+  // offsets may not push one further.
   void checkOnPage() const {
-    auto outside = [&](double x, double y, double w, double h) {
-      return x < 0 || y < 0 || x + w > sheet.pageWidthMm || y + h > sheet.pageHeightMm;
-    };
     for (int i = 0; i < sheet.cells(); ++i) {
-      auto [x, y] = cellCorner(i);
-      bool off = false;
-      if (sheet.envelope) {
-        // The envelope is the page: what must stay on it is the text.
-        off = outside(x + plan.body.x, y + plan.body.y, plan.body.w, plan.body.h) ||
-              (plan.separateReturn && outside(x + plan.returnAddress.x, y + plan.returnAddress.y,
-                                              plan.returnAddress.w, plan.returnAddress.h));
-      } else {
-        off = outside(x, y, sheet.labelWidthMm, sheet.labelHeightMm);
-      }
-      if (off) {
+      double moved = cellOverhang(i, options.offsetXMm, options.offsetYMm);
+      if (moved > 0 && moved > cellOverhang(i, 0, 0) + 1e-9) {
         throw SheetError("the offset " + fmt(options.offsetXMm) + "," + fmt(options.offsetYMm) +
                          " mm pushes cell " + std::to_string(i + 1) + " of " + sheet.name +
                          " off the page");

@@ -157,7 +157,6 @@ struct LengthAttr {
 std::optional<std::string> readLabel(const pugi::xml_node& label, SheetTemplate& t) {
   pugi::xml_node layout = label.child("Layout");
   if (!layout) return "no layout";
-  if (layout.next_sibling("Layout")) return "more than one layout";
   for (LengthAttr a : {LengthAttr{"width", &t.labelWidthMm}, {"height", &t.labelHeightMm}}) {
     std::optional<double> v = parseTemplateLength(label.attribute(a.name).value());
     if (!v) return std::string("label ") + a.name + " missing or not a length";
@@ -166,7 +165,7 @@ std::optional<std::string> readLabel(const pugi::xml_node& label, SheetTemplate&
   for (LengthAttr a : {LengthAttr{"x0", &t.leftMm}, {"y0", &t.topMm}, {"dx", &t.pitchXMm},
                        {"dy", &t.pitchYMm}}) {
     pugi::xml_attribute attr = layout.attribute(a.name);
-    if (!attr) continue;  // 0 when not given
+    if (!attr || *attr.value() == '\0') continue;  // 0 when not given
     std::optional<double> v = parseTemplateLength(attr.value());
     if (!v) return std::string("layout ") + a.name + " not a length";
     *a.into = *v;
@@ -192,8 +191,7 @@ std::optional<double> parseTemplateLength(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   double value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                   std::chars_format::fixed);
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc{} || end == text.data() || !std::isfinite(value)) return std::nullopt;
   std::string_view unit(end, static_cast<size_t>(text.data() + text.size() - end));
   while (!unit.empty() && unit.front() == ' ') unit.remove_prefix(1);
@@ -220,8 +218,8 @@ std::optional<std::string> sheetTemplateProblem(const SheetTemplate& t) {
                    t.topMm, t.pitchXMm, t.pitchYMm}) {
     if (!finite(v)) return "a size that is not a number";
   }
-  // From a business card to the widest plotter roll.
-  if (t.pageWidthMm < 20 || t.pageHeightMm < 20 || t.pageWidthMm > 1500 ||
+  // From a label printer's narrowest roll to the widest plotter roll.
+  if (t.pageWidthMm < 10 || t.pageHeightMm < 10 || t.pageWidthMm > 1500 ||
       t.pageHeightMm > 1500) {
     return "page " + fmt(t.pageWidthMm) + " x " + fmt(t.pageHeightMm) + " mm";
   }
@@ -266,6 +264,10 @@ TemplateFile readTemplateFile(std::string_view xml, const std::vector<PaperSize>
     file.refused.push_back(source + ": not a template file (" + parsed.description() + ")");
     return file;
   }
+  // Equivalents may come before the template they name; they are matched once
+  // the whole file is read.
+  std::vector<EquivalentTemplate> equivalents;
+  std::vector<std::string> leftOut;
   for (pugi::xml_node node : doc.child("Glabels-templates").children("Template")) {
     std::string brand = node.attribute("brand").value();
     std::string part = node.attribute("part").value();
@@ -278,18 +280,7 @@ TemplateFile readTemplateFile(std::string_view xml, const std::vector<PaperSize>
       file.refused.push_back(name + " (" + source + "): " + why);
     };
     if (pugi::xml_attribute equiv = node.attribute("equiv")) {
-      // Another product code for a sheet of the same brand read before.
-      std::string of = templateName(brand, equiv.value());
-      bool found = false;
-      for (SheetTemplate& t : file.templates) {
-        if (t.name == of) {
-          t.aliases.push_back(name);
-          t.aliases.push_back(part);
-          found = true;
-          break;
-        }
-      }
-      if (!found) refuse("the same as " + of + ", which is not in the file");
+      equivalents.push_back({name, part, templateName(brand, equiv.value()), source});
       continue;
     }
     SheetTemplate t;
@@ -306,6 +297,7 @@ TemplateFile readTemplateFile(std::string_view xml, const std::vector<PaperSize>
         t.pageWidthMm = paper.widthMm;
         t.pageHeightMm = paper.heightMm;
         paperFound = true;
+        break;
       }
     }
     if (!paperFound) {
@@ -321,22 +313,34 @@ TemplateFile readTemplateFile(std::string_view xml, const std::vector<PaperSize>
     }
 
     // Round, oval and disc labels are left out: lines set from a cell's
-    // top-left corner would run over their edges.
+    // top-left corner would run over their edges. So are sheets of several
+    // grids (a CD case's front and back): a sheet here is one grid.
     pugi::xml_node label = node.child("Label-rectangle");
-    if (!label) continue;
-    if (label.next_sibling("Label-rectangle")) {
-      refuse("more than one kind of label");
+    if (!label || label.next_sibling("Label-rectangle") ||
+        label.child("Layout").next_sibling("Layout")) {
+      leftOut.push_back(name);
       continue;
     }
-    if (std::optional<std::string> problem = readLabel(label, t)) {
+    std::optional<std::string> problem = readLabel(label, t);
+    if (!problem) problem = sheetTemplateProblem(t);
+    if (problem) {
       refuse(*problem);
-      continue;
-    }
-    if (std::optional<std::string> problem = sheetTemplateProblem(t)) {
-      refuse(*problem);
+      leftOut.push_back(name);
       continue;
     }
     file.templates.push_back(std::move(t));
+  }
+  // An equivalent of a sheet left out or refused goes with it.
+  for (EquivalentTemplate& e : equivalents) {
+    if (std::find(leftOut.begin(), leftOut.end(), e.of) != leftOut.end()) continue;
+    auto same = std::find_if(file.templates.begin(), file.templates.end(),
+                             [&](const SheetTemplate& t) { return t.name == e.of; });
+    if (same == file.templates.end()) {
+      file.elsewhere.push_back(std::move(e));
+    } else {
+      same->aliases.push_back(e.name);
+      same->aliases.push_back(e.part);
+    }
   }
   return file;
 }
@@ -344,6 +348,7 @@ TemplateFile readTemplateFile(std::string_view xml, const std::vector<PaperSize>
 std::vector<SheetTemplate> loadSheetTemplates(const std::vector<std::string>& folders,
                                               std::vector<std::string>* refused) {
   std::vector<SheetTemplate> all = builtInSheetTemplates();
+  std::vector<EquivalentTemplate> elsewhere;
   auto taken = [&](const std::string& name) {
     for (const SheetTemplate& t : all) {
       if (equalsIgnoringCase(t.name, name)) return true;
@@ -364,7 +369,7 @@ std::vector<SheetTemplate> loadSheetTemplates(const std::vector<std::string>& fo
     if (std::optional<std::string> text = readWholeFile(std::filesystem::path(folder) /
                                                         "paper-sizes.xml")) {
       std::vector<PaperSize> read = readPaperSizes(*text);
-      if (!read.empty()) papers = std::move(read);
+      papers.insert(papers.end(), read.begin(), read.end());
     }
     for (const std::filesystem::path& path : files) {
       std::optional<std::string> text = readWholeFile(path);
@@ -374,6 +379,19 @@ std::vector<SheetTemplate> loadSheetTemplates(const std::vector<std::string>& fo
         if (!taken(t.name)) all.push_back(std::move(t));
       }
       if (refused) refused->insert(refused->end(), file.refused.begin(), file.refused.end());
+      elsewhere.insert(elsewhere.end(), file.elsewhere.begin(), file.elsewhere.end());
+    }
+  }
+  for (const EquivalentTemplate& e : elsewhere) {
+    auto same = std::find_if(all.begin(), all.end(), [&](const SheetTemplate& t) {
+      return !t.source.empty() && t.name == e.of;
+    });
+    if (same != all.end()) {
+      same->aliases.push_back(e.name);
+      same->aliases.push_back(e.part);
+    } else if (refused) {
+      refused->push_back(e.name + " (" + e.source + "): the same as " + e.of +
+                         ", which no template file has");
     }
   }
   return all;

@@ -55,22 +55,36 @@ std::optional<double> parseTemplateLength(std::string_view text);
 // The paper sizes of a paper-sizes file; sizes that cannot be read are left out.
 std::vector<PaperSize> readPaperSizes(std::string_view xml);
 
+// A product code the file gives as the same sheet as a template of another
+// file.
+struct EquivalentTemplate {
+  std::string name;  // "avery-j8160"
+  std::string part;  // "J8160"
+  std::string of;    // "avery-7160"
+  std::string source;
+};
+
 struct TemplateFile {
   std::vector<SheetTemplate> templates;
   // One line for each template that was refused, naming it and why.
   std::vector<std::string> refused;
+  // Equivalents of templates the file does not hold.
+  std::vector<EquivalentTemplate> elsewhere;
 };
 
-// The rectangular-label templates of one template file. A template is refused
-// when its sizes are missing or absurd, its paper is unknown, or its labels are
-// not one regular grid of rectangles; a file that is not XML gives one refusal.
-// `source` names the file in the templates and the refusals.
+// The rectangular-label templates of one template file, with the product codes
+// given as equivalents among their aliases. A template is refused when its
+// sizes are missing or absurd or its paper is unknown; round, oval and disc
+// labels and sheets of several grids are left out. Equivalents go with the
+// template they name. A file that is not XML gives one refusal. `source`
+// names the file in the templates and the refusals.
 TemplateFile readTemplateFile(std::string_view xml, const std::vector<PaperSize>& papers,
                               const std::string& source);
 
 // The built-in table, then every *-templates.xml file of the folders given (each
-// with the paper-sizes.xml beside it, else A4 and US Letter). A name already
-// taken is not taken again.
+// with the paper sizes of the paper-sizes.xml beside it, A4 and US Letter
+// always). A name already taken is not taken again. An equivalent of a
+// template of another file is refused when no file has it.
 std::vector<SheetTemplate> loadSheetTemplates(const std::vector<std::string>& folders,
                                               std::vector<std::string>* refused = nullptr);
 

@@ -6,14 +6,23 @@
 
 namespace maildeck::testing {
 
-// A line of text on a page of a PDF as poppler reads it back: where its first
-// word's box starts, in millimetres from the page's top-left corner, and its
-// text in UTF-8 with the blanks between words counted from the gaps (exact for
-// a fixed-pitch font).
-struct PdfLine {
+// A word of a PDF page as poppler reads it back: its box in millimetres from
+// the page's top-left corner, and its text in UTF-8.
+struct PdfWord {
   int page = 0;  // from 0
-  double xMm = 0, topMm = 0, bottomMm = 0;
+  double x0 = 0, x1 = 0, top = 0, bottom = 0;
   double fontSize = 0;
+  std::string text;
+  size_t chars = 0;
+};
+
+// A line made of the words of one baseline inside a rectangle: where its
+// first word starts, and its text with the blanks between words counted from
+// the gaps (exact for a fixed-pitch font).
+struct PdfLine {
+  double xMm = 0, topMm = 0;
+  double fontSize = 0;
+  double advanceMm = 0;  // the width of one character
   std::string text;
 };
 
@@ -26,13 +35,14 @@ struct PdfText {
   bool loaded = false;
   int pages = 0;
   double pageWidthMm = 0, pageHeightMm = 0;  // of the first page
-  std::vector<PdfLine> lines;  // page by page, top to bottom, then left to right
+  std::vector<PdfWord> words;  // page by page, top to bottom, then left to right
   std::vector<PdfFont> fonts;
 };
 
 PdfText readPdfText(std::string_view pdf);
 
-// The lines whose first word starts inside the rectangle of a page.
+// The lines of the words that start inside the rectangle of a page, top to
+// bottom.
 std::vector<PdfLine> linesIn(const PdfText& text, int page, double xMm, double yMm, double wMm,
                              double hMm);
 

@@ -1,0 +1,295 @@
+#include "exchange/print_command.h"
+
+#include <charconv>
+#include <cmath>
+#include <iomanip>
+#include <sstream>
+
+#include "data/file_set.h"
+#include "platform/ascii.h"
+#include "platform/print_queue.h"
+#include "printing/mailing_list.h"
+#include "printing/sheet_printer.h"
+#include "printing/stocks.h"
+
+namespace maildeck {
+
+namespace {
+
+// The stocks as the command line names them, in the order of their numbers.
+const std::vector<std::string> kStockNames{"one-across", "two-across", "rolodex", "envelopes",
+                                           "shipping"};
+
+int stockNumber(const std::string& name) {
+  for (size_t i = 0; i < kStockNames.size(); ++i) {
+    if (kStockNames[i] == name) return static_cast<int>(i) + 1;
+  }
+  return 0;
+}
+
+// No one at a keyboard: nothing is ever typed while a run goes on, and a
+// prompt that waits for a key (load the next envelope) is answered at once,
+// since a sheet needs no one to feed it.
+class NoKeyboard : public Terminal {
+ public:
+  void present(const Screen&) override {}
+  std::optional<Key> readKey(double timeoutSeconds) override {
+    if (timeoutSeconds < 0) return kEnter;
+    return std::nullopt;
+  }
+};
+
+// Nothing in a batch run waits or beeps.
+class StandingClock : public Clock {
+ public:
+  double now() override { return 0; }
+  void sleepFor(double) override {}
+};
+
+class Silence : public Speaker {
+ public:
+  void errorTone() override {}
+  void noticeTone() override {}
+};
+
+// A run to sheets never reaches the line printer.
+class NoPrinter : public Printer {
+ public:
+  bool writeLine(std::string_view) override { return false; }
+};
+
+std::string mm(double v) {
+  std::ostringstream s;
+  s << std::fixed << std::setprecision(1) << v;
+  return s.str();
+}
+
+std::string pageName(const SheetTemplate& t) {
+  auto near = [](double a, double b) { return std::abs(a - b) < 0.3; };
+  if (near(t.pageWidthMm, 215.9) && near(t.pageHeightMm, 279.4)) return "Letter";
+  if (near(t.pageWidthMm, 210) && near(t.pageHeightMm, 297)) return "A4";
+  return mm(t.pageWidthMm) + " x " + mm(t.pageHeightMm) + " mm";
+}
+
+bool mentions(const SheetTemplate& t, std::string_view word) {
+  auto contains = [&](std::string_view text) {
+    return lowerCase(text).find(lowerCase(word)) != std::string::npos;
+  };
+  if (contains(t.name) || contains(t.description)) return true;
+  for (const std::string& alias : t.aliases) {
+    if (contains(alias)) return true;
+  }
+  return false;
+}
+
+int listSheets(BatchEnv& env, const std::string& filter) {
+  int shown = 0;
+  bool fromFiles = false;
+  for (const SheetTemplate& t : sheetTemplates()) {
+    if (!filter.empty() && !mentions(t, filter)) continue;
+    if (!t.source.empty() && !fromFiles) {
+      env.out << "\nFrom the label designer's template files:\n";
+      fromFiles = true;
+    }
+    std::string cells = t.envelope ? "envelope"
+                                   : std::to_string(t.columns) + " x " + std::to_string(t.rows);
+    std::string aliases;
+    for (const std::string& alias : t.aliases) aliases += (aliases.empty() ? "" : " ") + alias;
+    env.out << std::left << std::setw(18) << t.name << ' ' << std::setw(20) << pageName(t) << ' '
+            << std::setw(8) << cells << ' ' << std::setw(15)
+            << (mm(t.labelWidthMm) + " x " + mm(t.labelHeightMm)) << ' ' << aliases << '\n';
+    ++shown;
+  }
+  if (shown == 0) {
+    env.err << "maildeck: no sheet template matches " << filter << '\n';
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+std::optional<double> number(std::string_view text) {
+  double v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(v)) {
+    return std::nullopt;
+  }
+  return v;
+}
+
+// "1,3" as a flag string from category 1 up to the highest: "TFT".
+std::optional<std::string> categoryChoice(const std::string& list) {
+  std::string flags;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    std::string_view item(list.data() + start, comma - start);
+    if (item.size() != 1 || item[0] < '1' || item[0] > '9') return std::nullopt;
+    size_t n = static_cast<size_t>(item[0] - '0');
+    if (flags.size() < n) flags.resize(n, 'F');
+    flags[n - 1] = 'T';
+    start = comma + 1;
+  }
+  return flags;
+}
+
+// The set's own files, which an output must never replace.
+bool isFileOfSet(BatchEnv& env, const std::string& output, const std::string& base) {
+  for (const std::string& own : {FileSet::labelFileName(base), FileSet::indexFileName(base),
+                                 FileSet::settingsFileName(base), FileSet::numberFileName(base)}) {
+    if (output == own || (output != "-" && env.sameFile(output, own))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+PrintCommands::PrintCommands(CLI::App& app) {
+  sheets_ = app.add_subcommand("sheets", "list the sheet templates that print can use");
+  sheets_->fallthrough();
+  sheets_->add_option("WORD", filter_,
+                      "only the templates whose name, product code or description has it");
+
+  print_ = app.add_subcommand("print", "print the labels onto sheets: a PDF or a print queue");
+  print_->fallthrough();
+  print_->add_option("--sheet", sheet_, "the sheet template, by name or product code")
+      ->required();
+  print_->add_option("--stock", stock_, "one-across (the default), two-across, rolodex, "
+                                        "envelopes or shipping")
+      ->check(CLI::IsMember(kStockNames));
+  CLI::Option* categories =
+      print_->add_option("--categories", categories_,
+                         "only labels in any of these categories (digits 1-9, comma between)");
+  print_->add_flag("--all", all_, "only labels in all of the categories given")->needs(categories);
+  print_->add_option("--first-cell", firstCell_,
+                     "the first free cell of a partly used sheet (1 is top left)");
+  print_->add_option("--offset", offset_,
+                     "X,Y in millimetres: moves everything right and down (calibration)");
+  print_->add_flag("--outline", outline_, "draw the edges of the cells");
+  CLI::Option* output = print_->add_option("-o,--output", output_, "the PDF file to write");
+  CLI::Option* queue = print_->add_option("--queue", queue_, "the print queue to send it to");
+  output->excludes(queue);
+}
+
+bool PrintCommands::parsed() const { return sheets_->parsed() || print_->parsed(); }
+
+int PrintCommands::run(BatchEnv& env, const std::string& base) {
+  if (sheets_->parsed()) return listSheets(env, filter_);
+
+  auto usage = [&](const std::string& message) {
+    env.err << "maildeck: " << message << "\nRun 'maildeck print --help' for usage.\n";
+    return kExitUsage;
+  };
+  if (output_.empty() && queue_.empty()) return usage("print needs -o FILE or --queue NAME");
+  Selection selection;
+  if (!categories_.empty() || print_->count("--categories") > 0) {
+    std::optional<std::string> choice = categoryChoice(categories_);
+    if (!choice) return usage("--categories: digits 1 to 9 with commas between, like 1,3");
+    selection.mode = all_ ? SelectionMode::All : SelectionMode::Any;
+    selection.categoryChoice = *choice;
+  }
+  SheetOptions options{.templateName = sheet_, .firstCell = firstCell_, .outline = outline_};
+  if (!offset_.empty()) {
+    size_t comma = offset_.find(',');
+    std::optional<double> x = number(std::string_view(offset_).substr(0, comma));
+    std::optional<double> y =
+        comma == std::string::npos ? std::nullopt : number(std::string_view(offset_).substr(comma + 1));
+    if (!x || !y) return usage("--offset: two numbers of millimetres, like 1.5,-0.5");
+    options.offsetXMm = *x;
+    options.offsetYMm = *y;
+  }
+  if (!output_.empty() && isFileOfSet(env, output_, base)) {
+    return usage("-o " + output_ + " is a file of the set itself");
+  }
+  if (!queue_.empty() && !plausibleQueueName(queue_)) {
+    return usage("--queue: '" + queue_ + "' cannot be the name of a print queue");
+  }
+  const int stock = stockNumber(stock_);
+  std::unique_ptr<SheetPrinter> sheet;
+  try {
+    sheet = std::make_unique<SheetPrinter>(options, stock);
+  } catch (const SheetError& e) {
+    return usage(e.what());
+  }
+
+  if (!env.fs.readText(FileSet::labelFileName(base), 1)) {
+    env.err << "maildeck: there is no label file set " << base << " (no "
+            << FileSet::labelFileName(base) << ")\n";
+    return kExitFailed;
+  }
+  NoKeyboard keyboard;
+  StandingClock clock;
+  Console console(keyboard, clock);
+  Silence speaker;
+  NoPrinter printer;
+  FileSet files;
+  RunState state;
+  ScreenState screenState;
+  Context ctx{console, speaker, printer, env.fs, files, state, screenState};
+  state.baseName = base;
+  selectStock(state, stock);
+  try {
+    refuseSharedFiles(env.fs, base);
+    files.openLabels(env.fs, base);
+    files.openIndex(env.fs, base);
+    if (stock == stock::kShipping) {
+      // The return address as stored; a set that has none prints none, and
+      // its settings file is not made for it.
+      state.settingsBase = base;
+      state.settings = SettingsRecord{};
+      if (env.fs.readText(FileSet::settingsFileName(base), 1)) {
+        files.openSettings(env.fs, base);
+        state.settings = files.readSettings();
+      }
+    }
+    state.labelCount = files.labelRecordCount();
+    state.indexCount = files.indexRecordCount();
+    printMailingList(ctx, *sheet, selection);
+  } catch (const IoError& e) {
+    env.err << "maildeck: cannot read the label file set " << base << ": " << describe(e) << '\n';
+    return kExitFailed;
+  } catch (const SetRefused& e) {
+    env.err << "maildeck: " << e.what() << '\n';
+    return kExitFailed;
+  } catch (const SheetError& e) {
+    env.err << "maildeck: " << e.what() << '\n';
+    return kExitFailed;
+  }
+  if (sheet->labels() == 0) {
+    env.err << "maildeck: no labels selected\n";
+    return kExitFailed;
+  }
+  const int labels = sheet->labels();
+  const int pages = sheet->pages();
+  std::string pdf;
+  try {
+    pdf = sheet->finish();
+  } catch (const SheetError& e) {
+    env.err << "maildeck: " << e.what() << '\n';
+    return kExitFailed;
+  }
+  std::string counts = std::to_string(labels) + (labels == 1 ? " label" : " labels") + " on " +
+                       std::to_string(pages) + (pages == 1 ? " page" : " pages");
+  if (!queue_.empty()) {
+    try {
+      int job = submitPdf(queue_, "MAILDECK " + base, pdf);
+      env.err << counts << ": queue " << queue_ << ", job " << job << '\n';
+    } catch (const PrintQueueError& e) {
+      env.err << "maildeck: " << e.what() << '\n';
+      return kExitFailed;
+    }
+    return kExitOk;
+  }
+  try {
+    std::unique_ptr<ByteSink> sink = env.openOutput(output_);
+    sink->write(pdf);
+    sink->commit();
+  } catch (const IoError& e) {
+    env.err << "maildeck: cannot write " << output_ << ": " << describe(e) << '\n';
+    return kExitFailed;
+  }
+  env.err << counts << ": " << output_ << '\n';
+  return kExitOk;
+}
+
+}  // namespace maildeck
