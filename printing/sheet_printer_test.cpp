@@ -448,9 +448,10 @@ TEST(SheetText, AccentsComeOutAsTheLettersTheyAre) {
   PdfText text = readPdfText(sheet.finish());
   std::vector<PdfLine> lines = cellLines(text, *findSheetTemplate("a4-21"), 0);
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0].text.substr(0, 3), "JOS");
-  EXPECT_NE(lines[0].text.find("NUñEZ"), std::string::npos) << lines[0].text;
-  EXPECT_EQ(lines[2].text.rfind("MüNCHEN BY", 0), 0u) << lines[2].text;
+  // Upper-cased as the line printer prints them, accented letters too.
+  EXPECT_EQ(lines[0].text, "JOSÉ NUÑEZ");
+  EXPECT_EQ(lines[1].text, "CALLE MAÑANA 3");
+  EXPECT_EQ(lines[2].text, "MÜNCHEN BY 80331");
 }
 
 TEST(SheetText, LinesAsThePageShowsThem) {
