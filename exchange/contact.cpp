@@ -1,8 +1,7 @@
 #include "exchange/contact.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cstring>
+#include <string>
+#include <vector>
 
 #include "data/record.h"
 
@@ -61,10 +60,6 @@ std::string trimmed(std::string_view text) { return std::string(trimmedView(text
 
 std::vector<std::string> splitLines(std::string_view text) {
   std::vector<std::string> out;
-  if (std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; })) {
-    out.emplace_back(text);
-    return out;
-  }
   size_t start = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\n' || text[i] == '\r') {
@@ -107,10 +102,6 @@ void linesWithoutBlankEnd(std::string_view text, std::vector<std::string_view>& 
   while (!out.empty() && trimmedView(out.back()).empty()) out.pop_back();
 }
 
-bool hasLineBreak(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; });
-}
-
 }  // namespace
 
 void addPhone(Contact& c, std::string_view phone) {
@@ -126,8 +117,7 @@ void addPhone(Contact& c, std::string_view phone) {
 }
 
 void addDate(Contact& c, std::string_view date, int preferred) {
-  char room[8];
-  std::string_view v = compactDate(trimmedView(date), room);
+  std::string v = compactDate(trimmedView(date));
   if (v.empty()) return;
   std::string& first = preferred == 2 ? c.date2 : c.date1;
   std::string& second = preferred == 2 ? c.date1 : c.date2;
@@ -142,77 +132,51 @@ void addDate(Contact& c, std::string_view date, int preferred) {
 
 void addNote(Contact& c, std::string_view note) {
   constexpr size_t kCommentWidth = 30;
-  // One line is the common case: it needs no list of lines.
-  std::string_view single;
   std::vector<std::string_view> lines;
-  if (!hasLineBreak(note)) {
-    single = trimmedView(note);
-    if (single.empty()) return;
-  } else {
-    linesWithoutBlankEnd(note, lines);
-    if (lines.empty()) return;
-    if (lines.size() == 1) single = trimmedView(lines[0]);
-  }
+  linesWithoutBlankEnd(note, lines);
+  if (lines.empty()) return;
   if (!c.comment1.empty() || !c.comment2.empty()) {
     // A second note only fills a comment line still free.
-    auto fillSecond = [&c](std::string_view l) {
+    for (std::string_view l : lines) {
       if (c.comment2.empty() && !c.comment1.empty()) {
         c.comment2.assign(trimmedView(l));
       } else {
         ++c.unused;
       }
-    };
-    if (lines.empty()) {
-      fillSecond(single);
-    } else {
-      for (std::string_view l : lines) fillSecond(l);
     }
     return;
   }
-  if (lines.size() <= 1) {
-    std::string_view line = single;
-    if (line.size() <= kCommentWidth) {  // no more characters than bytes: it fits
-      c.comment1.assign(line);
-      return;
-    }
-    // The width counts characters; find the byte where the 31st begins.
-    size_t end = 0;
-    size_t chars = 0;
-    while (end < line.size() && chars < kCommentWidth) {
-      ++end;
-      while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) ++end;
-      ++chars;
-    }
-    if (end < line.size()) {
-      // Wrap at the last space that leaves the first part within its field.
-      size_t cut = line[end] == ' ' ? end : line.rfind(' ', end);
-      if (cut == std::string_view::npos || cut == 0) cut = end;
-      c.comment1.assign(trimmedView(line.substr(0, cut)));
-      c.comment2.assign(trimmedView(line.substr(cut)));
-    } else {
-      c.comment1.assign(line);
-    }
+  if (lines.size() >= 2) {
+    c.comment1.assign(trimmedView(lines[0]));
+    c.comment2.assign(trimmedView(lines[1]));
+    c.unused += static_cast<int>(lines.size()) - 2;
     return;
   }
-  c.comment1.assign(trimmedView(lines[0]));
-  c.comment2.assign(trimmedView(lines[1]));
-  c.unused += static_cast<int>(lines.size()) - 2;
+  // One line: wrapped at a word into the second comment when it is longer
+  // than the first. The width counts characters; find the byte where the
+  // 31st begins.
+  std::string_view line = trimmedView(lines[0]);
+  size_t end = 0;
+  size_t chars = 0;
+  while (end < line.size() && chars < kCommentWidth) {
+    ++end;
+    while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) ++end;
+    ++chars;
+  }
+  if (end == line.size()) {
+    c.comment1.assign(line);
+    return;
+  }
+  // Wrap at the last space that leaves the first part within its field.
+  size_t cut = line[end] == ' ' ? end : line.rfind(' ', end);
+  if (cut == std::string_view::npos || cut == 0) cut = end;
+  c.comment1.assign(trimmedView(line.substr(0, cut)));
+  c.comment2.assign(trimmedView(line.substr(cut)));
 }
 
 void addStreet(Contact& c, std::string_view street) {
   // A street fills the address lines still free: a "Street 2" column beside
   // it may have filled the second one already.
-  if (!hasLineBreak(street)) {
-    // One line, the common case, without a list of lines.
-    std::string_view line = trimmedView(street);
-    if (line.empty()) return;
-    if (!c.address1.empty()) {
-      ++c.unused;
-      return;
-    }
-    c.address1.assign(line);
-    return;
-  }
   std::vector<std::string_view> lines;
   linesWithoutBlankEnd(street, lines);
   if (lines.empty()) return;
@@ -269,31 +233,20 @@ void addCategoryList(Contact& c, std::string_view list) {
   }
 }
 
-std::string_view compactDate(std::string_view date, char (&room)[8]) {
-  std::string_view d = date;
-  size_t t = d.find('T');
-  std::string_view day = t == std::string_view::npos ? d : d.substr(0, t);
+std::string compactDate(std::string_view date) {
+  size_t t = date.find('T');
+  std::string_view day = t == std::string_view::npos ? date : date.substr(0, t);
   if (day.size() == 10 && day[4] == '-' && day[7] == '-' && allDigits(day.substr(0, 4)) &&
       allDigits(day.substr(5, 2)) && allDigits(day.substr(8, 2))) {
-    std::memcpy(room, day.data(), 4);
-    std::memcpy(room + 4, day.data() + 5, 2);
-    std::memcpy(room + 6, day.data() + 8, 2);
-    return {room, 8};
+    return std::string(day.substr(0, 4)) + std::string(day.substr(5, 2)) +
+           std::string(day.substr(8, 2));
   }
-  if (day.size() == 7 && day.rfind("--", 0) == 0 && day[4] == '-' && allDigits(day.substr(2, 2)) &&
-      allDigits(day.substr(5, 2))) {
-    std::memcpy(room, "--", 2);
-    std::memcpy(room + 2, day.data() + 2, 2);
-    std::memcpy(room + 4, day.data() + 5, 2);
-    return {room, 6};
+  if (day.size() == 7 && day.substr(0, 2) == "--" && day[4] == '-' &&
+      allDigits(day.substr(2, 2)) && allDigits(day.substr(5, 2))) {
+    return "--" + std::string(day.substr(2, 2)) + std::string(day.substr(5, 2));
   }
-  if (t != std::string_view::npos && isCompactDate(day)) return day;
-  return d;
-}
-
-std::string compactDate(std::string_view date) {
-  char room[8];
-  return std::string(compactDate(date, room));
+  if (t != std::string_view::npos && isCompactDate(day)) return std::string(day);
+  return std::string(date);
 }
 
 bool isCompactDate(std::string_view date) {

@@ -32,7 +32,6 @@ struct Contact {
 
 // Trims spaces, tabs and line breaks from both ends.
 std::string trimmed(std::string_view text);
-// Inline: the import trims every value of every row.
 inline std::string_view trimmedView(std::string_view text) {
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   size_t b = 0;
@@ -67,8 +66,6 @@ void addCategoryList(Contact& c, std::string_view list);
 // 1985-03-14T10:00:00Z become 19850314, --03-14 becomes --0314. Any other text
 // is left as it is.
 std::string compactDate(std::string_view date);
-// The same without a string: a view of `date` or of `room`.
-std::string_view compactDate(std::string_view date, char (&room)[8]);
 // True for the forms compactDate makes (8 digits, or --MMDD).
 bool isCompactDate(std::string_view date);
 

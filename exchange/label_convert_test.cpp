@@ -105,7 +105,7 @@ TEST(ToLabel, StoresEveryFieldAsItsCodePageFormCutOrPadded) {
   }
 }
 
-TEST(CompactDate, BothFormsGiveTheSameText) {
+TEST(CompactDate, IsoDatesTakeTheEightCharactersOfADateField) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"1985-03-14", "19850314"},
       {"1985-03-14T10:00:00Z", "19850314"},
@@ -120,11 +120,7 @@ TEST(CompactDate, BothFormsGiveTheSameText) {
       {"T", "T"},
       {"", ""},
   };
-  for (const auto& [in, out] : cases) {
-    char room[8];
-    EXPECT_EQ(compactDate(in), out) << in;
-    EXPECT_EQ(compactDate(in, room), out) << in;
-  }
+  for (const auto& [in, out] : cases) EXPECT_EQ(compactDate(in), out) << in;
 }
 
 }  // namespace
