@@ -156,14 +156,14 @@ int runImport(BatchEnv& env, const std::string& base, const std::vector<std::str
       openFileSetForReading(env.fs, files, state);
     }
   } catch (const IoError& e) {
-    env.err << "maildeck: cannot open the label file set " << base << ": "
+    env.err << "maildeck: cannot open the label file set " << shownName(base) << ": "
             << shownText(describe(e), kShownName) << '\n';
     return kExitFailed;
   } catch (const FileSetInUse&) {
-    env.err << inUseMessage(base) << '\n';
+    env.err << inUseMessage(shownName(base)) << '\n';
     return kExitFailed;
   } catch (const SetFilesShared& e) {
-    env.err << "maildeck: " << e.what() << '\n';
+    env.err << "maildeck: " << shownText(e.what(), 2 * kShownName) << '\n';
     return kExitFailed;
   }
   ImportRun run{env, files, state, dryRun};

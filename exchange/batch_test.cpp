@@ -406,6 +406,15 @@ TEST(BatchCommand, FileNamesAreShownSafelyInEveryMessage) {
     EXPECT_NE(b.err.str().find(shown + ": 12001 records read"), std::string::npos) << said;
     EXPECT_NE(b.err.str().find("cannot read ?[31mmissing.csv"), std::string::npos) << said;
   }
+  // The set's name too, given with --set.
+  Batch held;
+  held.inputs["a.csv"] = "Last Name\nDoe\n";
+  FileSet running;
+  RunState state;
+  state.baseName = batchSetName("\x1B]0;x\x07set");
+  openFileSet(held.fs, running, state);
+  EXPECT_EQ(held.run({"import", "--set", "\x1B]0;x\x07set", "a.csv"}), kExitFailed);
+  EXPECT_NE(held.err.str().find("?]0;X?SET is in use"), std::string::npos) << held.err.str();
   Batch dry;
   dry.inputs[name] = "Last Name\nDoe\n";
   EXPECT_EQ(dry.run({"import", "--dry-run", name}), kExitOk);
