@@ -1,6 +1,10 @@
 #include "exchange/batch.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -8,6 +12,7 @@
 
 #include "data/file_set.h"
 #include "exchange/exchange_test_util.h"
+#include "platform/posix_files.h"
 #include "testing/harness.h"
 #include "testing/memory_files.h"
 
@@ -507,6 +512,60 @@ TEST(BatchRoundTrip, ExportedCsvReadsInPythonsCsvModule) {
   while (fgets(buf, sizeof buf, p)) got += buf;
   EXPECT_EQ(pclose(p), 0);
   EXPECT_EQ(got, "2\nAcme, Inc.\nSuite 5\nÅngström\n");
+}
+
+// The export reads the set under its lock and lets the lock go before it
+// hands its text over: a named pipe that nobody reads yet holds up the
+// export, not the set, which the program (or an import) can open meanwhile.
+TEST(BatchExportToAPipe, TheSetIsFreeWhileThePipeWaitsForItsReader) {
+  testing::TempDir dir;
+  PosixFileSystem fs(dir.path().string());
+  constexpr int kLabels = 2000;  // some hundreds of kilobytes: more than a pipe holds
+  {
+    FileSet files;
+    RunState state;
+    openFileSet(fs, files, state);
+    for (int n = 2; n <= kLabels + 1; ++n) {
+      LabelRecord label = LabelRecord::blank();
+      label.set(LabelRecord::kLabelKind, "A");
+      label.set(LabelRecord::kDeleteMark, " ");
+      label.set(LabelRecord::kLastName, "Person" + std::to_string(n));
+      label.set(LabelRecord::kAddress1, std::to_string(n) + " Main Street, with a comma");
+      files.writeLabel(RecordNumber(n), label);
+      files.writeIndex(RecordNumber(n), indexEntryFor(label, RecordNumber(n)));
+    }
+  }
+  const std::string pipe = (dir.path() / "merge").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::ostringstream out, err;
+    BatchEnv env{fs, openByteSource, openByteSink, out, err, false, sameFile};
+    ::_exit(runBatch({"export", "-o", pipe}, env));
+  }
+  // Opening the reading end waits until the export opens the pipe.
+  int reader = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  {
+    // The export now waits for its text to be read; the set is free.
+    FileSet files;
+    RunState state;
+    EXPECT_NO_THROW(openFileSet(fs, files, state));
+  }
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<size_t>(got));
+  ::close(reader);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kExitOk) << status;
+  size_t rows = 0;
+  for (size_t at = text.find("\r\naddress,"); at != std::string::npos;
+       at = text.find("\r\naddress,", at + 1))
+    ++rows;
+  EXPECT_EQ(rows, static_cast<size_t>(kLabels));
 }
 
 }  // namespace

@@ -256,28 +256,32 @@ bool isCompactDate(std::string_view date) {
 
 std::vector<std::string> addressBlock(const Contact& c) {
   std::vector<std::string> out;
-  auto add = [&](std::string line) {
-    line = trimmed(line);
-    if (!line.empty()) out.push_back(std::move(line));
-  };
   if (c.kind == Contact::Kind::FreeStyle) {
     // Free-style lines keep their places, blank ones included, up to the last.
     size_t last = c.lines.size();
-    while (last > 0 && trimmed(c.lines[last - 1]).empty()) --last;
-    for (size_t i = 0; i < last; ++i) out.push_back(c.lines[i]);
+    while (last > 0 && trimmedView(c.lines[last - 1]).empty()) --last;
+    out.assign(c.lines.begin(), c.lines.begin() + static_cast<ptrdiff_t>(last));
     return out;
   }
-  std::string name = c.firstName;
-  if (!c.initial.empty()) name += (name.empty() ? "" : " ") + c.initial + ".";
-  if (!c.lastName.empty()) name += (name.empty() ? "" : " ") + c.lastName;
-  add(name);
-  add(c.company);
-  add(c.address1);
-  add(c.address2);
-  std::string place = c.city;
-  if (!c.state.empty()) place += (place.empty() ? "" : " ") + c.state;
-  if (!c.zipCode.empty()) place += (place.empty() ? "" : " ") + c.zipCode;
-  add(place);
+  // Each line is the fields that hold text, without their blanks, one blank
+  // between them; empty lines are left out.
+  auto line = [&out](std::initializer_list<const std::string*> parts,
+                     const std::string* dotted = nullptr) {
+    std::string text;
+    for (const std::string* part : parts) {
+      std::string_view field = trimmedView(*part);
+      if (field.empty()) continue;
+      if (!text.empty()) text += ' ';
+      text += field;
+      if (part == dotted) text += '.';
+    }
+    if (!text.empty()) out.push_back(std::move(text));
+  };
+  line({&c.firstName, &c.initial, &c.lastName}, &c.initial);
+  line({&c.company});
+  line({&c.address1});
+  line({&c.address2});
+  line({&c.city, &c.state, &c.zipCode});
   return out;
 }
 

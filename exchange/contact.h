@@ -70,8 +70,9 @@ std::string compactDate(std::string_view date);
 bool isCompactDate(std::string_view date);
 
 // The lines a label prints with, for mail merge: the name, company, street and
-// city lines of an address label, or the text lines of a free-style label;
-// empty lines dropped.
+// city lines of an address label (each of their fields without its blanks,
+// one blank between them, empty lines dropped), or the text lines of a
+// free-style label up to the last one with text.
 std::vector<std::string> addressBlock(const Contact& c);
 
 }  // namespace maildeck

@@ -1,10 +1,6 @@
 #pragma once
 
-#include <functional>
-#include <string>
-
 #include "data/file_set.h"
-#include "exchange/contact.h"
 #include "platform/streams.h"
 
 namespace maildeck {
@@ -17,12 +13,12 @@ struct ExportSummary {
   int badEntries = 0;  // index entries that lead to no label, left out
 };
 
-// Writes the live labels of the set in index order, both kinds, with their
-// categories by name. The label file is read once from start to end, so the
-// order of the index costs no seeking. A large set is read and written on
-// up to `threads` threads (0: as many as there are processors to run on, at
-// most 8); the bytes written are the same however many there are.
+// Writes the live labels of the open set in index order, both kinds, with
+// their categories by name: each label read, made a contact and written as a
+// row or card, streaming to `out`. An index entry that leads outside the
+// label file, to the header or to a label already written counts as a bad
+// entry, as does a label of no known kind.
 ExportSummary exportSet(FileSet& files, int labelCount, int indexCount, ExportFormat format,
-                        ByteSink& out, size_t threads = 0);
+                        ByteSink& out);
 
 }  // namespace maildeck

@@ -69,8 +69,14 @@ class ExportedSet : public ::testing::Test {
     files.openLabels(fs, "DECK");
     files.openIndex(fs, "DECK");
     std::vector<std::string> names = categoryNamesOf(CategoryMap(files.readHeader()));
-    TextBuffer text;
-    if (format == ExportFormat::Csv) text.append(csvHeader());
+    std::string bytes;
+    testing::StringSink sink(bytes);
+    std::unique_ptr<ContactWriter> writer;
+    if (format == ExportFormat::Csv) {
+      writer = std::make_unique<CsvWriter>(sink);
+    } else {
+      writer = std::make_unique<VcardWriter>(sink);
+    }
     std::vector<bool> seen(kLabels + 1);
     for (int position = 2; position <= indexCount; ++position) {
       IndexRecord entry;
@@ -89,24 +95,21 @@ class ExportedSet : public ::testing::Test {
         ++summary.badEntries;
       } else {
         ++summary.exported;
-        if (format == ExportFormat::Csv) {
-          appendCsvRow(text, label, names);
-        } else {
-          appendVcard(text, label, names);
-        }
+        writer->write(fromLabel(label, CategoryMap(files.readHeader())));
       }
     }
-    return std::string(text.view());
+    writer->finish();
+    sink.commit();
+    return bytes;
   }
 
-  std::string exported(FileSystem& from, ExportFormat format, size_t threads,
-                       ExportSummary& summary) {
+  std::string exported(FileSystem& from, ExportFormat format, ExportSummary& summary) {
     FileSet files;
     files.openLabels(from, "DECK");
     files.openIndex(from, "DECK");
     std::string bytes;
     testing::StringSink sink(bytes);
-    summary = exportSet(files, kLabels, indexCount, format, sink, threads);
+    summary = exportSet(files, kLabels, indexCount, format, sink);
     sink.commit();
     return bytes;
   }
@@ -115,22 +118,21 @@ class ExportedSet : public ::testing::Test {
   int indexCount = 0;
 };
 
-TEST_F(ExportedSet, AnyNumberOfThreadsWritesTheLabelsInIndexOrder) {
+// Each label the index leads to, the first time it does, in the index's
+// order, live and of a known kind; the rest counted.
+TEST_F(ExportedSet, WritesTheLiveLabelsInIndexOrderEachOnce) {
   for (ExportFormat format : {ExportFormat::Csv, ExportFormat::Vcard}) {
     ExportSummary want;
     std::string wanted = expected(format, want);
     ASSERT_GT(want.deleted, 0);
     ASSERT_GT(want.badEntries, 40);
-    for (size_t threads : {1, 2, 7}) {
-      SCOPED_TRACE(::testing::Message() << "threads " << threads);
-      ExportSummary got;
-      std::string bytes = exported(fs, format, threads, got);
-      EXPECT_EQ(got.exported, want.exported);
-      EXPECT_EQ(got.deleted, want.deleted);
-      EXPECT_EQ(got.badEntries, want.badEntries);
-      EXPECT_TRUE(bytes == wanted) << "the bytes differ from " << bytes.size() << " of "
-                                   << wanted.size();
-    }
+    ExportSummary got;
+    std::string bytes = exported(fs, format, got);
+    EXPECT_EQ(got.exported, want.exported);
+    EXPECT_EQ(got.deleted, want.deleted);
+    EXPECT_EQ(got.badEntries, want.badEntries);
+    EXPECT_TRUE(bytes == wanted) << "the bytes differ from " << bytes.size() << " of "
+                                 << wanted.size();
   }
 }
 
@@ -148,31 +150,44 @@ class FailingSink : public ByteSink {
 };
 
 TEST_F(ExportedSet, AFailingReadOrWriteReachesTheCaller) {
-  for (size_t threads : {1, 4}) {
-    SCOPED_TRACE(::testing::Message() << "threads " << threads);
-    {
-      // A label block that cannot be read: nothing at all is written.
-      FaultyFileSystem faulty(fs);
-      FileSet files;
-      files.openLabels(faulty, "DECK");
-      files.openIndex(faulty, "DECK");
-      faulty.fail(FaultyFileSystem::Op::Read, ioerr::kDeviceIo, "PPU", 1);
-      std::string bytes;
-      testing::StringSink sink(bytes);
-      EXPECT_THROW(exportSet(files, kLabels, indexCount, ExportFormat::Csv, sink, threads),
-                   IoError);
-      sink.commit();
-      EXPECT_EQ(bytes, "");
-    }
-    // An output that fails part of the way: the failure comes back and the
-    // workers stop.
+  {
+    // A label that cannot be read.
+    FaultyFileSystem faulty(fs);
     FileSet files;
-    files.openLabels(fs, "DECK");
-    files.openIndex(fs, "DECK");
-    FailingSink failing(2);
-    EXPECT_THROW(exportSet(files, kLabels, indexCount, ExportFormat::Vcard, failing, threads),
-                 IoError);
+    files.openLabels(faulty, "DECK");
+    files.openIndex(faulty, "DECK");
+    faulty.fail(FaultyFileSystem::Op::Read, ioerr::kDeviceIo, "PPU", 3);
+    std::string bytes;
+    testing::StringSink sink(bytes);
+    EXPECT_THROW(exportSet(files, kLabels, indexCount, ExportFormat::Csv, sink), IoError);
   }
+  // An output that fails part of the way.
+  FileSet files;
+  files.openLabels(fs, "DECK");
+  files.openIndex(fs, "DECK");
+  FailingSink failing(2);
+  EXPECT_THROW(exportSet(files, kLabels, indexCount, ExportFormat::Vcard, failing), IoError);
+}
+
+// The export holds the text of no more than a piece of the output at a time:
+// a set of some megabytes reaches the output in many writes, none large.
+TEST_F(ExportedSet, TheOutputGetsTheTextInPiecesAsItIsMade) {
+  struct CountingSink : ByteSink {
+    void write(std::string_view bytes) override {
+      ++writes;
+      largest = std::max(largest, bytes.size());
+      total += bytes.size();
+    }
+    void commit() override {}
+    size_t writes = 0, largest = 0, total = 0;
+  } sink;
+  FileSet files;
+  files.openLabels(fs, "DECK");
+  files.openIndex(fs, "DECK");
+  exportSet(files, kLabels, indexCount, ExportFormat::Vcard, sink);
+  ASSERT_GT(sink.total, 1000000u);
+  EXPECT_GT(sink.writes, 10u);
+  EXPECT_LT(sink.largest, 100000u);
 }
 
 }  // namespace

@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <span>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <span>
 
 #include "data/label_rules.h"
 
@@ -41,20 +38,12 @@ void store(LabelRecord& label, FieldSpec field, std::string_view utf8, ConvertSt
 // The field as UTF-8 into `out`, trailing blanks left out; the string's room
 // is kept, so a contact filled label after label stops allocating.
 void text(const LabelRecord& label, FieldSpec field, std::string& out) {
-  const uint8_t* at = label.bytes.data() + field.offset;
-  const char* start = reinterpret_cast<const char*>(at);
-  // Every text field ends at least 32 bytes before the record does.
-  static_assert(L::kComment2.offset + 32 <= static_cast<int>(L::kSize));
-  ByteMasks m = masksOf(at, field.width);
+  std::string_view bytes(reinterpret_cast<const char*>(label.bytes.data()) + field.offset,
+                         static_cast<size_t>(field.width));
   // A never-written byte is a blank, so it goes with the trailing blanks.
-  size_t length = m.nonBlank ? 32 - static_cast<size_t>(__builtin_clz(m.nonBlank)) : 0;
-  uint32_t range = length >= 32 ? ~0u : (1u << length) - 1;
-  if ((m.glyph & range) == 0) {
-    out.assign(start, length);  // printable ASCII is its own UTF-8
-    return;
-  }
+  while (!bytes.empty() && (bytes.back() == ' ' || bytes.back() == '\0')) bytes.remove_suffix(1);
   out.clear();
-  appendFromCp437(out, std::string_view(start, length));
+  appendFromCp437(out, bytes);
 }
 
 }  // namespace

@@ -317,51 +317,15 @@ void appendUtf8(std::string& out, char32_t c) {
 void appendFromCp437(std::string& out, std::string_view cp437) {
   size_t i = 0;
   while (i < cp437.size()) {
-    size_t run = i + plainRun(cp437.substr(i), false);
-    out.append(cp437.data() + i, run - i);  // plain ASCII in one piece
+    // Printable ASCII is its own UTF-8: a run of it goes in one piece.
+    size_t run = i;
+    while (run < cp437.size() && cp437[run] >= 32 && cp437[run] < 127) ++run;
+    out.append(cp437, i, run - i);
     if (run == cp437.size()) return;
     auto b = static_cast<uint8_t>(cp437[run]);
     appendUtf8(out, b == 0 ? U' ' : cp437Glyph(b));
     i = run + 1;
   }
-}
-
-const Utf8Glyph* utf8Glyphs() {
-  static const std::array<Utf8Glyph, 256> glyphs = [] {
-    std::array<Utf8Glyph, 256> table{};
-    for (int b = 0; b < 256; ++b) {
-      std::string utf8;
-      appendUtf8(utf8, b == 0 ? U' ' : cp437Glyph(static_cast<uint8_t>(b)));
-      table[b].length = static_cast<uint8_t>(utf8.size());
-      std::memcpy(table[b].bytes, utf8.data(), utf8.size());
-    }
-    return table;
-  }();
-  return glyphs.data();
-}
-
-char* writeFromCp437(char* out, std::string_view cp437) {
-  const Utf8Glyph* glyphs = utf8Glyphs();
-  size_t i = 0;
-  while (i < cp437.size()) {
-    size_t run = i + plainRun(cp437.substr(i), false);
-    std::memcpy(out, cp437.data() + i, run - i);  // plain ASCII in one piece
-    out += run - i;
-    if (run == cp437.size()) break;
-    const Utf8Glyph& g = glyphs[static_cast<uint8_t>(cp437[run])];
-    std::memcpy(out, g.bytes, 3);
-    out += g.length;
-    i = run + 1;
-  }
-  return out;
-}
-
-void TextBuffer::grow(size_t n) {
-  size_t capacity = std::max(capacity_ * 2, size_ + n);
-  auto data = std::make_unique_for_overwrite<char[]>(capacity);
-  if (size_) std::memcpy(data.get(), data_.get(), size_);
-  data_ = std::move(data);
-  capacity_ = capacity;
 }
 
 std::string fromCp437(std::string_view cp437) {

@@ -105,36 +105,3 @@ TEST(Cp437Text, ShownTextHasNoControlsAndIsCutByCharacters) {
 
 }  // namespace
 }  // namespace maildeck
-
-namespace maildeck {
-namespace {
-
-TEST(Cp437Text, WordAtATimeScansAgreeWithByteByByte) {
-  // Bytes near every boundary the eight-byte steps test: controls, 127, high
-  // bytes, blanks, zeros and the CSV specials, at every position of strings
-  // of every length up to 40.
-  const std::string alphabet =
-      std::string("aZ ,\";\x1f\x7f\x80\xff", 10) + std::string(1, '\0') + "~!";
-  uint32_t seed = 12345;
-  auto next = [&] { return seed = seed * 1103515245 + 12345; };
-  for (int round = 0; round < 3000; ++round) {
-    std::string s(next() % 41, 'x');
-    for (char& c : s) c = next() % 3 ? 'k' : alphabet[next() % alphabet.size()];
-    if (next() % 2) s.append(next() % 12, next() % 2 ? ' ' : '\0');
-    for (bool csv : {false, true}) {
-      size_t naive = 0;
-      while (naive < s.size()) {
-        auto b = static_cast<uint8_t>(s[naive]);
-        if (b < 32 || b >= 127 || (csv && (b == ',' || b == '"' || b == ';'))) break;
-        ++naive;
-      }
-      ASSERT_EQ(plainRun(s, csv), naive) << round;
-    }
-    size_t n = s.size();
-    while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\0')) --n;
-    ASSERT_EQ(lengthWithoutTrailingBlanks(s), n) << round;
-  }
-}
-
-}  // namespace
-}  // namespace maildeck

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/exchange_test_util.h"
 #include "exchange/label_convert.h"
 #include "exchange/text.h"
 
@@ -111,12 +112,22 @@ std::string expectedBlock(const LabelRecord& label) {
 const std::vector<std::string> kNames = {"Friends", "Work, \"old\"", "=Sum", "", "Zoë",
                                          "Category 6", "Category 7", "Category 8", "Category 9"};
 
+// The row the CSV writer writes for the contact a stored label holds.
+std::string rowOf(const LabelRecord& label) {
+  Contact c;
+  fromLabel(label, kNames, c);
+  std::string bytes;
+  testing::StringSink sink(bytes);
+  CsvWriter writer(sink);
+  writer.write(c);
+  writer.finish();
+  sink.commit();
+  size_t header = bytes.find("\r\n");
+  return header == std::string::npos ? "" : bytes.substr(header + 2);
+}
+
 void expectRow(const LabelRecord& label, const std::string& where) {
-  TextBuffer out;
-  out.append("x");  // a row goes after what is there
-  appendCsvRow(out, label, kNames);
-  ASSERT_EQ(out.view().substr(0, 1), "x");
-  std::vector<Cell> cells = cellsOf(out.view().substr(1));
+  std::vector<Cell> cells = cellsOf(rowOf(label));
   ASSERT_EQ(cells.size(), 20u) << where;
   bool address = label.labelKind() == L::kAddressKind;
   EXPECT_EQ(cells[0].value, address ? "address" : "free-style") << where;
@@ -232,6 +243,16 @@ TEST(CsvRow, RandomRecordsOfEveryKindOfByte) {
   }
 }
 
+std::string cardOf(const Contact& c) {
+  std::string bytes;
+  testing::StringSink sink(bytes);
+  VcardWriter writer(sink);
+  writer.write(c);
+  writer.finish();
+  sink.commit();
+  return bytes;
+}
+
 // A card's content lines with their folds undone; each physical line is
 // checked to be at most 75 bytes and never to begin inside a UTF-8 sequence.
 std::vector<std::string> unfoldedLines(std::string_view card) {
@@ -272,9 +293,7 @@ TEST(VcardCard, LongLinesAreFoldedAndEscaped) {
   label.set(L::kDeleteMark, " ");
   Contact c;
   fromLabel(label, {"Friends", "A;B", "", "", "", "", "", "", ""}, c);
-  TextBuffer out;
-  appendVcard(out, c);
-  std::vector<std::string> lines = unfoldedLines(out.view());
+  std::vector<std::string> lines = unfoldedLines(cardOf(c));
   std::string e = "é", u = "ü", smile = "☺";
   auto times = [](const std::string& s, int n) {
     std::string r;
@@ -296,65 +315,46 @@ TEST(VcardCard, LongLinesAreFoldedAndEscaped) {
   EXPECT_EQ(lines, expected);
 }
 
-TEST(VcardCard, FromTheRecordAsFromTheContactItHolds) {
-  // The card written from a record's bytes must be the card of the contact
-  // fromLabel makes of it, byte for byte.
-  auto expectSameCard = [](const LabelRecord& label, const std::string& where) {
-    Contact c;
-    fromLabel(label, kNames, c);
-    TextBuffer fromContact, fromRecord;
-    fromContact.append("x");
-    fromRecord.append("x");  // a card goes after what is there
-    appendVcard(fromContact, c);
-    appendVcard(fromRecord, label, kNames);
-    ASSERT_EQ(fromRecord.view(), fromContact.view()) << where;
-  };
+// The cards of stored labels whose fields take the less common ways: the
+// name of a free-style card, its lines with their gaps and leading blanks, a
+// card named by its company, dates as dates or as text, the second comment
+// alone.
+TEST(VcardCard, WhatEachKindOfStoredLabelBecomes) {
   struct Case {
     const char* what;
     const char* kind;
     std::vector<std::pair<FieldSpec, std::string>> fields;
+    std::string body;  // between VERSION and END
   } cases[] = {
-      {"an empty address label", "A", {}},
-      {"an empty free-style label", "L", {}},
-      {"a free-style title only", "L", {{L::kTitle, "NOTES"}}},
-      {"free-style lines with gaps and leading blanks",
-       "L",
-       {{L::textLine(2), "   Second"}, {L::textLine(4), "Fourth; with, marks\\"}}},
-      {"a free-style line of zero bytes", "L", {{L::textLine(1), std::string(3, '\0')}}},
-      {"a company only", "A", {{L::kCompany, "Acme, Inc."}}},
-      {"an initial only", "A", {{L::kInitial, "Q"}}},
-      {"leading blanks kept", "A", {{L::kFirstName, "  Ann"}, {L::kCity, " Cork"}}},
-      {"compact dates", "A", {{L::kDate1, "19850314"}, {L::kDate2, "--0314"}}},
-      {"dates as text", "A", {{L::kDate1, "March 14"}, {L::kDate2, "1985031\x81"}}},
-      {"a second comment only", "A", {{L::kComment2, "later"}}},
-      {"long glyph values folded", "A",
-       {{L::kCompany, std::string(32, '\x01')}, {L::kAddress1, std::string(32, '\xE1')},
-        {L::kAddress2, std::string(32, '\xFF')}}},
+      {"a free-style title only", "L", {{L::kTitle, "NOTES"}},
+       "N:;;;;\r\nFN:NOTES\r\nX-MAILDECK-TITLE:NOTES\r\n"},
+      {"free-style lines with gaps and leading blanks", "L",
+       {{L::kTitle, "T"}, {L::textLine(2), "   Second"}, {L::textLine(4), "Fourth; with, marks\\"}},
+       "N:;;;;\r\nFN:Second\r\nX-MAILDECK-TITLE:T\r\n"
+       "LABEL:\\n   Second\\n\\nFourth\\; with\\, marks\\\\\r\n"},
+      {"a free-style line of zero bytes is no line", "L",
+       {{L::kTitle, "Z"}, {L::textLine(1), std::string(3, '\0')}},
+       "N:;;;;\r\nFN:Z\r\nX-MAILDECK-TITLE:Z\r\n"},
+      {"a company only", "A", {{L::kCompany, "Acme, Inc."}},
+       "N:;;;;\r\nFN:Acme\\, Inc.\r\nORG:Acme\\, Inc.\r\n"},
+      {"leading blanks kept", "A", {{L::kFirstName, "  Ann"}, {L::kCity, " Cork"}},
+       "N:;  Ann;;;\r\nFN:  Ann\r\nADR;TYPE=POSTAL:;;; Cork;;;\r\n"},
+      {"dates as dates", "A", {{L::kInitial, "Q"}, {L::kDate1, "19850314"}, {L::kDate2, "--0314"}},
+       "N:;;Q;;\r\nFN:Q.\r\nBDAY:19850314\r\nX-ANNIVERSARY:--0314\r\n"},
+      {"dates as text", "A", {{L::kDate1, "March 14"}, {L::kDate2, "1985031\x81"}},
+       "N:;;;;\r\nFN:\r\nX-MAILDECK-DATE1:March 14\r\nX-MAILDECK-DATE2:1985031ü\r\n"},
+      {"the second comment alone", "A", {{L::kComment2, "later"}},
+       "N:;;;;\r\nFN:\r\nNOTE:\\nlater\r\n"},
   };
   for (const Case& c : cases) {
     LabelRecord label;
     label.set(L::kLabelKind, c.kind);
     for (const auto& [field, bytes] : c.fields) label.set(field, bytes);
     label.set(L::kCategoryFlags, "         ");
-    expectSameCard(label, c.what);
-  }
-  // Random records of every kind of byte: the escaped ones, blanks and zero
-  // bytes anywhere, glyphs of one to three bytes, digits that make dates.
-  constexpr char kBytes[] = "aZ99 \0,;\\\"\x01\x0A\x0D\x7F\x81\xE1\xFF-";
-  const std::string alphabet(kBytes, sizeof kBytes - 1);
-  std::mt19937 rng(23);
-  for (int n = 0; n < 400; ++n) {
-    LabelRecord label;
-    for (size_t i = 0; i < label.bytes.size(); ++i) {
-      label.bytes[i] = static_cast<uint8_t>(alphabet[rng() % alphabet.size()]);
-    }
-    for (int i = 0; i < 60; ++i) label.bytes[rng() % label.bytes.size()] = ' ';
-    if (n % 5 == 0) label.set(L::kDate1, "19" + std::to_string(100000 + rng() % 900000));
-    label.set(L::kLabelKind, n % 3 ? "A" : "L");
-    std::string flags;
-    for (int k = 0; k < 9; ++k) flags += "TF "[rng() % 3];
-    label.set(L::kCategoryFlags, flags);
-    expectSameCard(label, "record " + std::to_string(n));
+    Contact contact;
+    fromLabel(label, kNames, contact);
+    EXPECT_EQ(cardOf(contact), "BEGIN:VCARD\r\nVERSION:3.0\r\n" + c.body + "END:VCARD\r\n")
+        << c.what;
   }
 }
 
