@@ -420,6 +420,10 @@ const std::vector<SheetTemplate>& sheetTemplates() {
 }
 
 const SheetTemplate* findSheetTemplate(std::string_view nameOrAlias) {
+  // The table first, without reading the template files for it.
+  for (const SheetTemplate& t : builtInSheetTemplates()) {
+    if (answersTo(t, nameOrAlias)) return &t;
+  }
   for (const SheetTemplate& t : sheetTemplates()) {
     if (answersTo(t, nameOrAlias)) return &t;
   }

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Label sheets from the real binary on the real disk: a set imported from CSV
+# printed onto letter-30, read back with poppler's tools (pages, embedded
+# fonts, where the first and last cell's text lands), and failed prints that
+# leave no file and leave the set as it was.
+set -euo pipefail
+bin="$1"
+for tool in pdfinfo pdffonts pdftotext; do
+  command -v "$tool" >/dev/null || { echo "sheet smoke: $tool missing (poppler-utils)" >&2; exit 1; }
+done
+dir="$(mktemp -d)"
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+fail() { echo "sheet smoke: $*" >&2; exit 1; }
+
+{
+  printf 'First Name,Last Name,Street,City,State,ZIP\r\n'
+  printf 'José,Núñez,Calle Mayor 1,Madrid,MD,28013\r\n'
+  for n in $(seq 2 31); do printf 'Ann,Lee%d,9 Elm Rd,York,NY,10001\r\n' "$n"; done
+} > people.csv
+"$bin" import people.csv >/dev/null || fail "import exited $?"
+before="$(cat DECK.* | md5sum)"
+
+said="$("$bin" print --sheet letter-30 -o labels.pdf 2>&1)" || fail "print exited $?: $said"
+[ "$said" = "31 labels on 2 pages: labels.pdf" ] || fail "print said: $said"
+pdfinfo labels.pdf | grep -Eq '^Pages: +2$' || fail "not 2 pages"
+pdfinfo labels.pdf | grep -Eq '^Page size: +612 x 792 pts' || fail "not a Letter page"
+fonts="$(pdffonts labels.pdf | tail -n +3)"
+[ -n "$fonts" ] || fail "no fonts"
+echo "$fonts" | awk '$(NF-4) != "yes" { bad = 1 } END { exit bad }' || fail "a font not embedded: $fonts"
+
+# Cell 1 starts 3/16 in and 1/2 in from the corner, its text 3 mm further in;
+# the 31st label is the first of page 2.
+pdftotext -bbox labels.pdf boxes.html
+first="$(grep -m1 '<word' boxes.html)"
+[[ "$first" == *'>JOSÉ</word>'* ]] || fail "first word: $first"
+awk -v line="$first" 'BEGIN {
+  match(line, /xMin="[0-9.]+"/); x = substr(line, RSTART + 6, RLENGTH - 7) * 25.4 / 72
+  match(line, /yMin="[0-9.]+"/); y = substr(line, RSTART + 6, RLENGTH - 7) * 25.4 / 72
+  exit !(x > 7.76 - 0.5 && x < 7.76 + 0.5 && y > 15.7 - 0.5 && y < 15.7 + 0.5) }' ||
+  fail "first word not at 7.76, 15.7 mm: $first"
+grep -q '>NUÑEZ</word>' boxes.html || fail "the accented name is lost"
+page2="$(awk '/<page/ { p++ } p == 2 && /<word/ { print; exit }' boxes.html)"
+[[ "$page2" == *'>ANN</word>'* ]] || fail "page 2 starts with: $page2"
+
+# Nothing is left behind by a print that fails, and the set is never written.
+mkdir folder
+set +e
+"$bin" print --sheet letter-30 -o folder 2>/dev/null; folder=$?
+"$bin" print --sheet letter-30 -o nowhere/labels.pdf 2>/dev/null; nowhere=$?
+"$bin" print --sheet letter-30 --categories 9 -o none.pdf 2>/dev/null; none=$?
+"$bin" print --sheet letter-31 -o bad.pdf 2>/dev/null; bad=$?
+set -e
+[ "$folder" -eq 1 ] || fail "-o a folder exited $folder"
+[ "$nowhere" -eq 1 ] || fail "-o into a missing folder exited $nowhere"
+[ "$none" -eq 1 ] || fail "no labels selected exited $none"
+[ "$bad" -eq 2 ] || fail "an unknown sheet exited $bad"
+[ -z "$(ls folder)" ] || fail "a file was left in the folder"
+ls none.pdf* bad.pdf* labels.pdf.* 2>/dev/null && fail "a failed print left a file"
+[ "$(cat DECK.* | md5sum)" = "$before" ] || fail "printing changed the set"
+echo "sheet smoke: ok"
