@@ -87,7 +87,8 @@ void BM_ImportBaseline(benchmark::State& state) {
     csv_init(&p, 0);
     size_t fields = 0;
     auto field = [](void*, size_t, void* data) { ++*static_cast<size_t*>(data); };
-    while (size_t got = source->read(chunk)) csv_parse(&p, chunk.data(), got, field, nullptr, &fields);
+    while (size_t got = source->read(chunk))
+      csv_parse(&p, chunk.data(), got, field, nullptr, &fields);
     csv_fini(&p, field, nullptr, &fields);
     csv_free(&p);
     benchmark::DoNotOptimize(fields);
@@ -141,8 +142,8 @@ BENCHMARK(BM_ImportInMemory)->Unit(benchmark::kMillisecond);
 
 // A header row of one name and one long field under each separator tried.
 void BM_LongHeaderRow(benchmark::State& state) {
-  std::string csv = "Last Name," + std::string(static_cast<size_t>(state.range(0)), 'x') +
-                    "\nDoe,1\n";
+  std::string csv =
+      "Last Name," + std::string(static_cast<size_t>(state.range(0)), 'x') + "\nDoe,1\n";
   for (auto _ : state) {
     testing::MemoryFileSystem fs;
     struct Count : ContactSink {

@@ -46,8 +46,7 @@ constexpr size_t kSlice = 1u << 20;
 constexpr size_t kFirstStep = 64u << 10;
 
 // False when the parser gave up (it ran out of memory).
-bool parse(csv_parser& p, std::string_view text, FieldCallback field, RowCallback row,
-           void* data) {
+bool parse(csv_parser& p, std::string_view text, FieldCallback field, RowCallback row, void* data) {
   for (size_t at = 0; at < text.size(); at += kSlice) {
     std::string_view slice = text.substr(at, kSlice);
     csv_set_blk_size(&p, std::max(kFirstStep, csv_get_buffer_size(&p)));
@@ -148,7 +147,8 @@ class CsvReader : public ContactReader {
     std::string_view rest = text;
     if (rest.substr(0, 3) == kByteOrderMark) rest.remove_prefix(3);
     csv_init(&parser_, 0);
-    csv_set_delim(&parser_, static_cast<unsigned char>(bestDelimiter(rest.substr(0, rest.find('\n')))));
+    csv_set_delim(&parser_,
+                  static_cast<unsigned char>(bestDelimiter(rest.substr(0, rest.find('\n')))));
     started_ = true;
     feedLines(rest);
   }
@@ -202,7 +202,8 @@ class CsvReader : public ContactReader {
     for (const RowEnd& r : rowEnds_) {
       std::vector<std::string_view> fields;
       for (size_t i = first; i < r.fields; ++i)
-        fields.push_back(std::string_view(fieldBytes_).substr(fieldStart(i), fieldEnds_[i] - fieldStart(i)));
+        fields.push_back(
+            std::string_view(fieldBytes_).substr(fieldStart(i), fieldEnds_[i] - fieldStart(i)));
       if (headerDone_) {
         row(fields, r.line);
       } else {
@@ -218,10 +219,11 @@ class CsvReader : public ContactReader {
     for (size_t& e : fieldEnds_) e -= from;
   }
 
+  // The fields still held are those of the row still open: takeRows() has
+  // looked at every whole one.
   void dropOpenRow() {
-    size_t whole = rowEnds_.empty() ? 0 : rowEnds_.back().fields;
-    fieldBytes_.resize(fieldStart(whole));
-    fieldEnds_.resize(whole);
+    fieldBytes_.clear();
+    fieldEnds_.clear();
     atRowStart_ = true;
   }
 
@@ -298,31 +300,81 @@ class CsvReader : public ContactReader {
           // name the table does not know was reported with the columns.
           if (i >= columns_.size() && !trimmedView(v).empty()) ++c.unused;
           break;
-        case C::FirstName: take(c.firstName, v); break;
-        case C::Initial: take(c.initial, v); break;
-        case C::LastName: take(c.lastName, v); break;
-        case C::FullName: fullNames.push_back(v); break;
-        case C::Company: take(c.company, v); break;
-        case C::Street: streets.push_back(v); break;
-        case C::Address1: take(c.address1, v); break;
-        case C::Address2: take(c.address2, v); break;
-        case C::City: take(c.city, v); break;
-        case C::State: take(c.state, v); break;
-        case C::ZipCode: take(c.zipCode, v); break;
-        case C::Phone: phones.push_back(v); break;
-        case C::Phone1: take(c.phone1, v); break;
-        case C::Phone2: take(c.phone2, v); break;
-        case C::Date: dates.push_back(v); break;
-        case C::Date1: take(c.date1, compactDate(trimmedView(v))); break;
-        case C::Date2: take(c.date2, compactDate(trimmedView(v))); break;
-        case C::Associate: take(c.associate, v); break;
-        case C::Notes: notes.push_back(v); break;
-        case C::Comment1: take(c.comment1, v); break;
-        case C::Comment2: take(c.comment2, v); break;
-        case C::Categories: addCategoryList(c, v); break;
-        case C::LabelKind: kind = v; break;
-        case C::LabelTitle: take(c.title, v); break;
-        case C::AddressBlock: block = v; break;
+        case C::FirstName:
+          take(c.firstName, v);
+          break;
+        case C::Initial:
+          take(c.initial, v);
+          break;
+        case C::LastName:
+          take(c.lastName, v);
+          break;
+        case C::FullName:
+          fullNames.push_back(v);
+          break;
+        case C::Company:
+          take(c.company, v);
+          break;
+        case C::Street:
+          streets.push_back(v);
+          break;
+        case C::Address1:
+          take(c.address1, v);
+          break;
+        case C::Address2:
+          take(c.address2, v);
+          break;
+        case C::City:
+          take(c.city, v);
+          break;
+        case C::State:
+          take(c.state, v);
+          break;
+        case C::ZipCode:
+          take(c.zipCode, v);
+          break;
+        case C::Phone:
+          phones.push_back(v);
+          break;
+        case C::Phone1:
+          take(c.phone1, v);
+          break;
+        case C::Phone2:
+          take(c.phone2, v);
+          break;
+        case C::Date:
+          dates.push_back(v);
+          break;
+        case C::Date1:
+          take(c.date1, compactDate(trimmedView(v)));
+          break;
+        case C::Date2:
+          take(c.date2, compactDate(trimmedView(v)));
+          break;
+        case C::Associate:
+          take(c.associate, v);
+          break;
+        case C::Notes:
+          notes.push_back(v);
+          break;
+        case C::Comment1:
+          take(c.comment1, v);
+          break;
+        case C::Comment2:
+          take(c.comment2, v);
+          break;
+        case C::Categories:
+          addCategoryList(c, v);
+          break;
+        case C::LabelKind:
+          kind = v;
+          break;
+        case C::LabelTitle:
+          take(c.title, v);
+          break;
+        case C::AddressBlock:
+          block = v;
+          break;
       }
     }
     for (std::string_view s : streets) addStreet(c, s);

@@ -279,8 +279,8 @@ std::vector<std::string> describeSummary(const std::string& shownName, const Imp
                   joined(s.categoriesNothingLeft));
   }
   if (!s.categoriesRefused.empty()) {
-    out.push_back(shownName + ": categories not kept, all nine are in use: " +
-                  joined(s.categoriesRefused));
+    out.push_back(shownName +
+                  ": categories not kept, all nine are in use: " + joined(s.categoriesRefused));
   }
   if (s.unused > 0) {
     out.push_back(shownName + ": " + plural(s.unused, "value has", "values have") +

@@ -27,7 +27,7 @@ struct ImportSummary {
   std::vector<std::string> categoriesAdded;
   // Names from the file stored in plain ASCII, as given and as stored.
   std::vector<std::pair<std::string, std::string>> categoriesMadePlain;
-  std::vector<std::string> categoriesRefused;     // all nine were in use
+  std::vector<std::string> categoriesRefused;      // all nine were in use
   std::vector<std::string> categoriesNothingLeft;  // no plain ASCII form at all
   // Set when the import stopped before the end of the file.
   std::optional<std::string> stoppedBecause;
@@ -95,7 +95,7 @@ class LabelImporter : public ContactSink {
   int pendingLine_ = 0;  // the line of the block's first record
   ConvertStats pendingStats_;
   int pendingUnused_ = 0;
-  int dryCount_;         // the label count a dry run has reached
+  int dryCount_;  // the label count a dry run has reached
   std::optional<std::unordered_set<std::string>> titles_;
   int shownProblems_ = 0;
   ImportSummary summary_;

@@ -101,7 +101,8 @@ std::string fromSingleByte(std::string_view s) {
 
 std::string telephone(std::string_view value) {
   std::string v = trimmed(unescaped(value));
-  if ((v.size() >= 4 && equalsIgnoringCase(std::string_view(v).substr(0, 4), "TEL:"))) v = v.substr(4);
+  if ((v.size() >= 4 && equalsIgnoringCase(std::string_view(v).substr(0, 4), "TEL:")))
+    v = v.substr(4);
   size_t ext = upperCase(v).find(";EXT=");
   if (ext != std::string::npos) v = v.substr(0, ext) + " x" + v.substr(ext + 5);
   return v;
