@@ -23,16 +23,23 @@ std::string CategoryMap::name(int k) const { return nameIn(header_, k); }
 std::string CategoryMap::key(std::string_view name) { return upperCase(rtrim(std::string(name))); }
 
 std::optional<int> CategoryMap::categoryFor(std::string_view utf8Name) {
-  std::string given = trimmed(utf8Name);
+  std::string_view given = trimmedView(utf8Name);
   if (given.empty()) return std::nullopt;
+  if (auto it = known_.find(given); it != known_.end()) return it->second;
+  std::optional<int> found = lookUp(given);
+  known_.emplace(std::string(given), found);
+  return found;
+}
+
+// A name not looked up before.
+std::optional<int> CategoryMap::lookUp(std::string_view given) {
   std::string plain = trimmed(toPlainAscii(given));
   plain = rtrim(plain.substr(0, HeaderRecord::kNameWidth));
-  bool firstTime = seen_.insert(given).second;
   if (plain.empty()) {
-    if (firstTime) nothingLeft_.push_back(given);
+    nothingLeft_.emplace_back(given);
     return std::nullopt;
   }
-  if (plain != given && firstTime) madePlain_.emplace_back(given, plain);
+  if (plain != given) madePlain_.emplace_back(given, plain);
   std::string wanted = key(plain);
   for (int k = 1; k <= HeaderRecord::kCategories; ++k) {
     if (keys_[k - 1] == wanted) return k;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -46,13 +47,16 @@ class CategoryMap {
   static std::string key(std::string_view name);
 
  private:
+  std::optional<int> lookUp(std::string_view given);
+
   HeaderRecord header_;
   std::array<std::string, HeaderRecord::kCategories> keys_;  // of the stored names
   std::vector<std::string> refused_;
   std::set<std::string> refusedKeys_;
   std::vector<std::pair<std::string, std::string>> madePlain_;
   std::vector<std::string> nothingLeft_;
-  std::set<std::string> seen_;  // names as given that were reported already
+  // Names as given that were looked up, with what they found.
+  std::map<std::string, std::optional<int>, std::less<>> known_;
 };
 
 }  // namespace maildeck

@@ -32,7 +32,12 @@ void put(LabelRecord& label, FieldSpec field, std::string_view bytes, ConvertSta
 }
 
 void store(LabelRecord& label, FieldSpec field, std::string_view utf8, ConvertStats& stats) {
-  put(label, field, toCp437(utf8, stats.text), stats);
+  // Printable ASCII is its own code page 437 form.
+  if (isPrintableAscii(utf8)) {
+    put(label, field, utf8, stats);
+  } else {
+    put(label, field, toCp437(utf8, stats.text), stats);
+  }
 }
 
 // The field as UTF-8 into `out`, trailing blanks left out; the string's room

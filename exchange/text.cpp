@@ -240,19 +240,17 @@ std::string shownText(std::string_view utf8, size_t maxChars) {
   return out;
 }
 
-namespace {
-bool plainAscii(std::string_view text) {
+bool isPrintableAscii(std::string_view text) {
   for (char c : text) {
     auto b = static_cast<uint8_t>(c);
     if (b < 32 || b >= 127) return false;
   }
   return true;
 }
-}  // namespace
 
 std::string toCp437(std::string_view utf8, TextStats& stats) {
   // Most values are plain ASCII, which is the same in both.
-  if (plainAscii(utf8)) return std::string(utf8);
+  if (isPrintableAscii(utf8)) return std::string(utf8);
   static const Cp437Encoder encoder;
   std::string out;
   out.reserve(utf8.size());

@@ -21,6 +21,10 @@ std::optional<size_t> invalidUtf8At(std::string_view text);
 // maxChars characters, the rest given as "...".
 std::string shownText(std::string_view utf8, size_t maxChars);
 
+// True when every byte is printable ASCII (32-126): text that is the same
+// in UTF-8 and in code page 437.
+bool isPrintableAscii(std::string_view text);
+
 // UTF-8 text as code page 437 bytes. Characters the code page lacks take a
 // plain form where one exists, else '?'; tabs and line breaks become spaces,
 // other control characters '?', so no control byte reaches a record. The text
