@@ -19,6 +19,7 @@ namespace maildeck {
 
 namespace {
 
+// The command bar's items and their letters, in the order of Command.
 constexpr std::array<std::string_view, 12> kCommandItems = {
     "    Next       ", "    Last       ", "    Search     ", "    sOrt       ",
     "    Continue   ", "    Print      ", "    Test       ", "    Edit       ",
@@ -26,7 +27,6 @@ constexpr std::array<std::string_view, 12> kCommandItems = {
 };
 constexpr HighlightBar kCommandBar{2, 7, kCommandItems};
 
-// The command letters, in bar order.
 constexpr std::string_view kCommandLetters = "NLSOCPTERDWQ";
 
 // The command of a letter (upper case), if it is one.
