@@ -72,7 +72,6 @@ Destination dispatch(Context& ctx, const Destination& to) {
   std::abort();
 }
 
-
 // The program's last words name the error by its number too.
 std::string numbered(const IoError& e) {
   return "error " + std::to_string(e.number()) + ", " + describe(e);

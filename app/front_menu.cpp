@@ -14,16 +14,13 @@ namespace {
 
 constexpr int kItems = 7;
 
-// Each item is its number text and its label text, filling columns 25 to 54;
-// the number is the item's hot part.
+// Each item is its two-character number text (its hot part) and its label
+// text, filling columns 25 to 54.
 constexpr std::array<std::string_view, kItems> kItemTexts = {
-    " 1" "  CREATE A FREE STYLE LABEL ",
-    " 2" "  CREATE AN ADDRESS LABEL   ",
-    " 3" "  REVIEW, EDIT OR PRINT     ",
-    " 4" "  PRINT MAILING LISTS       ",
-    " 5" "  CREATE LABEL CATEGORIES   ",
-    " 6" "  CHANGE LABEL FILE         ",
-    " 7" "  QUIT MAILDECK             ",
+    " 1  CREATE A FREE STYLE LABEL ", " 2  CREATE AN ADDRESS LABEL   ",
+    " 3  REVIEW, EDIT OR PRINT     ", " 4  PRINT MAILING LISTS       ",
+    " 5  CREATE LABEL CATEGORIES   ", " 6  CHANGE LABEL FILE         ",
+    " 7  QUIT MAILDECK             ",
 };
 constexpr HighlightBar kMenu{12, 25, kItemTexts, 2};
 

@@ -88,7 +88,8 @@ std::optional<Destination> drawFrom(Context& ctx, char step) {
     drawExtraFieldsForm(ctx);
   }
   if (step <= 'D') {
-    if (std::optional<Destination> left = showCurrentLabel(ctx, ctx.screenState.reviewDirection)) return left;
+    if (std::optional<Destination> left = showCurrentLabel(ctx, ctx.screenState.reviewDirection))
+      return left;
   }
   if (step <= 'E') {
     useText(ctx);

@@ -8,7 +8,20 @@
 namespace maildeck {
 
 // The review screen's commands, in command bar order.
-enum class Command { Next, Last, Search, Sort, Continue, Print, Test, Edit, Rename, Delete, New, Quit };
+enum class Command {
+  Next,
+  Last,
+  Search,
+  Sort,
+  Continue,
+  Print,
+  Test,
+  Edit,
+  Rename,
+  Delete,
+  New,
+  Quit
+};
 
 // Runs the review screen, drawing it from `step` ('A' full entry with the counts
 // taken from the files, 'B' cleared and redrawn, 'C' as 'B', 'D' the label shown

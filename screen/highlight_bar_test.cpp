@@ -55,13 +55,8 @@ class HighlightBarDrawing : public ::testing::Test {
   std::string foregrounds(int row, int width) {
     std::string out;
     for (int c = kBar.col; c < kBar.col + width; ++c) {
-      switch (screen().cell(row, c).fg) {
-        case 2: out += 'b'; break;
-        case 6: out += 't'; break;
-        case 13: out += 'e'; break;
-        case 12: out += 'h'; break;
-        default: out += '?';
-      }
+      const int fg = screen().cell(row, c).fg;
+      out += fg == 2 ? 'b' : fg == 6 ? 't' : fg == 13 ? 'e' : fg == 12 ? 'h' : '?';
     }
     return out;
   }
