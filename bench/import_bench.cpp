@@ -6,9 +6,10 @@
 //    disk, as the command line runs it (the goal: at most 3 times the
 //    baseline);
 //  - BM_ImportInMemory: the same into a set in memory, the program's own work.
-// BM_LongHeaderRow reads files whose header row is one long line of 1 to
-// 16 MB: its time grows with the length, no faster (the fitted complexity is
-// printed as BM_LongHeaderRow_BigO).
+// BM_LongHeaderRow and BM_WideHeaderRow read files whose header row is one
+// line of 1 to 16 MB (one long name; many short ones): their time grows with
+// the length, no faster (the fitted complexity is printed as _BigO, with its
+// error as _RMS).
 #include <benchmark/benchmark.h>
 #include <csv.h>
 
@@ -140,12 +141,11 @@ void BM_ImportInMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportInMemory)->Unit(benchmark::kMillisecond);
 
-// A header row of one name and one long field under each separator tried.
-void BM_LongHeaderRow(benchmark::State& state) {
-  std::string csv =
-      "Last Name," + std::string(static_cast<size_t>(state.range(0)), 'x') + "\nDoe,1\n";
+// Reads a file of a header row and one row, in the pieces the import command
+// reads.
+void readHeaderRow(benchmark::State& state, const std::string& header) {
+  std::string csv = header + "\nDoe,1\n";
   for (auto _ : state) {
-    testing::MemoryFileSystem fs;
     struct Count : ContactSink {
       int contacts = 0;
       void contact(const Contact&) override { ++contacts; }
@@ -160,7 +160,26 @@ void BM_LongHeaderRow(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * csv.size()));
 }
+
+// One name and one long field, which each separator tried but the comma
+// takes as one name.
+void BM_LongHeaderRow(benchmark::State& state) {
+  readHeaderRow(state, "Last Name," + std::string(static_cast<size_t>(state.range(0)), 'x'));
+}
 BENCHMARK(BM_LongHeaderRow)
+    ->RangeMultiplier(2)
+    ->Range(1 << 20, 16 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// As many short names as fit, none of them known.
+void BM_WideHeaderRow(benchmark::State& state) {
+  std::string header = "Last Name";
+  for (int i = 0; header.size() < static_cast<size_t>(state.range(0)); ++i)
+    header += ",Extra " + std::to_string(i);
+  readHeaderRow(state, header);
+}
+BENCHMARK(BM_WideHeaderRow)
     ->RangeMultiplier(2)
     ->Range(1 << 20, 16 << 20)
     ->Unit(benchmark::kMillisecond)
