@@ -55,7 +55,6 @@ struct Card {
   std::string version;
   std::vector<Property> props;
   std::string badReason, badDetail;
-  int badLine = 0;
   size_t bytes = 0;
 };
 
@@ -69,7 +68,12 @@ class VcardReader : public ContactReader {
       size_t nl = bytes.find('\n', pos);
       if (nl == std::string_view::npos) {
         partial_.append(bytes.substr(pos));
-        if (partial_.size() > kMaxRecordBytes) throw ReadError(lineNo_, "a line longer than 64 MB");
+        if (partial_.size() > kMaxRecordBytes) {
+          // The line before is whole unless this one goes on with it.
+          if (haveLogical_ && !softBreakBefore() && !folded(partial_)) logicalLine();
+          // The line being read is the one after the last whole one.
+          throw ReadError(lineNo_ + 1, "a line longer than 64 MB");
+        }
         return;
       }
       if (partial_.empty()) {
@@ -105,12 +109,12 @@ class VcardReader : public ContactReader {
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
     if (number == 1 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     if (haveLogical_) {
-      if (logicalIsQp_ && !logical_.empty() && logical_.back() == '=') {
-        logical_.pop_back();  // a soft line break
+      if (softBreakBefore()) {
+        logical_.pop_back();
         append(text);
         return;
       }
-      if (!text.empty() && (text[0] == ' ' || text[0] == '\t')) {
+      if (folded(text)) {
         // 2.1 folds before the blank, so the blank belongs to the value.
         append(card_.version == "2.1" ? text : text.substr(1));
         return;
@@ -121,8 +125,18 @@ class VcardReader : public ContactReader {
     logicalNumber_ = number;
     haveLogical_ = true;
     size_t colon = logical_.find(':');
-    logicalIsQp_ = upperCase(std::string_view(logical_).substr(0, colon)).find("QUOTED-PRINTABLE") !=
-                   std::string::npos;
+    logicalIsQp_ =
+        upperCase(std::string_view(logical_).substr(0, colon)).find("QUOTED-PRINTABLE") !=
+        std::string::npos;
+  }
+
+  // A quoted-printable value whose line ends in = goes on on the next line.
+  bool softBreakBefore() const {
+    return logicalIsQp_ && !logical_.empty() && logical_.back() == '=';
+  }
+  // A line that begins with a blank goes on with the line before it.
+  static bool folded(std::string_view text) {
+    return !text.empty() && (text[0] == ' ' || text[0] == '\t');
   }
 
   void append(std::string_view text) {
@@ -269,7 +283,8 @@ class VcardReader : public ContactReader {
     if (const Property* title = last(card, "X-MAILDECK-TITLE")) {
       c.kind = Contact::Kind::FreeStyle;
       c.title = rtrim(unescaped(title->value));
-      if (const Property* label = first(card, "LABEL")) setFreeStyleLines(c, unescaped(label->value));
+      if (const Property* label = first(card, "LABEL"))
+        setFreeStyleLines(c, unescaped(label->value));
     } else {
       nameOf(card, c);
       if (std::vector<const Property*> adrs = all(card, "ADR"); !adrs.empty()) {

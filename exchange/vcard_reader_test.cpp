@@ -233,5 +233,22 @@ TEST(VcardReader, ATenMegabyteNoteIsReadWhole) {
   EXPECT_EQ(sink.contacts[0].comment1.size() + sink.contacts[0].comment2.size(), note.size());
 }
 
+TEST(VcardReader, ALineWithoutEndStopsAtTheRecordLimitOnItsOwnLine) {
+  for (std::string start :
+       {std::string(), std::string("BEGIN:VCARD\r\nN:Doe;J;;;\r\nEND:VCARD\r\n")}) {
+    CollectingSink sink;
+    auto reader = makeVcardReader(sink);
+    reader->feed(start);
+    std::string piece(1 << 20, 'x');
+    try {
+      for (int i = 0; i < 70; ++i) reader->feed(piece);
+      ADD_FAILURE() << "no limit";
+    } catch (const ReadError& e) {
+      EXPECT_EQ(e.line(), start.empty() ? 1 : 4);
+    }
+    EXPECT_EQ(sink.contacts.size(), start.empty() ? 0u : 1u);
+  }
+}
+
 }  // namespace
 }  // namespace maildeck
