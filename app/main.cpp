@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "app/app.h"
+#include "app/print_command.h"
 #include "exchange/batch.h"
 #include "platform/ncurses_terminal.h"
 #include "platform/posix_files.h"
@@ -34,7 +35,7 @@ Outcome run() {
 
 int main(int argc, char** argv) {
   // Any argument means the batch commands; none, the full-screen program.
-  if (argc > 1) return runBatchMain(argc, argv);
+  if (argc > 1) return runBatchMain(argc, argv, addPrintCommands);
   // Before the terminal: curses leaves alone the signals it finds handled.
   SignalHandlers signals;
   Outcome outcome;

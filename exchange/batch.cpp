@@ -10,7 +10,6 @@
 #include "exchange/csv_reader.h"
 #include "exchange/exporter.h"
 #include "exchange/importer.h"
-#include "exchange/print_command.h"
 #include "exchange/text.h"
 #include "exchange/vcard_reader.h"
 #include "platform/posix_files.h"
@@ -229,7 +228,7 @@ std::string batchSetName(const std::string& typed) {
   return name;
 }
 
-int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
+int runBatch(const std::vector<std::string>& args, BatchEnv& env, const AddBatchCommands& more) {
   CLI::App app{
       "MAILDECK: mailing lists and labels. Without arguments it runs the full-screen program."};
   app.name("maildeck");
@@ -263,7 +262,7 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
       ->check(CLI::IsMember({"csv", "vcard"}));
   exportCmd->add_option("-o,--output", output, "the file to write (default standard output)");
 
-  PrintCommands printing(app);
+  std::unique_ptr<BatchCommands> added = more ? more(app) : nullptr;
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -289,7 +288,7 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
     return kExitUsage;
   }
   if (import->parsed()) return runImport(env, base, inputs, dryRun);
-  if (printing.parsed()) return printing.run(env, base);
+  if (added && added->parsed()) return added->run(env, base);
 
   ExportFormat format = ExportFormat::Csv;
   if (formatName == "vcard" || (formatName.empty() && (endsWithIgnoringCase(output, ".vcf") ||
@@ -308,13 +307,13 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
   return runExport(env, base, format, output);
 }
 
-int runBatchMain(int argc, char** argv) {
+int runBatchMain(int argc, char** argv, const AddBatchCommands& more) {
   std::vector<std::string> args(argv + 1, argv + argc);
   PosixFileSystem fs(".");
   BatchEnv env{
       fs, openByteSource, openByteSink, std::cout, std::cerr, standardErrorIsTerminal(), sameFile};
   try {
-    int status = runBatch(args, env);
+    int status = runBatch(args, env, more);
     std::cout.flush();
     return status;
   } catch (const std::exception& e) {

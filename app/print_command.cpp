@@ -1,4 +1,4 @@
-#include "exchange/print_command.h"
+#include "app/print_command.h"
 
 #include <charconv>
 #include <cmath>
@@ -169,6 +169,10 @@ PrintCommands::PrintCommands(CLI::App& app) {
   CLI::Option* output = print_->add_option("-o,--output", output_, "the PDF file to write");
   CLI::Option* queue = print_->add_option("--queue", queue_, "the print queue to send it to");
   output->excludes(queue);
+}
+
+std::unique_ptr<BatchCommands> addPrintCommands(CLI::App& app) {
+  return std::make_unique<PrintCommands>(app);
 }
 
 bool PrintCommands::parsed() const { return sheets_->parsed() || print_->parsed(); }

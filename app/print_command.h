@@ -1,6 +1,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <memory>
 #include <string>
 
 #include "exchange/batch.h"
@@ -9,14 +10,12 @@ namespace maildeck {
 
 // The batch commands of label sheets: "sheets" lists the sheet templates,
 // "print" prints the set's labels onto sheets as a PDF file or to a print queue.
-class PrintCommands {
+class PrintCommands : public BatchCommands {
  public:
   // Adds both commands and their options to the command line.
   explicit PrintCommands(CLI::App& app);
-  // Whether the command line named one of them.
-  bool parsed() const;
-  // Runs the one named on the set `base`; gives the exit status.
-  int run(BatchEnv& env, const std::string& base);
+    bool parsed() const override;
+  int run(BatchEnv& env, const std::string& base) override;
 
  private:
   CLI::App* sheets_;
@@ -32,5 +31,8 @@ class PrintCommands {
   std::string output_;
   std::string queue_;
 };
+
+// For runBatch: the label sheets' commands on its command line.
+std::unique_ptr<BatchCommands> addPrintCommands(CLI::App& app);
 
 }  // namespace maildeck

@@ -1,4 +1,4 @@
-#include "exchange/print_command.h"
+#include "app/print_command.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ struct Batch {
                  },
                  out,
                  err};
-    return runBatch(args, env);
+    return runBatch(args, env, addPrintCommands);
   }
 };
 
