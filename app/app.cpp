@@ -84,7 +84,8 @@ Outcome runMaildeck(Devices& devices) {
   FileSet files;
   RunState state;
   ScreenState screenState;
-  Context ctx{console, devices.speaker, devices.printer, devices.fs, files, state, screenState};
+  Context ctx{console, devices.speaker, devices.printer, devices.fs, files, state, screenState,
+              devices.spooler, devices.printerSettingsFile};
   Outcome outcome;
   Destination next;
   try {

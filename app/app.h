@@ -13,6 +13,8 @@ struct Devices {
   Speaker& speaker;
   Printer& printer;
   FileSystem& fs;
+  PrintSpooler& spooler;
+  SettingsFile& printerSettingsFile;
 };
 
 // What the program ends with: the exit status, and a message for the user when

@@ -7,7 +7,9 @@
 #include "exchange/batch.h"
 #include "platform/ncurses_terminal.h"
 #include "platform/posix_files.h"
+#include "platform/print_queue.h"
 #include "platform/real_devices.h"
+#include "platform/settings_file.h"
 #include "platform/signals.h"
 
 namespace {
@@ -19,7 +21,9 @@ Outcome run() {
   SteadyClock clock;
   LptPrinter printer;
   PosixFileSystem fs(".");
-  Devices devices{terminal, clock, terminal, printer, fs};
+  CupsSpooler spooler;
+  UserSettingsFile printerSettings(printerSettingsPath());
+  Devices devices{terminal, clock, terminal, printer, fs, spooler, printerSettings};
   Outcome outcome;
   try {
     outcome = runMaildeck(devices);

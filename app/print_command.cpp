@@ -8,6 +8,7 @@
 #include "data/file_set.h"
 #include "platform/ascii.h"
 #include "platform/print_queue.h"
+#include "platform/settings_file.h"
 #include "printing/mailing_list.h"
 #include "printing/sheet_printer.h"
 #include "printing/stocks.h"
@@ -229,7 +230,10 @@ int PrintCommands::run(BatchEnv& env, const std::string& base) {
   FileSet files;
   RunState state;
   ScreenState screenState;
-  Context ctx{console, speaker, printer, env.fs, files, state, screenState};
+  // The command delivers the document itself, and takes no printer settings.
+  CupsSpooler spooler;
+  UserSettingsFile noSettings{""};
+  Context ctx{console, speaker, printer, env.fs, files, state, screenState, spooler, noSettings};
   state.baseName = base;
   selectStock(state, stock);
   try {

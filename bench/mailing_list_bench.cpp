@@ -76,7 +76,8 @@ class FullSet {
 
   // A Context printing on the real printer adapter.
   Context contextFor(Printer& printer) {
-    return Context{t_.console, t_.speaker, printer, fs_, t_.files, t_.state, t_.screenState};
+    return Context{t_.console, t_.speaker, printer, fs_, t_.files, t_.state, t_.screenState,
+                   t_.spooler, t_.printerSettings};
   }
 
   // The lines the run prints, built up front.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/key.h"
@@ -44,6 +45,30 @@ class Printer {
   virtual ~Printer() = default;
   // Writes one line followed by CR LF; false when the printer did not take it.
   virtual bool writeLine(std::string_view bytes) = 0;
+};
+
+// The print queues of the system's print service.
+class PrintSpooler {
+ public:
+  virtual ~PrintSpooler() = default;
+  // Hands a PDF document to the queue and gives its job number; throws
+  // PrintQueueError (platform/print_queue.h) when the queue does not take it.
+  virtual int submitPdf(const std::string& queue, const std::string& title,
+                        std::string_view pdf) = 0;
+};
+
+// A settings file of the user's own, kept apart from the label sets.
+class SettingsFile {
+ public:
+  virtual ~SettingsFile() = default;
+  // Where it is, for messages.
+  virtual std::string path() const = 0;
+  // Its text; nothing when there is no such file. IoError when it is there but
+  // cannot be read.
+  virtual std::optional<std::string> read() = 0;
+  // Replaces it whole (a cut leaves the old text or the new), making its folder
+  // first when there is none; IoError when that fails.
+  virtual void write(std::string_view text) = 0;
 };
 
 // Thrown out of a Terminal's readKey when the program must end at once (a

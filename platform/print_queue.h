@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/devices.h"
+
 namespace maildeck {
 
 // A print queue that did not take a document: there is no such queue, the print
@@ -19,6 +21,14 @@ class PrintQueueError : public std::runtime_error {
 // finds the usual way: the CUPS_SERVER environment variable, then the user's and
 // the system's client.conf, then the local socket. No command line is built.
 int submitPdf(const std::string& queue, const std::string& title, std::string_view pdf);
+
+// The print service's queues as the program reaches them.
+class CupsSpooler : public PrintSpooler {
+ public:
+  int submitPdf(const std::string& queue, const std::string& title, std::string_view pdf) override {
+    return maildeck::submitPdf(queue, title, pdf);
+  }
+};
 
 // Whether a queue name can be sent to the print service at all: printable ASCII
 // of at most 127 characters, no blank, and none of / \ # ? ' " (which a queue

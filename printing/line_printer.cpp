@@ -44,8 +44,4 @@ void LinePrinter::print(const PrintUnit& unit) {
   }
 }
 
-std::unique_ptr<LabelPrinter> openLabelPrinter(Context& ctx) {
-  return std::make_unique<LinePrinter>(ctx);
-}
-
 }  // namespace maildeck

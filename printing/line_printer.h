@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -41,8 +40,5 @@ class LinePrinter : public LabelPrinter {
  private:
   Context& ctx_;
 };
-
-// The printer the printing flows use.
-std::unique_ptr<LabelPrinter> openLabelPrinter(Context& ctx);
 
 }  // namespace maildeck

@@ -124,7 +124,8 @@ TEST(LinePrinter, PrintsThroughANamedPipeAndWaitsForAReaderToComeBack) {
   Console console(terminal, f.clock);
   {
     LptPrinter lpt(path);
-    Context ctx{console, f.speaker, lpt, f.fs, f.files, f.state, f.screenState};
+    Context ctx{console, f.speaker, lpt, f.fs, f.files, f.state, f.screenState, f.spooler,
+                f.printerSettings};
     LinePrinter out(ctx);
     // Nobody reads the pipe yet: a printer fault, not a hang.
     out.print(PrintUnit{UnitKind::TestPattern, {"first", "", "third"}});

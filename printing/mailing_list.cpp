@@ -7,6 +7,9 @@
 #include "categories/categories.h"
 #include "printing/label_printing.h"
 #include "printing/line_printer.h"
+#include "printing/page_output.h"
+#include "printing/printer_settings.h"
+#include "printing/printer_setup.h"
 #include "printing/return_address.h"
 #include "printing/stocks.h"
 #include "screen/toolkit.h"
@@ -117,6 +120,24 @@ void drawOptionScreen(Context& ctx) {
   printAt(screen, 4, 6, "1  PRINT THE WHOLE LIST");
   printAt(screen, 5, 6, "2  PRINT A LIST BY CATEGORIES");
   printAt(screen, 7, 6, "Use arrow keys to change type of label");
+  // Where the labels go, and why not elsewhere when the settings are damaged.
+  LoadedSettings printer = loadPrinterSettings(ctx);
+  printAt(screen, 6, 6, ("P  PRINTER SETUP: " + outputTitle(printer.settings)).substr(0, 42));
+  if (!printer.notice.empty()) {
+    printAt(screen, 13, 3, printer.notice);
+    printAt(screen, 14, 3, printer.problem.substr(0, 46));
+  }
+}
+
+// Where a test print went, on the message row; the line printer says nothing.
+void showTestEnd(Context& ctx, LabelPrinter& out) { showDocumentEnd(ctx, out, 23, 28, 51); }
+
+// A document that went to a file or a queue says where before the front menu
+// covers it.
+void showRunEnd(Context& ctx, LabelPrinter& out) {
+  if (!showDocumentEnd(ctx, out, 23, 28, 51)) return;
+  printAt(ctx.screen(), 24, 28, "Press any key to go on              ");
+  waitAnyKey(ctx);
 }
 
 void drawStatementBox(Context& ctx) {
@@ -212,7 +233,10 @@ Step wholeList(Context& ctx, LabelPrinter& out, Selection& selection) {
     clearBox(screen, 9, 12, 4, 46);
     if (key == kEsc) return Step::Options;
     if (key == kEnter) return Step::Prepare;
-    if (upperKey(key) == 'T') printTestPattern(out, ctx.state.leftMargin);
+    if (upperKey(key) == 'T') {
+      printTestPattern(out, ctx.state.leftMargin);
+      showTestEnd(ctx, out);
+    }
   }
 }
 
@@ -229,7 +253,10 @@ bool confirmRun(Context& ctx, LabelPrinter& out, const Selection& selection) {
     Key key = ctx.console.waitKey();
     if (key == kEnter) return true;
     if (key == kEsc) return false;
-    if (upperKey(key) == 'T') printStockTest(ctx, out);
+    if (upperKey(key) == 'T') {
+      printStockTest(ctx, out);
+      showTestEnd(ctx, out);
+    }
   }
 }
 
@@ -255,7 +282,9 @@ Step prepareAndRun(Context& ctx, LabelPrinter& out, const Selection& selection) 
   screen.print("Esc ");
   useText(ctx);
   screen.print("to cancel printing...          ");
+  // Cancelled or not, what was printed is one document.
   printMailingList(ctx, out, selection);
+  showRunEnd(ctx, out);
   return Step::FrontMenu;
 }
 
@@ -334,6 +363,10 @@ Destination runMailingList(Context& ctx, Origin from) {
         return origin;
       } else if (key == kEsc) {
         return origin;
+      } else if (upperKey(key) == 'P') {
+        runPrinterSetup(ctx);
+        out = openLabelPrinter(ctx);
+        break;
       } else if (key.extended) {
         applyStockKey(ctx, key);
         continue;

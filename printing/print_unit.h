@@ -44,6 +44,10 @@ class LabelPrinter {
  public:
   virtual ~LabelPrinter() = default;
   virtual void print(const PrintUnit& unit) = 0;
+  // Ends what was printed since the last end as one document, which a page
+  // printer then delivers; gives the words that tell the user where it went, or
+  // nothing (the line printer has no documents).
+  virtual std::string finishDocument() { return {}; }
 };
 
 }  // namespace maildeck

@@ -7,6 +7,7 @@
 #include "printing/label_printing.h"
 #include "printing/line_printer.h"
 #include "printing/mailing_list.h"
+#include "printing/page_output.h"
 #include "printing/stocks.h"
 #include "screen/field_editor.h"
 #include "screen/toolkit.h"
@@ -17,6 +18,8 @@ namespace maildeck {
 namespace {
 
 constexpr int kAskAbove = 20;
+// Where a page printer's document went, on row 23 from column 23.
+constexpr int kDocumentWidth = 58;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -85,6 +88,7 @@ Destination reviewTest(Context& ctx) {
     return Destination::frontMenu(3);
   }
   repeatAt(ctx.screen(), 23, 23, ' ', 40);
+  showDocumentEnd(ctx, *out, 23, 23, kDocumentWidth);
   return Destination::review('F');
 }
 
@@ -113,9 +117,12 @@ Destination reviewPrint(Context& ctx) {
     if (twoAcross) {
       printSideBySide(*out, label);
     } else if (printOneLabel(ctx, *out, label) == PrintResult::Cancelled) {
+      // The copies placed so far are a document still.
+      out->finishDocument();
       return Destination::frontMenu(3);
     }
   }
+  showDocumentEnd(ctx, *out, 23, 23, kDocumentWidth);
   return Destination::review('E');
 }
 

@@ -420,7 +420,8 @@ class FailsAfterReplacing : public FaultyFileSystem {
 TEST(SortCommand, AFailureAfterTheRenameGoesOnWithTheNewIndex) {
   FlowFixture f;
   FailsAfterReplacing fs(f.posix);
-  Context ctx{f.console, f.speaker, f.printer, fs, f.files, f.state, f.screenState};
+  Context ctx{f.console, f.speaker, f.printer, fs, f.files, f.state, f.screenState, f.spooler,
+              f.printerSettings};
   lay(f, {{"c"}, {"b"}, {"a"}});
   const std::string expected =
       modelSort(modelRebuild(f.dir.bytes("DECK.PPU"), f.dir.bytes("DECK.PND")));

@@ -24,6 +24,8 @@ struct Context {
   FileSet& files;
   RunState& state;
   ScreenState& screenState;
+  PrintSpooler& spooler;
+  SettingsFile& printerSettingsFile;
 
   Screen& screen() { return console.screen(); }
 };

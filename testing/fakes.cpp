@@ -1,10 +1,39 @@
 #include "testing/fakes.h"
 
+#include "platform/print_queue.h"
+
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
 namespace maildeck {
+
+int RecordingSpooler::submitPdf(const std::string& queue, const std::string& title,
+                                std::string_view pdf) {
+  if (refusals_ > 0) {
+    --refusals_;
+    throw PrintQueueError(refusal_);
+  }
+  jobs_.push_back(Job{queue, title, std::string(pdf)});
+  return static_cast<int>(jobs_.size()) + 100;
+}
+
+std::optional<std::string> MemorySettingsFile::read() {
+  if (readFailures_ > 0) {
+    --readFailures_;
+    throw IoError(error_, path(), "reading " + path());
+  }
+  return text;
+}
+
+void MemorySettingsFile::write(std::string_view t) {
+  if (writeFailures_ > 0) {
+    --writeFailures_;
+    throw IoError(error_, path(), "writing " + path());
+  }
+  text = std::string(t);
+  ++writes;
+}
 
 void FakeTerminal::present(const Screen& screen) {
   std::lock_guard lock(mutex_);

@@ -143,6 +143,51 @@ class CapturingPrinter : public Printer {
   int failed_ = 0;
 };
 
+// The print service for tests: keeps the documents it is given, and refuses
+// the next ones when told to.
+class RecordingSpooler : public PrintSpooler {
+ public:
+  int submitPdf(const std::string& queue, const std::string& title, std::string_view pdf) override;
+  struct Job {
+    std::string queue, title, pdf;
+  };
+  // The next n documents are refused with this message (a PrintQueueError).
+  void refuseNext(int n, std::string message) {
+    refusals_ = n;
+    refusal_ = std::move(message);
+  }
+  const std::vector<Job>& jobs() const { return jobs_; }
+
+ private:
+  std::vector<Job> jobs_;
+  int refusals_ = 0;
+  std::string refusal_;
+};
+
+// A settings file held in memory; its text is nothing until written or put.
+class MemorySettingsFile : public SettingsFile {
+ public:
+  std::string path() const override { return "/home/user/.config/maildeck/printer.conf"; }
+  std::optional<std::string> read() override;
+  void write(std::string_view text) override;
+  // The next n reads, or writes, fail with this error number.
+  void failReads(int n, int errorNumber) {
+    readFailures_ = n;
+    error_ = errorNumber;
+  }
+  void failWrites(int n, int errorNumber) {
+    writeFailures_ = n;
+    error_ = errorNumber;
+  }
+  std::optional<std::string> text;
+  int writes = 0;
+
+ private:
+  int readFailures_ = 0;
+  int writeFailures_ = 0;
+  int error_ = 0;
+};
+
 class FaultyRecordFile;
 
 // Forwards to another file system and makes chosen operations fail with a chosen

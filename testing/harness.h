@@ -54,6 +54,8 @@ class TestApp {
   FakeClock& clock() { return clock_; }
   FakeTerminal& terminal() { return terminal_; }
   CapturingPrinter& printer() { return printer_; }
+  RecordingSpooler& spooler() { return spooler_; }
+  MemorySettingsFile& printerSettings() { return printerSettings_; }
 
   // Starts the program; keys given here are typed before it starts (typeahead).
   void start(std::string_view typeahead = "");
@@ -94,6 +96,8 @@ class TestApp {
   FakeClock clock_;
   RecordingSpeaker speaker_;
   CapturingPrinter printer_;
+  RecordingSpooler spooler_;
+  MemorySettingsFile printerSettings_;
   Devices devices_;
   Outcome outcome_;
   std::thread thread_;

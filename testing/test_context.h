@@ -9,19 +9,22 @@
 
 namespace maildeck::testing {
 
-// A Context on the fake clock, speaker and printer, over the test's own
+// A Context on the fake clock, speaker, printer, print service and settings file, over the test's own
 // terminal and file system. The file set starts closed; the run state and the
 // screen state start as a new run's.
 class TestContext {
  public:
   TestContext(Terminal& terminal, FileSystem& fs)
-      : console(terminal, clock), ctx{console, speaker, printer, fs, files, state, screenState} {}
+      : console(terminal, clock), ctx{console, speaker, printer, fs, files, state, screenState, spooler,
+            printerSettings} {}
   TestContext(const TestContext&) = delete;
   TestContext& operator=(const TestContext&) = delete;
 
   FakeClock clock;
   RecordingSpeaker speaker;
   CapturingPrinter printer;
+  RecordingSpooler spooler;
+  MemorySettingsFile printerSettings;
   Console console;
   FileSet files;
   RunState state;

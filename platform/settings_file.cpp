@@ -1,0 +1,64 @@
+#include "platform/settings_file.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/posix_files.h"
+#include "platform/posix_io.h"
+
+namespace maildeck {
+
+namespace {
+
+// More than any settings file the program writes; a bigger one is not read whole.
+constexpr size_t kMaxSettings = 64 * 1024;
+
+bool absolute(const char* path) { return path != nullptr && path[0] == '/'; }
+
+std::string folderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Makes the folder and those above it that are missing.
+void makeFolders(const std::string& folder) {
+  for (size_t at = 1; at <= folder.size(); ++at) {
+    if (at != folder.size() && folder[at] != '/') continue;
+    std::string part = folder.substr(0, at);
+    if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) fail(errno, part, "creating");
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> settingsFolderFrom(const char* xdgConfigHome, const char* home) {
+  // A relative XDG_CONFIG_HOME is to be ignored, as if it were unset.
+  if (absolute(xdgConfigHome)) return std::string(xdgConfigHome) + "/maildeck";
+  if (absolute(home)) return std::string(home) + "/.config/maildeck";
+  return std::nullopt;
+}
+
+std::string printerSettingsPath() {
+  const char* home = ::getenv("HOME");
+  if (home == nullptr) {
+    if (const passwd* user = ::getpwuid(::getuid())) home = user->pw_dir;
+  }
+  std::optional<std::string> folder = settingsFolderFrom(::getenv("XDG_CONFIG_HOME"), home);
+  return folder ? *folder + "/printer.conf" : std::string();
+}
+
+std::optional<std::string> UserSettingsFile::read() {
+  if (path_.empty()) return std::nullopt;
+  return PosixFileSystem("/").readText(path_, kMaxSettings);
+}
+
+void UserSettingsFile::write(std::string_view text) {
+  if (path_.empty()) fail(ENOENT, "(no home folder)", "creating");
+  makeFolders(folderOf(path_));
+  PosixFileSystem("/").replaceFile(path_, text);
+}
+
+}  // namespace maildeck

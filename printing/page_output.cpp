@@ -1,0 +1,136 @@
+#include "printing/page_output.h"
+
+#include <cstdio>
+
+#include "platform/print_queue.h"
+#include "printing/line_printer.h"
+#include "printing/sheet_printer.h"
+#include "screen/toolkit.h"
+
+namespace maildeck {
+
+namespace {
+
+// The row of the fault prompt for a document, and the row below it that says
+// what went wrong.
+constexpr int kFaultRow = 22;
+constexpr int kReasonRow = 23;
+
+std::string counted(int n, const char* word) {
+  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+// The set's name without the folder it may start with.
+std::string lastPart(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folderPart(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// A text cut to `width` columns. What follows its first ": " (a path, most
+// often) loses its start, so that the counts before it and the file name stay.
+std::string fitted(const std::string& text, int width) {
+  const size_t w = static_cast<size_t>(width);
+  if (text.size() <= w) return text;
+  size_t colon = text.find(": ");
+  std::string head = colon == std::string::npos || colon + 2 + 8 > w ? "" : text.substr(0, colon + 2);
+  return head + "..." + text.substr(text.size() - (w - head.size() - 3));
+}
+
+bool taken(FileSystem& fs, const std::string& name) {
+  try {
+    return fs.readText(name, 0).has_value();
+  } catch (const IoError&) {
+    return true;  // a folder or something else that cannot be written over
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<LabelPrinter> openLabelPrinter(Context& ctx) {
+  PrinterSettings settings = loadPrinterSettings(ctx).settings;
+  if (settings.output == OutputKind::LinePrinter) return std::make_unique<LinePrinter>(ctx);
+  return std::make_unique<SheetOutput>(ctx, std::move(settings));
+}
+
+std::string nextPdfName(FileSystem& fs, const std::string& folder, const std::string& baseName) {
+  std::string prefix;
+  if (folder.empty()) {
+    prefix = folderPart(baseName);
+  } else {
+    prefix = folder.back() == '/' ? folder : folder + "/";
+  }
+  prefix += lastPart(baseName) + "-";
+  std::string name;
+  for (int n = 1;; ++n) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%03d", n);
+    name = prefix + number + ".pdf";
+    if (!taken(fs, name) || n >= 99999) return name;
+  }
+}
+
+SheetOutput::SheetOutput(Context& ctx, PrinterSettings settings)
+    : ctx_(ctx), settings_(std::move(settings)) {}
+
+SheetOutput::~SheetOutput() = default;
+
+void SheetOutput::print(const PrintUnit& unit) {
+  if (!sheet_) {
+    // The stock may have changed since the last document.
+    const int stock = ctx_.state.currentStock;
+    const StockSheet& sheet = settings_.sheetFor(stock);
+    sheet_ = std::make_unique<SheetPrinter>(
+        SheetOptions{sheet.templateName, 1, sheet.offsetXMm, sheet.offsetYMm, false}, stock);
+  }
+  sheet_->print(unit);
+}
+
+std::string SheetOutput::finishDocument() {
+  if (!sheet_) return "";
+  const int labels = sheet_->labels();
+  const int pages = sheet_->pages();
+  const std::string pdf = sheet_->finish();
+  sheet_.reset();
+  return counted(labels, "label") + " on " + counted(pages, "page") + ": " + deliver(pdf);
+}
+
+std::string SheetOutput::deliver(const std::string& pdf) {
+  Screen& screen = ctx_.screen();
+  for (;;) {
+    std::string fault;
+    try {
+      if (settings_.output == OutputKind::Queue) {
+        int job = ctx_.spooler.submitPdf(settings_.queue, lastPart(ctx_.state.baseName) + " labels",
+                                         pdf);
+        return "queue " + settings_.queue + ", job " + std::to_string(job);
+      }
+      std::string name = nextPdfName(ctx_.fs, settings_.pdfFolder, ctx_.state.baseName);
+      ctx_.fs.replaceFile(name, pdf);
+      return name;
+    } catch (const IoError& e) {
+      fault = describe(e);
+    } catch (const PrintQueueError& e) {
+      fault = e.what();
+    }
+    printAt(screen, kReasonRow, 26, fitted(fault, 51));
+    bool again = printerFaultPrompt(ctx_, kFaultRow);
+    repeatAt(screen, kReasonRow, 26, ' ', 51);
+    if (!again) throw EndProgram{};
+  }
+}
+
+bool showDocumentEnd(Context& ctx, LabelPrinter& out, int row, int col, int width) {
+  std::string said = out.finishDocument();
+  if (said.empty()) return false;
+  Screen& screen = ctx.screen();
+  repeatAt(screen, row, col, ' ', width);
+  printAt(screen, row, col, fitted(said, width));
+  return true;
+}
+
+}  // namespace maildeck

@@ -1,0 +1,215 @@
+#include "printing/page_output.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "printing/line_printer.h"
+#include "printing/mailing_list.h"
+#include "printing/printer_settings.h"
+#include "printing/printing_test_util.h"
+#include "printing/stocks.h"
+#include "review/print_commands.h"
+#include "testing/flow_fixture.h"
+#include "testing/memory_files.h"
+#include "testing/pdf_text.h"
+
+namespace maildeck {
+namespace {
+
+using testing::AddressFields;
+using testing::addressLabel;
+using testing::FlowFixture;
+using testing::readPdfText;
+using testing::seedLabels;
+using testing::TestApp;
+
+const std::string kPrompt = "Printer fault: fix and hit a key. <Esc> to exit...";
+
+LabelRecord person(const std::string& last) {
+  return addressLabel(AddressFields{.first = "Ann", .last = last, .address1 = "9 Elm Rd",
+                                    .city = "York", .state = "NY", .zip = "10001"});
+}
+
+// The names on the labels of a PDF, in the order they are laid out: every
+// label here starts with ANN and its last name.
+std::vector<std::string> firstLines(const std::string& pdf) {
+  testing::PdfText text = readPdfText(pdf);
+  EXPECT_TRUE(text.loaded);
+  std::vector<std::string> out;
+  for (size_t i = 0; i + 1 < text.words.size(); ++i) {
+    if (text.words[i].text == "ANN") out.push_back("ANN " + text.words[i + 1].text);
+  }
+  return out;
+}
+
+// Whether the PDF holds the test pattern's first line.
+bool isTestPattern(const std::string& pdf) {
+  testing::PdfText text = readPdfText(pdf);
+  for (size_t i = 0; i + 2 < text.words.size(); ++i) {
+    if (text.words[i].text == "Address" && text.words[i + 1].text == "line" &&
+        text.words[i + 2].text == "1") {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<std::string> folderEntries(const testing::TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+const std::vector<std::string> kSetOnly = {"DECK.PND", "DECK.PPU", "DECK.RET"};
+const std::vector<std::string> kAll = {"ANN LEE", "ANN MOORE", "ANN NASH"};
+
+bool onFrontMenu(TestApp& app) { return app.text(20, 30, 18) == "CURRENT FILE: DECK"; }
+
+// The whole program, with three labels and the printer settings saying PDF.
+class SheetOutputRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    seedLabels(app.dir(), {person("LEE"), person("MOORE"), person("NASH")});
+    app.printerSettings().text = "output = pdf\n";
+  }
+  TestApp app;
+};
+
+TEST_F(SheetOutputRun, EachDocumentIsANewFileAndTheRunSaysWhereItWent) {
+  app.start();
+  // A test print first: a document of its own.
+  app.type("41t");
+  EXPECT_EQ(app.text(23, 28, 31), "1 label on 1 page: DECK-001.pdf");
+  app.type("\r");
+  EXPECT_EQ(app.text(23, 28, 32), "3 labels on 1 page: DECK-002.pdf");
+  EXPECT_EQ(app.text(24, 28, 22), "Press any key to go on");
+  EXPECT_TRUE(isTestPattern(app.fileBytes("DECK-001.pdf")));
+  EXPECT_TRUE(firstLines(app.fileBytes("DECK-001.pdf")).empty());
+  EXPECT_EQ(firstLines(app.fileBytes("DECK-002.pdf")), kAll);
+  EXPECT_TRUE(app.printer().lines().empty()) << "nothing goes to LPT1";
+  app.type(" ");
+  EXPECT_TRUE(onFrontMenu(app)) << app.dump();
+
+  // The next run takes the next number and leaves the others alone.
+  std::string before = app.fileBytes("DECK-002.pdf");
+  app.type("41\r");
+  EXPECT_EQ(app.text(23, 28, 32), "3 labels on 1 page: DECK-003.pdf");
+  EXPECT_EQ(app.fileBytes("DECK-002.pdf"), before);
+}
+
+TEST_F(SheetOutputRun, AKeyDuringTheRunFinishesTheDocumentWithTheLabelsPlacedSoFar) {
+  app.start();
+  // Typed ahead: the run sees the x after its first label.
+  app.type("41\rx");
+  EXPECT_EQ(app.text(23, 28, 31), "1 label on 1 page: DECK-001.pdf");
+  EXPECT_EQ(firstLines(app.fileBytes("DECK-001.pdf")), std::vector<std::string>{"ANN LEE"});
+}
+
+TEST_F(SheetOutputRun, AFullDiskGivesTheFaultPromptAndAKeyWritesTheWholeDocument) {
+  app.files().fail(FaultyFileSystem::Op::Replace, ioerr::kDiskFull, "DECK-001.pdf", 0, 2);
+  app.start();
+  app.type("41\r");
+  EXPECT_EQ(app.text(22, 26, 50), kPrompt);
+  EXPECT_EQ(app.cell(22, 26).fg, 31);
+  EXPECT_EQ(app.text(23, 26, 12), "Disk is full");
+  EXPECT_FALSE(app.dir().exists("DECK-001.pdf"));
+  app.type("k");
+  EXPECT_EQ(app.text(22, 26, 50), kPrompt) << "refused a second time";
+  app.type("k");
+  // Written whole under its name; the prompt and its reason are gone.
+  EXPECT_EQ(app.text(23, 28, 32), "3 labels on 1 page: DECK-001.pdf");
+  EXPECT_EQ(app.text(22, 26, 51), std::string(51, ' '));
+  EXPECT_EQ(firstLines(app.fileBytes("DECK-001.pdf")), kAll);
+  EXPECT_EQ(folderEntries(app.dir()).size(), kSetOnly.size() + 1);
+}
+
+TEST_F(SheetOutputRun, AMissingFolderGivesThePromptAndMadeMeanwhileTakesTheDocument) {
+  const std::filesystem::path folder = app.dir().path() / "labels";
+  app.printerSettings().text = "output = pdf\npdf-folder = " + folder.string() + "\n";
+  app.start();
+  app.type("41\r");
+  EXPECT_EQ(app.text(22, 26, 50), kPrompt);
+  std::filesystem::create_directory(folder);
+  app.type("k");
+  // The path loses its start to fit the row; the counts and the file name stay.
+  EXPECT_EQ(app.text(23, 28, 23), "3 labels on 1 page: ...");
+  EXPECT_EQ(app.text(23, 28 + 51 - 20, 20), "/labels/DECK-001.pdf");
+  EXPECT_EQ(firstLines(app.fileBytes("labels/DECK-001.pdf")), kAll);
+}
+
+TEST_F(SheetOutputRun, EscAtTheFaultPromptEndsTheProgramWithNoPdfLeftBehind) {
+  app.printerSettings().text =
+      "output = pdf\npdf-folder = " + (app.dir().path() / "gone").string() + "\n";
+  app.start();
+  app.type("41\r");
+  EXPECT_EQ(app.text(22, 26, 50), kPrompt);
+  app.type("\x1b");
+  EXPECT_TRUE(app.ended());
+  EXPECT_EQ(app.outcome().status, 0);
+  EXPECT_EQ(folderEntries(app.dir()), kSetOnly);
+}
+
+TEST_F(SheetOutputRun, AQueueGetsOneJobAndARefusedJobIsSentAgainAfterTheFaultPrompt) {
+  app.printerSettings().text = "output = queue\nqueue = office\n";
+  app.spooler().refuseNext(1, "print queue office refused the job: paused");
+  app.start();
+  app.type("41\r");
+  EXPECT_EQ(app.text(22, 26, 50), kPrompt);
+  EXPECT_EQ(app.text(23, 26, 42), "print queue office refused the job: paused");
+  EXPECT_TRUE(app.spooler().jobs().empty());
+  app.type("k");
+  ASSERT_EQ(app.spooler().jobs().size(), 1u);
+  EXPECT_EQ(app.spooler().jobs()[0].queue, "office");
+  EXPECT_EQ(app.spooler().jobs()[0].title, "DECK labels");
+  EXPECT_EQ(firstLines(app.spooler().jobs()[0].pdf), kAll);
+  EXPECT_EQ(app.text(23, 28, 41), "3 labels on 1 page: queue office, job 101");
+  EXPECT_EQ(folderEntries(app.dir()), kSetOnly);
+}
+
+TEST_F(SheetOutputRun, ADamagedSettingsFilePrintsOnTheLinePrinterAndSaysSo) {
+  app.printerSettings().text = "output = pdf\nsize = large\n";
+  app.start();
+  app.type("4");
+  EXPECT_EQ(app.text(13, 3, 37), "Printer settings damaged: LPT1 in use");
+  EXPECT_EQ(app.text(14, 3, 31), "line 2: unknown setting size   ");
+  EXPECT_EQ(app.text(6, 6, 22), "P  PRINTER SETUP: LPT1");
+  app.type("1\r");
+  EXPECT_EQ(app.printer().lines().size(), 18u);
+  EXPECT_TRUE(onFrontMenu(app));
+  EXPECT_EQ(folderEntries(app.dir()), kSetOnly);
+}
+
+TEST(SheetOutputReview, TestAndPrintEachMakeADocumentAndSayWhere) {
+  FlowFixture f;
+  seedLabels(f.dir, {person("LEE"), person("MOORE"), person("NASH")});
+  f.reopen();
+  f.printerSettings.text = "output = pdf\n";
+  f.state.currentRecord = RecordNumber{3};
+  EXPECT_EQ(reviewTest(f.ctx), Destination::review('F'));
+  EXPECT_EQ(f.text(23, 23, 31), "1 label on 1 page: DECK-001.pdf");
+  EXPECT_EQ(firstLines(f.dir.bytes("DECK-001.pdf")), std::vector<std::string>{"ANN MOORE"});
+  f.type("3\r");
+  EXPECT_EQ(reviewPrint(f.ctx), Destination::review('E'));
+  EXPECT_EQ(f.text(23, 23, 32), "3 labels on 1 page: DECK-002.pdf");
+  EXPECT_EQ(firstLines(f.dir.bytes("DECK-002.pdf")).size(), 3u);
+}
+
+TEST(PdfNames, TheFirstNumberNotTakenInTheFolderTheSettingsName) {
+  testing::MemoryFileSystem fs;
+  EXPECT_EQ(nextPdfName(fs, "", "DECK"), "DECK-001.pdf");
+  fs.put("DECK-001.pdf", "x");
+  fs.put("DECK-002.pdf", "x");
+  fs.put("DECK-004.pdf", "x");
+  EXPECT_EQ(nextPdfName(fs, "", "DECK"), "DECK-003.pdf");
+  EXPECT_EQ(nextPdfName(fs, "/srv/labels", "DECK"), "/srv/labels/DECK-001.pdf");
+  EXPECT_EQ(nextPdfName(fs, "/srv/labels/", "archive/CLIENTS"), "/srv/labels/CLIENTS-001.pdf");
+  // A set in another folder keeps its PDFs beside it.
+  EXPECT_EQ(nextPdfName(fs, "", "archive/CLIENTS"), "archive/CLIENTS-001.pdf");
+}
+
+}  // namespace
+}  // namespace maildeck

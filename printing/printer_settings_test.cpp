@@ -1,0 +1,103 @@
+#include "printing/printer_settings.h"
+
+#include <gtest/gtest.h>
+
+#include "printing/stocks.h"
+#include "testing/fakes.h"
+#include "testing/memory_files.h"
+#include "testing/test_context.h"
+
+namespace maildeck {
+namespace {
+
+TEST(PrinterSettings, TheDefaultsPrintOnTheLinePrinterAndEachStocksSheetFitsIt) {
+  PrinterSettings d;
+  EXPECT_EQ(d.output, OutputKind::LinePrinter);
+  for (int stock = 1; stock <= stock::kCount; ++stock) {
+    EXPECT_EQ(sheetProblem(d.sheetFor(stock), stock), std::nullopt) << stockKey(stock);
+  }
+}
+
+TEST(PrinterSettings, WhatIsWrittenReadsBackTheSame) {
+  PrinterSettings s;
+  s.output = OutputKind::Queue;
+  s.queue = "office-laser";
+  s.pdfFolder = "/home/ann/My Labels";
+  s.sheetFor(stock::kOneAcross) = {"a4-21", 1.5, -2};
+  s.sheetFor(stock::kShipping) = {"a4-8", 0, 0.5};
+  ParsedSettings back = parsePrinterSettings(formatPrinterSettings(s));
+  ASSERT_TRUE(back.settings) << back.problem;
+  EXPECT_EQ(*back.settings, s);
+}
+
+TEST(PrinterSettings, KeysLeftOutKeepTheirDefaultsAndAMakersCodeNamesItsTemplate) {
+  ParsedSettings p = parsePrinterSettings(
+      "# comment\n\n  output = pdf  \r\nrolodex = 5385\none-across=L7160 -1 +2.25\n");
+  ASSERT_TRUE(p.settings) << p.problem;
+  PrinterSettings expected;
+  expected.output = OutputKind::PdfFile;
+  expected.sheetFor(stock::kRolodex) = {"card-8", 0, 0};
+  expected.sheetFor(stock::kOneAcross) = {"a4-21", -1, 2.25};
+  EXPECT_EQ(*p.settings, expected);
+  EXPECT_EQ(parsePrinterSettings("").settings, PrinterSettings{});
+}
+
+TEST(PrinterSettings, ADamagedFileSaysWhichLineAndWhy) {
+  struct Case {
+    std::string text;
+    std::string problem;  // its start
+  };
+  const Case cases[] = {
+      {"output = fax\n", "line 1: output is"},
+      {"output = pdf\ncolour = red\n", "line 2: unknown setting colour"},
+      {"output pdf\n", "line 1: no \"=\""},
+      {"one-across = a4-99\n", "line 1: no sheet template a4-99"},
+      {"one-across = a4-21 1\n", "line 1: give a template"},
+      {"one-across = a4-21 1 x\n", "line 1: an offset is not a number"},
+      {"one-across = a4-21 nan 0\n", "line 1: an offset is not a number"},
+      {"one-across = a4-21 500 0\n", "line 1: offsets are at most"},
+      // A label pushed off the page, and a stock that does not fit its sheet.
+      {"\none-across = a4-21 60 0\n", "line 2: "},
+      {"shipping = letter-30\n", "line 1: "},
+      {"queue = two words\n", "line 1: not a print queue name"},
+      {"output = queue\n", "line 1: output is queue, and no queue is named"},
+      {"pdf-folder = a\x01z\n", "line 1: a control character"},
+  };
+  for (const Case& c : cases) {
+    ParsedSettings p = parsePrinterSettings(c.text);
+    EXPECT_FALSE(p.settings) << c.text;
+    EXPECT_EQ(p.problem.rfind(c.problem, 0), 0u) << c.text << " gave: " << p.problem;
+  }
+}
+
+TEST(PrinterSettings, LoadingMeansTheLinePrinterUnlessTheFileCanBeUsed) {
+  testing::MemoryFileSystem fs;
+  FakeTerminal terminal;
+  testing::TestContext t(terminal, fs);
+  // No file: the defaults, and nothing to say.
+  LoadedSettings none = loadPrinterSettings(t.ctx);
+  EXPECT_EQ(none.settings, PrinterSettings{});
+  EXPECT_EQ(none.notice, "");
+  EXPECT_EQ(none.problem, "");
+
+  t.printerSettings.text = "output = pdf\npdf-folder = /srv/labels\n";
+  LoadedSettings good = loadPrinterSettings(t.ctx);
+  EXPECT_EQ(good.settings.output, OutputKind::PdfFile);
+  EXPECT_EQ(good.settings.pdfFolder, "/srv/labels");
+  EXPECT_EQ(good.notice, "");
+
+  t.printerSettings.text = "output = pdf\nrolodex = nothing-like-it\n";
+  LoadedSettings damaged = loadPrinterSettings(t.ctx);
+  EXPECT_EQ(damaged.settings, PrinterSettings{});
+  EXPECT_EQ(damaged.notice, "Printer settings damaged: LPT1 in use");
+  EXPECT_EQ(damaged.problem, "line 2: no sheet template nothing-like-it");
+
+  t.printerSettings.failReads(1, ioerr::kPermissionDenied);
+  LoadedSettings unreadable = loadPrinterSettings(t.ctx);
+  EXPECT_EQ(unreadable.settings, PrinterSettings{});
+  EXPECT_EQ(unreadable.notice, "Printer settings unreadable: LPT1 in use");
+  EXPECT_NE(unreadable.problem, "");
+}
+
+}  // namespace
+}  // namespace maildeck
