@@ -442,6 +442,37 @@ TEST(SheetText, EveryCellShowsWhatTheLinePrinterPrintsForTheSameLabel) {
   }
 }
 
+// The alignment print of each stock fills one cell, as the line printer's
+// pattern reads without its margin.
+TEST(SheetText, TheTestPatternOfEachStockFillsOneCell) {
+  Lines pattern;
+  for (int n = 1; n <= 5; ++n) {
+    pattern.push_back("Address line " + std::to_string(n) + " .................");
+  }
+  for (int stock = 1; stock <= stock::kCount; ++stock) {
+    SCOPED_TRACE(stockTitle(stock));
+    testing::MemoryFileSystem fs;
+    testing::writeSet(fs, {}, kReturnAddress);
+    testing::FeedingTerminal keyboard;
+    testing::TestContext t(keyboard, fs);
+    openFileSet(fs, t.files, t.state);
+    selectStock(t.state, stock);
+    SheetPrinter sheet({.templateName = "letter-10"}, stock);
+    printStockTest(t.ctx, sheet);
+    EXPECT_EQ(sheet.labels(), 1);
+    PdfText text = readPdfText(sheet.finish());
+    Lines expected = pattern;
+    if (stock == stock::kRolodex) expected.insert(expected.begin(), "Index line..");
+    if (stock == stock::kShipping) {
+      expected.insert(expected.begin(), kReturnAddress.begin(), kReturnAddress.end() - 1);
+    }
+    const SheetTemplate& tpl = *findSheetTemplate("letter-10");
+    Rect r = cellRect(tpl, 0);
+    EXPECT_EQ(shownIn(cellLines(text, tpl, 0), r.x + 3), expected);
+    EXPECT_TRUE(cellLines(text, tpl, 1).empty());
+  }
+}
+
 TEST(SheetText, AccentsComeOutAsTheLettersTheyAre) {
   SheetPrinter sheet({.templateName = "a4-21"}, stock::kOneAcross);
   printLabelBody(sheet, awkwardLabels()[0], "");
@@ -502,6 +533,28 @@ TEST(SheetDocument, TheTypeIsAsLargeAsTheLongestLineAllowsUpToTwelvePoints) {
   EXPECT_NEAR(lines[0].xMm + 33 * lines[0].advanceMm, 3 * kInch / 16 + 2.625 * kInch - 3, 0.5);
   SheetPrinter large({.templateName = "letter-6"}, stock::kOneAcross);
   EXPECT_DOUBLE_EQ(large.fontSizePt(), 12);
+}
+
+// The outline is the cells' edges, drawn on every page; without it nothing but
+// the text is drawn.
+TEST(SheetDocument, TheOutlineDrawsEveryCellsEdges) {
+  const SheetTemplate& t = *findSheetTemplate("a4-14");
+  for (bool outline : {true, false}) {
+    SheetPrinter sheet({.templateName = "a4-14", .outline = outline}, stock::kOneAcross);
+    for (int n = 1; n <= 15; ++n) printLabelBody(sheet, numbered(n), "");
+    std::string pdf = sheet.finish();
+    for (int page : {0, 1}) {
+      // A strip across the left edge of the last cell, below its text.
+      Rect r = cellRect(t, t.cells() - 1);
+      int grey = testing::darkestIn(pdf, page, r.x - 1, r.y + r.h - 8, 2, 4);
+      ASSERT_GE(grey, 0);
+      if (outline) {
+        EXPECT_LT(grey, 200) << "page " << page;
+      } else {
+        EXPECT_EQ(grey, 255) << "page " << page;
+      }
+    }
+  }
 }
 
 // --- Refusals -------------------------------------------------------------------

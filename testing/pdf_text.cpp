@@ -1,6 +1,7 @@
 #include "testing/pdf_text.h"
 
 #include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-page-renderer.h>
 #include <poppler/cpp/poppler-page.h>
 
 #include <algorithm>
@@ -78,6 +79,28 @@ std::vector<PdfLine> linesIn(const PdfText& text, int page, double xMm, double y
     lineEnd = w.x1;
   }
   return lines;
+}
+
+int darkestIn(std::string_view pdf, int page, double xMm, double yMm, double wMm, double hMm) {
+  constexpr double kDpi = 144;
+  std::unique_ptr<poppler::document> doc(
+      poppler::document::load_from_raw_data(pdf.data(), static_cast<int>(pdf.size())));
+  if (!doc) return -1;
+  std::unique_ptr<poppler::page> p(doc->create_page(page));
+  if (!p) return -1;
+  poppler::page_renderer renderer;
+  renderer.set_image_format(poppler::image::format_gray8);
+  auto px = [](double mm) { return static_cast<int>(std::lround(mm / 25.4 * kDpi)); };
+  poppler::image image = renderer.render_page(p.get(), kDpi, kDpi, px(xMm), px(yMm),
+                                              std::max(1, px(wMm)), std::max(1, px(hMm)));
+  if (!image.is_valid()) return -1;
+  int darkest = 255;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* row = reinterpret_cast<const unsigned char*>(image.const_data()) +
+                      static_cast<size_t>(y) * static_cast<size_t>(image.bytes_per_row());
+    for (int x = 0; x < image.width(); ++x) darkest = std::min<int>(darkest, row[x]);
+  }
+  return darkest;
 }
 
 }  // namespace maildeck::testing

@@ -46,4 +46,8 @@ PdfText readPdfText(std::string_view pdf);
 std::vector<PdfLine> linesIn(const PdfText& text, int page, double xMm, double yMm, double wMm,
                              double hMm);
 
+// The darkest grey (0 black, 255 white) in a rectangle of a page, drawn at
+// 144 dots an inch; -1 when the page cannot be drawn.
+int darkestIn(std::string_view pdf, int page, double xMm, double yMm, double wMm, double hMm);
+
 }  // namespace maildeck::testing
