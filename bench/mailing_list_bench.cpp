@@ -1,6 +1,7 @@
 // A whole-list run over a full label file, printed to a plain file, beside the
-// same lines written straight to a file with one write each: the run should be
-// bound by the printer, not by the program.
+// same bytes written straight to a file, one write a label as the run writes
+// them (and one write a line, as the run once did): the run should be bound by
+// the printer, not by the program.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -80,15 +81,16 @@ class FullSet {
                    t_.spooler, t_.printerSettings};
   }
 
-  // The lines the run prints, built up front.
-  std::vector<std::string> allLines() {
-    std::vector<std::string> lines;
+  // The lines the run prints, built up front, a label's lines together.
+  std::vector<std::vector<std::string>> allLabels() {
+    std::vector<std::vector<std::string>> labels;
     for (int n = 2; n <= kMaxRecords; ++n) {
+      std::vector<std::string>& lines = labels.emplace_back();
       for (std::string& l : labelBodyLines(t_.files.readLabel(RecordNumber(n)), "")) {
         lines.push_back(printableLine(l) + "\r\n");
       }
     }
-    return lines;
+    return labels;
   }
 
  private:
@@ -118,10 +120,33 @@ void BM_WholeListRunToAFile(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeListRunToAFile)->Unit(benchmark::kMillisecond);
 
-// The floor: the same bytes, one write() a line, to a file opened for appending.
+// The floor: the same bytes, one write() a label, to a file opened for appending.
+void BM_SameBytesOneWriteALabel(benchmark::State& state) {
+  FullSet& set = fullSet();
+  std::vector<std::string> labels;
+  for (const std::vector<std::string>& lines : set.allLabels()) {
+    std::string& bytes = labels.emplace_back();
+    for (const std::string& l : lines) bytes += l;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    set.removePrinted();
+    state.ResumeTiming();
+    int fd = ::open(set.lptPath().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    for (const std::string& l : labels) benchmark::DoNotOptimize(::write(fd, l.data(), l.size()));
+    ::close(fd);
+  }
+  state.SetItemsProcessed(state.iterations() * (kMaxRecords - 1));
+}
+BENCHMARK(BM_SameBytesOneWriteALabel)->Unit(benchmark::kMillisecond);
+
+// The same bytes, one write() a line.
 void BM_SameLinesOneWriteEach(benchmark::State& state) {
   FullSet& set = fullSet();
-  const std::vector<std::string> lines = set.allLines();
+  std::vector<std::string> lines;
+  for (const std::vector<std::string>& label : set.allLabels()) {
+    lines.insert(lines.end(), label.begin(), label.end());
+  }
   for (auto _ : state) {
     state.PauseTiming();
     set.removePrinted();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <deque>
 #include <optional>
+#include <vector>
 
 #include "platform/devices.h"
 #include "platform/screen.h"
@@ -24,6 +26,15 @@ class Console {
   void sleepUntil(double time);
   double now() { return clock_.now(); }
 
+  // For a prompt that only a key pressed while it is up may answer: takes in
+  // every key typed so far and hands it over, so that waitKey and pollKey see
+  // only later ones. A lone Esc, whose byte becomes a key only a moment after
+  // it arrives, is waited for.
+  std::vector<Key> takeTypeAhead();
+  // Keys taken from the keyboard that are to count as typed now after all:
+  // waitKey and pollKey deliver them first, in order.
+  void giveBack(const std::vector<Key>& keys);
+
   // While set, Up and Down arrive nowhere: they are dropped as they are read.
   void setUpDownOff(bool off) { upDownOff_ = off; }
   bool upDownOff() const { return upDownOff_; }
@@ -35,6 +46,7 @@ class Console {
   Terminal& terminal_;
   Clock& clock_;
   bool upDownOff_ = false;
+  std::deque<Key> givenBack_;
 };
 
 }  // namespace maildeck

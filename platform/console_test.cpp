@@ -68,5 +68,23 @@ TEST_F(ConsoleTest, UpAndDownOffDropsThemWhereverTheyWereTakenIn) {
   EXPECT_FALSE(console_.pollKey().has_value());
 }
 
+TEST_F(ConsoleTest, TypeAheadIsTakenAsideAndGivenBackInOrder) {
+  terminal_.queue({Key::character('a')});
+  terminal_.queueAt(start_ + 0.01, {kEsc});  // its byte still becoming a key
+  terminal_.queueAt(start_ + 2.0, {Key::character('b')});
+  EXPECT_EQ(console_.takeTypeAhead(), (std::vector<Key>{Key::character('a'), kEsc}));
+  EXPECT_LT(clock_.now(), start_ + 0.1);
+  EXPECT_FALSE(console_.pollKey().has_value());
+  // Given back, the keys come before any typed later, and a prompt that
+  // takes the type-ahead again takes them too.
+  console_.giveBack({Key::character('a'), kEsc});
+  EXPECT_EQ(console_.takeTypeAhead(), (std::vector<Key>{Key::character('a'), kEsc}));
+  console_.giveBack({Key::character('a'), kEsc});
+  EXPECT_EQ(console_.pollKey(), Key::character('a'));
+  EXPECT_EQ(console_.waitKey(), kEsc);
+  EXPECT_EQ(console_.waitKey(), Key::character('b'));
+  EXPECT_DOUBLE_EQ(clock_.now(), start_ + 2.0);
+}
+
 }  // namespace
 }  // namespace maildeck

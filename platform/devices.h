@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -43,8 +45,11 @@ class Speaker {
 class Printer {
  public:
   virtual ~Printer() = default;
-  // Writes one line followed by CR LF; false when the printer did not take it.
-  virtual bool writeLine(std::string_view bytes) = 0;
+  // Sends the lines in order, each followed by CR LF, in one write where the
+  // printer takes them so. Returns how many of them the printer took whole:
+  // all of them, or fewer when it did not take the next one, which is then to
+  // be sent again with those after it.
+  virtual size_t writeLines(std::span<const std::string> lines) = 0;
 };
 
 // The print queues of the system's print service.

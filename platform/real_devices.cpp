@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <thread>
+#include <vector>
 
 #include "platform/signals.h"
 
@@ -74,13 +76,17 @@ bool LptPrinter::open() {
 }
 
 // A plain file can give back what a broken-off line left in it (a disk that
-// filled up mid-line), so that it never holds half a line; a device or a
-// spooler's pipe cannot, and the rest of the line is sent later instead.
-bool LptPrinter::takeBack(size_t sent) {
-  if (!plainFile_) return false;
+// filled up mid-line), so that it never holds half a line: it is cut back to
+// the offset where the line began, which the end of the write that took the
+// line's first bytes tells. Not when the file has grown past that write, for
+// what follows is another writer's, nor when the line began in an earlier
+// write, for another writer's bytes may lie between. A device or a spooler's
+// pipe cannot give anything back; the rest of the line is sent later instead.
+bool LptPrinter::cutBack(size_t lineStart, size_t sent) {
+  if (!plainFile_ || lastWriteEnd_ < 0 || lineStart < lastWriteFrom_) return false;
   struct stat now {};
-  if (::fstat(fd_, &now) != 0 || now.st_size < static_cast<off_t>(sent)) return false;
-  return ::ftruncate(fd_, now.st_size - static_cast<off_t>(sent)) == 0;
+  if (::fstat(fd_, &now) != 0 || now.st_size != lastWriteEnd_) return false;
+  return ::ftruncate(fd_, lastWriteEnd_ - static_cast<off_t>(sent - lineStart)) == 0;
 }
 
 void LptPrinter::close() {
@@ -95,6 +101,10 @@ LptPrinter::Sent LptPrinter::writeAll(std::string_view bytes, size_t& sent) {
   while (sent < bytes.size()) {
     ssize_t n = ::write(fd_, bytes.data() + sent, bytes.size() - sent);
     if (n > 0) {
+      if (plainFile_) {
+        lastWriteFrom_ = sent;
+        lastWriteEnd_ = ::lseek(fd_, 0, SEEK_CUR);
+      }
       sent += static_cast<size_t>(n);
       continue;
     }
@@ -113,34 +123,52 @@ LptPrinter::Sent LptPrinter::writeAll(std::string_view bytes, size_t& sent) {
   return Sent::All;
 }
 
-bool LptPrinter::writeLine(std::string_view bytes) {
-  std::string line(bytes);
-  line += "\r\n";
-  bool resuming = torn_ && *torn_ == line;
+size_t LptPrinter::writeLines(std::span<const std::string> lines) {
+  if (lines.empty()) return 0;
+  // The bytes to send, and where in them each line ends.
   std::string out;
-  if (resuming) {
+  std::vector<size_t> ends;
+  size_t first = 0;
+  if (torn_ && *torn_ == lines[0] + "\r\n") {
     out = owed_;
+    ends.push_back(out.size());
+    first = 1;
   } else if (torn_) {
-    out = "\r\n" + line;  // the torn line stays as far as it got
-  } else {
-    out = line;
+    out = "\r\n";  // the torn line stays as far as it got
   }
+  for (size_t i = first; i < lines.size(); ++i) {
+    out += lines[i];
+    out += "\r\n";
+    ends.push_back(out.size());
+  }
+
   size_t sent = 0;
-  Sent result = open() ? writeAll(out, sent) : Sent::Failed;
+  lastWriteEnd_ = -1;
+  const Sent result = open() ? writeAll(out, sent) : Sent::Failed;
+  const size_t taken = static_cast<size_t>(std::upper_bound(ends.begin(), ends.end(), sent) - ends.begin());
   if (result == Sent::All) {
     torn_.reset();
     owed_.clear();
-    return true;
+    return lines.size();
   }
-  if (sent > 0 && takeBack(sent)) sent = 0;
+  const size_t lineStart = taken == 0 ? 0 : ends[taken - 1];
+  if (sent > lineStart && cutBack(lineStart, sent)) sent = lineStart;
+  const bool partKept = sent > lineStart;
+  // A line begun and not finished is owed, and so is the torn line of an
+  // earlier call that this one did not get to end. A device or pipe is owed
+  // the rest of it; a plain file that kept part of it (another writer's bytes
+  // follow) the line again whole, on a line of its own.
+  if (partKept || (taken == 0 && torn_)) {
+    torn_ = lines[taken] + "\r\n";
+    owed_ = partKept && plainFile_ ? "\r\n" + *torn_ : out.substr(sent, ends[taken] - sent);
+  } else {
+    torn_.reset();
+    owed_.clear();
+  }
   // A printer that broke off starts again from a fresh open; one that is only
   // slow keeps its stream.
   if (result == Sent::Failed) close();
-  if (sent > 0 || torn_) {
-    torn_ = line;
-    owed_ = out.substr(sent);
-  }
-  return false;
+  return taken;
 }
 
 }  // namespace maildeck

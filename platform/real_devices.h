@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -38,23 +39,25 @@ class LptPrinter : public Printer {
   LptPrinter(const LptPrinter&) = delete;
   LptPrinter& operator=(const LptPrinter&) = delete;
 
-  // Writes bytes and CR LF. False when the path cannot be opened (a pipe with
-  // no reader, a link to a device that is not there) or the whole line could
-  // not be written. A plain file is cut back to where the line began; on a
-  // device or pipe the same line written again after a failure sends only
-  // what the printer has not yet taken, and a different line first ends the
-  // torn one with CR LF.
-  bool writeLine(std::string_view bytes) override;
+  // Writes the lines, each with CR LF, in one write (more only where the
+  // printer takes part of them at a time). Takes none when the path cannot be
+  // opened (a pipe with no reader, a link to a device that is not there), and
+  // fewer than all when the printer broke off or stalled. A line broken off in
+  // a plain file is cut back to where it began; on a device or pipe the same
+  // line sent again after a failure sends only what the printer has not yet
+  // taken, and a different line first ends the torn one with CR LF.
+  size_t writeLines(std::span<const std::string> lines) override;
 
  private:
   enum class Sent { All, Stalled, Failed };
   bool open();
   bool stillThePath();
   void close();
-  // Writes from bytes on, counting in `sent` what the printer took.
+  // Writes from bytes[sent] on, counting in `sent` what the printer took.
   Sent writeAll(std::string_view bytes, size_t& sent);
-  // Cuts the last `sent` bytes off a plain file; false for anything else.
-  bool takeBack(size_t sent);
+  // Cuts a plain file back to where the line at bytes[lineStart] began, when
+  // `sent` bytes were taken; false where that cannot be done.
+  bool cutBack(size_t lineStart, size_t sent);
 
   std::string path_;
   int stallMilliseconds_;
@@ -65,7 +68,11 @@ class LptPrinter : public Printer {
   uint64_t ino_ = 0;
   bool plainFile_ = false;
   std::chrono::steady_clock::time_point nextCheck_{};
-  // A line only partly sent, and the bytes still owed for it.
+  // In a plain file: where in the bytes being sent the last write that took
+  // any began, and the file offset where what it took ends (-1: none yet).
+  size_t lastWriteFrom_ = 0;
+  int64_t lastWriteEnd_ = -1;
+  // A line only partly sent (with its CR LF), and the bytes still owed for it.
   std::optional<std::string> torn_;
   std::string owed_;
 };

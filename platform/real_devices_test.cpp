@@ -10,7 +10,9 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "testing/harness.h"
 
@@ -19,30 +21,36 @@ namespace {
 
 using testing::TempDir;
 namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+// One line on its own, as a unit of one line is sent.
+bool writeLine(LptPrinter& printer, const std::string& line) {
+  return printer.writeLines(Lines{line}) == 1;
+}
 
 TEST(LptPrinter, AppendsEachLineWithCrLf) {
   TempDir dir;
   dir.write("LPT1", "earlier run\r\n");
   LptPrinter printer((dir.path() / "LPT1").string());
-  EXPECT_TRUE(printer.writeLine("JOHN Q DOE"));
-  EXPECT_TRUE(printer.writeLine(""));
-  EXPECT_TRUE(printer.writeLine(std::string("\xC9\xCD\xBB", 3)));  // bytes go out as they are
+  EXPECT_TRUE(writeLine(printer, "JOHN Q DOE"));
+  EXPECT_TRUE(writeLine(printer, ""));
+  EXPECT_TRUE(writeLine(printer, std::string("\xC9\xCD\xBB", 3)));  // bytes go out as they are
   EXPECT_EQ(dir.bytes("LPT1"), "earlier run\r\nJOHN Q DOE\r\n\r\n\xC9\xCD\xBB\r\n");
 }
 
 TEST(LptPrinter, CreatesTheFileWhenMissing) {
   TempDir dir;
   LptPrinter printer((dir.path() / "LPT1").string());
-  EXPECT_TRUE(printer.writeLine("X"));
+  EXPECT_TRUE(writeLine(printer, "X"));
   EXPECT_EQ(dir.bytes("LPT1"), "X\r\n");
 }
 
 TEST(LptPrinter, AFailedOpenIsTriedAgainOnTheNextLine) {
   TempDir dir;
   LptPrinter printer((dir.path() / "spool" / "LPT1").string());
-  EXPECT_FALSE(printer.writeLine("first"));
+  EXPECT_FALSE(writeLine(printer, "first"));
   fs::create_directory(dir.path() / "spool");
-  EXPECT_TRUE(printer.writeLine("second"));
+  EXPECT_TRUE(writeLine(printer, "second"));
   EXPECT_EQ(dir.bytes("spool/LPT1"), "second\r\n");
 }
 
@@ -50,16 +58,16 @@ TEST(LptPrinter, LinesFollowThePathWhenTheFileIsReplacedMidRun) {
   TempDir dir;
   const fs::path lpt = dir.path() / "LPT1";
   LptPrinter printer(lpt.string(), LptPrinter::kStallMilliseconds, 0);
-  EXPECT_TRUE(printer.writeLine("one"));
+  EXPECT_TRUE(writeLine(printer, "one"));
   // The user moves the file away and puts a folder in its place: a fault, not
   // lines written into the file that was moved.
   fs::rename(lpt, dir.path() / "first.txt");
   fs::create_directory(lpt);
-  EXPECT_FALSE(printer.writeLine("two"));
-  EXPECT_FALSE(printer.writeLine("two"));
+  EXPECT_FALSE(writeLine(printer, "two"));
+  EXPECT_FALSE(writeLine(printer, "two"));
   fs::remove(lpt);
-  EXPECT_TRUE(printer.writeLine("two"));
-  EXPECT_TRUE(printer.writeLine("three"));
+  EXPECT_TRUE(writeLine(printer, "two"));
+  EXPECT_TRUE(writeLine(printer, "three"));
   EXPECT_EQ(dir.bytes("first.txt"), "one\r\n");
   EXPECT_EQ(dir.bytes("LPT1"), "two\r\nthree\r\n");
 }
@@ -71,12 +79,12 @@ TEST(LptPrinter, AFailedWriteIsReportedAndTheNextLineReopens) {
   // A device that takes nothing: every write fails with "no space".
   fs::create_symlink("/dev/full", lpt);
   LptPrinter printer(lpt.string());
-  EXPECT_FALSE(printer.writeLine("lost"));
-  EXPECT_FALSE(printer.writeLine("lost again"));
+  EXPECT_FALSE(writeLine(printer, "lost"));
+  EXPECT_FALSE(writeLine(printer, "lost again"));
   // The user points LPT1 somewhere that works; the printer must not keep
   // writing to the old device.
   fs::remove(lpt);
-  EXPECT_TRUE(printer.writeLine("kept"));
+  EXPECT_TRUE(writeLine(printer, "kept"));
   EXPECT_EQ(dir.bytes("LPT1"), "kept\r\n");
 }
 
@@ -111,15 +119,67 @@ TEST(LptPrinter, APlainFileNeverKeepsHalfALineAndTheRetrySendsItWhole) {
   LptPrinter printer((dir.path() / "LPT1").string());
   {
     FileSizeLimit limit(5 + 4);  // room for "one", CR LF and 4 bytes more
-    EXPECT_FALSE(printer.writeLine("JOHN Q DOE"));
+    EXPECT_FALSE(writeLine(printer, "JOHN Q DOE"));
     EXPECT_EQ(dir.bytes("LPT1"), "one\r\n");
-    EXPECT_FALSE(printer.writeLine("JOHN Q DOE"));
+    EXPECT_FALSE(writeLine(printer, "JOHN Q DOE"));
     EXPECT_EQ(dir.bytes("LPT1"), "one\r\n");
     limit.lift();
-    EXPECT_TRUE(printer.writeLine("JOHN Q DOE"));
+    EXPECT_TRUE(writeLine(printer, "JOHN Q DOE"));
   }
-  EXPECT_TRUE(printer.writeLine("next"));
+  EXPECT_TRUE(writeLine(printer, "next"));
   EXPECT_EQ(dir.bytes("LPT1"), "one\r\nJOHN Q DOE\r\nnext\r\n");
+}
+
+TEST(LptPrinter, AUnitBrokenOffMidwayKeepsItsWholeLinesAndTheRetrySendsTheRest) {
+  TempDir dir;
+  LptPrinter printer((dir.path() / "LPT1").string());
+  const Lines unit{"FIRST LINE", "SECOND LINE", "THIRD"};
+  {
+    FileSizeLimit limit(12 + 5);  // the first line with its CR LF, and 5 bytes more
+    EXPECT_EQ(printer.writeLines(unit), 1u);
+    EXPECT_EQ(dir.bytes("LPT1"), "FIRST LINE\r\n");
+    limit.lift();
+    EXPECT_EQ(printer.writeLines(std::span(unit).subspan(1)), 2u);
+  }
+  EXPECT_EQ(dir.bytes("LPT1"), "FIRST LINE\r\nSECOND LINE\r\nTHIRD\r\n");
+}
+
+// Another program appending to the same file, in the moment the full disk
+// refuses the rest of our line (a signal handler lifts the limit and appends,
+// before the refused write returns).
+namespace other_writer {
+int fd = -1;
+rlimit lifted{};
+extern "C" void appends(int) {
+  setrlimit(RLIMIT_FSIZE, &lifted);
+  if (fd >= 0 && ::write(fd, "OTHER\r\n", 7) != 7) fd = -2;
+}
+}  // namespace other_writer
+
+TEST(LptPrinter, ABrokenOffLineIsNeverCutBackIntoAnotherWritersBytes) {
+  TempDir dir;
+  dir.write("LPT1", "one\r\n");
+  const std::string path = (dir.path() / "LPT1").string();
+  other_writer::fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(other_writer::fd, 0);
+  getrlimit(RLIMIT_FSIZE, &other_writer::lifted);
+  struct sigaction handler {}, old {};
+  handler.sa_handler = other_writer::appends;
+  sigaction(SIGXFSZ, &handler, &old);
+  rlimit limit = other_writer::lifted;
+  limit.rlim_cur = 5 + 4;  // room for 4 bytes of the line
+  setrlimit(RLIMIT_FSIZE, &limit);
+
+  LptPrinter printer(path);
+  EXPECT_EQ(printer.writeLines(Lines{"JOHN Q DOE"}), 0u);
+  setrlimit(RLIMIT_FSIZE, &other_writer::lifted);
+  sigaction(SIGXFSZ, &old, nullptr);
+  ::close(other_writer::fd);
+  // The other writer's line is whole; the four bytes of ours before it cannot
+  // be taken back without it, so our line is sent again whole on its own line.
+  EXPECT_EQ(dir.bytes("LPT1"), "one\r\nJOHNOTHER\r\n");
+  EXPECT_EQ(printer.writeLines(Lines{"JOHN Q DOE"}), 1u);
+  EXPECT_EQ(dir.bytes("LPT1"), "one\r\nJOHNOTHER\r\n\r\nJOHN Q DOE\r\n");
 }
 
 TEST(LptPrinter, ALinkToADeviceThatIsNotThereIsAFaultAndCreatesNothing) {
@@ -128,13 +188,13 @@ TEST(LptPrinter, ALinkToADeviceThatIsNotThereIsAFaultAndCreatesNothing) {
   const fs::path lpt = dir.path() / "LPT1";
   fs::create_symlink(device, lpt);
   LptPrinter printer(lpt.string());
-  EXPECT_FALSE(printer.writeLine("lost"));
-  EXPECT_FALSE(printer.writeLine("lost"));
+  EXPECT_FALSE(writeLine(printer, "lost"));
+  EXPECT_FALSE(writeLine(printer, "lost"));
   EXPECT_FALSE(fs::exists(device));
   EXPECT_TRUE(fs::is_symlink(lpt));
   // The device comes back: the line goes there.
   dir.write("lp0", "");
-  EXPECT_TRUE(printer.writeLine("printed"));
+  EXPECT_TRUE(writeLine(printer, "printed"));
   EXPECT_EQ(dir.bytes("lp0"), "printed\r\n");
 }
 
@@ -176,51 +236,53 @@ class FifoPrinter : public ::testing::Test {
 
 TEST_F(FifoPrinter, APipeWithoutAReaderFailsInsteadOfHanging) {
   LptPrinter printer(path_);
-  EXPECT_FALSE(printer.writeLine("nobody listens"));
+  EXPECT_FALSE(writeLine(printer, "nobody listens"));
   openReader();
-  EXPECT_TRUE(printer.writeLine("now someone does"));
+  EXPECT_TRUE(writeLine(printer, "now someone does"));
   EXPECT_EQ(drain(), "now someone does\r\n");
 }
 
 TEST_F(FifoPrinter, TheSpoolerSeesOneStreamAcrossLines) {
   openReader();
   LptPrinter printer(path_);
-  ASSERT_TRUE(printer.writeLine("line 1"));
+  ASSERT_TRUE(writeLine(printer, "line 1"));
   // Were the pipe closed after each line, the spooler would read end-of-file
   // here and stop.
   EXPECT_EQ(drain(), "line 1\r\n");
-  ASSERT_TRUE(printer.writeLine("line 2"));
+  ASSERT_TRUE(writeLine(printer, "line 2"));
   EXPECT_EQ(drain(), "line 2\r\n");
 }
 
 TEST_F(FifoPrinter, ASpoolerThatGoesAwayGivesAFaultNotACrash) {
   openReader();
   LptPrinter printer(path_);
-  ASSERT_TRUE(printer.writeLine("line 1"));
+  ASSERT_TRUE(writeLine(printer, "line 1"));
   closeReader();
-  EXPECT_FALSE(printer.writeLine("line 2"));  // a broken pipe, reported
+  EXPECT_FALSE(writeLine(printer, "line 2"));  // a broken pipe, reported
   openReader();
-  EXPECT_TRUE(printer.writeLine("line 2"));
+  EXPECT_TRUE(writeLine(printer, "line 2"));
   EXPECT_EQ(drain(), "line 2\r\n");
 }
 
-TEST_F(FifoPrinter, AStalledLineIsResumedWhereItStopped) {
+TEST_F(FifoPrinter, AStalledUnitIsResumedWhereItStopped) {
   openReader();
   ASSERT_GT(::fcntl(reader_, F_SETPIPE_SZ, 4096), 0);
   // A printer that never waits: each stall is reported at once.
   LptPrinter printer(path_, 0);
   std::string line;
   for (int i = 0; i < 10000; ++i) line += static_cast<char>('a' + i % 26);
+  const Lines unit{"FIRST", line, "LAST"};
+  std::span<const std::string> left(unit);
   std::string printed;
   int tries = 0;
-  while (!printer.writeLine(line)) {
-    ASSERT_LT(++tries, 10) << "the line never went through";
+  while (!left.empty()) {
+    left = left.subspan(printer.writeLines(left));
+    ASSERT_LT(++tries, 10) << "the unit never went through";
     printed += drain();
     ASSERT_EQ(printed.find("<EOF>"), std::string::npos) << "the stream was closed";
   }
-  printed += drain();
-  EXPECT_GT(tries, 0) << "the pipe never filled, so nothing was resumed";
-  EXPECT_EQ(printed, line + "\r\n");
+  EXPECT_GT(tries, 1) << "the pipe never filled, so nothing was resumed";
+  EXPECT_EQ(printed, "FIRST\r\n" + line + "\r\nLAST\r\n");
 }
 
 TEST_F(FifoPrinter, ADifferentLineAfterATornOneStartsOnALineOfItsOwn) {
@@ -228,12 +290,12 @@ TEST_F(FifoPrinter, ADifferentLineAfterATornOneStartsOnALineOfItsOwn) {
   ASSERT_GT(::fcntl(reader_, F_SETPIPE_SZ, 4096), 0);
   LptPrinter printer(path_, 0);
   std::string torn(6000, 't');
-  ASSERT_FALSE(printer.writeLine(torn));
+  ASSERT_FALSE(writeLine(printer, torn));
   std::string printed = drain();
   ASSERT_GT(printed.size(), 0u);
   ASSERT_LT(printed.size(), torn.size());
   // The print run was given up; the next one begins.
-  ASSERT_TRUE(printer.writeLine("NEXT"));
+  ASSERT_TRUE(writeLine(printer, "NEXT"));
   printed += drain();
   EXPECT_EQ(printed, torn.substr(0, printed.size() - 8) + "\r\nNEXT\r\n");
 }

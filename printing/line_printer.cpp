@@ -1,5 +1,8 @@
 #include "printing/line_printer.h"
 
+#include <span>
+#include <vector>
+
 #include "screen/toolkit.h"
 
 namespace maildeck {
@@ -29,18 +32,29 @@ bool printerFaultPrompt(Context& ctx, int row) {
   screen.setForeground(colour::kBlinkingWhite);
   printAt(screen, row, 26, "Printer fault: fix and hit a key. <Esc> to exit...");
   setForegroundText(ctx);
-  Key key = ctx.console.waitKey();
+  // Keys typed before the prompt came up (while a stalled printer kept the
+  // program waiting, say an Esc meant to cancel the run) do not answer it.
+  // They are not lost either: given back afterwards, they cancel a run as a
+  // key between labels does.
+  const std::vector<Key> typedBefore = ctx.console.takeTypeAhead();
+  const Key key = ctx.console.waitKey();
   repeatAt(screen, row, 26, ' ', 51);
+  // Off the screen before the retry, which may keep the program waiting again.
+  ctx.console.present();
+  ctx.console.giveBack(typedBefore);
   return !(key == kEsc);
 }
 
 void LinePrinter::print(const PrintUnit& unit) {
   const int row = faultRowFor(unit.kind);
-  for (const std::string& line : unit.lines) {
-    const std::string out = printableLine(line);
-    while (!ctx_.printer.writeLine(out)) {
-      if (!printerFaultPrompt(ctx_, row)) throw EndProgram{};
-    }
+  std::vector<std::string> lines;
+  for (const std::string& line : unit.lines) lines.push_back(printableLine(line));
+  // The whole unit goes in one write; after a fault only the line the printer
+  // did not take and those after it are sent again.
+  std::span<const std::string> left(lines);
+  while (!left.empty()) {
+    left = left.subspan(ctx_.printer.writeLines(left));
+    if (!left.empty() && !printerFaultPrompt(ctx_, row)) throw EndProgram{};
   }
 }
 

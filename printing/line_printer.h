@@ -25,13 +25,15 @@ std::string printableLine(std::string_view line);
 // label, 22 for test patterns, Two Across rows and side-by-side duplicates.
 int faultRowFor(UnitKind kind);
 
-// Tells the user the printer did not take a line and waits for a key. True: try
-// the line again; false: the user pressed Esc to end the program.
+// Tells the user the printer did not take a line and waits for a key pressed
+// while the prompt is up; keys typed before it came up stay for whoever reads
+// the keyboard next. True: try the line again; false: the user pressed Esc to
+// end the program. The prompt is off the screen when it returns.
 bool printerFaultPrompt(Context& ctx, int row);
 
-// Units to the Printer device, line by line. A line the printer refuses brings up
-// the fault prompt and is sent again, as often as the user asks; Esc there throws
-// EndProgram.
+// Units to the Printer device, each in one write. A line the printer refuses
+// brings up the fault prompt and is sent again with the rest of its unit, as
+// often as the user asks; Esc there throws EndProgram.
 class LinePrinter : public LabelPrinter {
  public:
   explicit LinePrinter(Context& ctx) : ctx_(ctx) {}

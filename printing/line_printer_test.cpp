@@ -11,6 +11,7 @@
 
 #include "platform/real_devices.h"
 #include "testing/flow_fixture.h"
+#include "testing/memory_files.h"
 
 namespace maildeck {
 namespace {
@@ -50,30 +51,115 @@ TEST(FaultRow, SingleLabelsOnRow21PatternsRowsAndDuplicatesOnRow22) {
 }
 
 const PrintUnit kFive{UnitKind::Label, {"one", "two", "three", "four", "five"}};
+const std::string kPrompt = "Printer fault: fix and hit a key. <Esc> to exit...";
 
-TEST(LinePrinter, AFailedLineIsSentAgainAfterAKeyAndEveryLineArrivesOnce) {
-  FlowFixture f;
-  f.printer.failOnLine(3, 2);  // fails, and fails again right after the retry
-  f.printer.failOnLine(5, 1);
-  f.type("ab");
-  f.press(kF1);  // extended keys retry too
-  LinePrinter out(f.ctx);
-  out.print(kFive);
-  EXPECT_EQ(f.printer.lines(), kFive.lines);
-  EXPECT_EQ(f.printer.failedWrites(), 3);
+// The fake terminal on the test's own thread: a wait for a key once every key
+// of the script has been read fails the test instead of waiting for ever.
+class TimedScript : public FakeTerminal {
+ public:
+  std::optional<Key> readKey(double timeoutSeconds) override {
+    if (timeoutSeconds < 0 && pending() == 0) throw testing::ScriptExhausted{};
+    return FakeTerminal::readKey(timeoutSeconds);
+  }
+};
+
+// The line printer on the fake terminal, where keys are typed at set times on
+// the fake clock: before the prompt comes up, or while it is up.
+struct PromptFixture {
+  PromptFixture() {
+    terminal.useClock(t.clock);
+    terminal.keepFrames(t.clock);
+  }
+  // Keys typed `seconds` from the start.
+  void typeAt(double seconds, std::string_view keys) {
+    terminal.queueAt(start + seconds, testing::keysOf(keys));
+  }
+  void pressAt(double seconds, Key key) { terminal.queueAt(start + seconds, {key}); }
+  std::string row(int r) { return t.console.screen().text(r, 26, 51); }
+
+  TimedScript terminal;
+  testing::MemoryFileSystem fs;
+  testing::TestContext t{terminal, fs};
+  const double start = t.clock.now();
+  LinePrinter out{t.ctx};
+};
+
+TEST(LinePrinter, AUnitGoesToThePrinterInOneWrite) {
+  PromptFixture f;
+  f.out.print(kFive);
+  EXPECT_EQ(f.t.printer.lines(), kFive.lines);
+  EXPECT_EQ(f.t.printer.writes(), 1);
+}
+
+TEST(LinePrinter, AFailedLineIsSentAgainWithTheRestAfterAKeyAndEveryLineArrivesOnce) {
+  PromptFixture f;
+  f.t.printer.failOnLine(3, 2);  // fails, and fails again right after the retry
+  f.t.printer.failOnLine(5, 1);
+  f.typeAt(1, "a");
+  f.typeAt(2, "b");
+  f.pressAt(3, kF1);  // extended keys retry too
+  f.out.print(kFive);
+  EXPECT_EQ(f.t.printer.lines(), kFive.lines);
+  EXPECT_EQ(f.t.printer.failedWrites(), 3);
+  EXPECT_EQ(f.t.printer.writes(), 4);  // the unit, then what was left of it after each key
   EXPECT_EQ(f.terminal.pending(), 0u);
   // The prompt is gone and the colour is the scheme's Text again.
-  EXPECT_EQ(f.text(21, 26, 51), std::string(51, ' '));
-  EXPECT_EQ(f.screen().foreground(), f.state.scheme.text());
+  EXPECT_EQ(f.row(21), std::string(51, ' '));
+  EXPECT_EQ(f.t.console.screen().foreground(), f.t.state.scheme.text());
 }
 
 TEST(LinePrinter, EscAtThePromptEndsTheProgramWithNothingMoreSent) {
-  FlowFixture f;
-  f.printer.failOnLine(2, 1);
-  f.type("\x1b");
-  LinePrinter out(f.ctx);
-  EXPECT_THROW(out.print(kFive), EndProgram);
-  EXPECT_EQ(f.printer.lines(), Lines{"one"});
+  PromptFixture f;
+  f.t.printer.failOnLine(2, 1);
+  f.typeAt(1, "\x1b");
+  EXPECT_THROW(f.out.print(kFive), EndProgram);
+  EXPECT_EQ(f.t.printer.lines(), Lines{"one"});
+}
+
+// A printer that keeps the program waiting ten seconds and then fails: keys
+// typed meanwhile were typed before the prompt came up and do not answer it.
+TEST(LinePrinter, KeysTypedBeforeThePromptDoNotAnswerItAndAreKept) {
+  struct Case {
+    const char* name;
+    std::vector<Key> typedDuringTheStall;
+  };
+  for (const Case& c : {Case{"Esc", {kEsc}}, Case{"a letter", {Key::character('x')}},
+                        Case{"several", {Key::character('x'), kEsc, kF1}}}) {
+    SCOPED_TRACE(c.name);
+    PromptFixture f;
+    f.t.printer.failOnLine(3, 1, 10.0);
+    f.terminal.queueAt(f.start + 4, c.typedDuringTheStall);
+    f.typeAt(15, "k");  // five seconds after the prompt came up
+    EXPECT_NO_THROW(f.out.print(kFive));
+    EXPECT_EQ(f.t.printer.lines(), kFive.lines);
+    EXPECT_EQ(f.t.printer.failedWrites(), 1);  // not retried into the same stall
+    // The prompt was answered by the key pressed while it was up.
+    const std::vector<FakeTerminal::Taken> taken = f.terminal.taken();
+    ASSERT_FALSE(taken.empty());
+    EXPECT_EQ(taken.back().key, Key::character('k'));
+    EXPECT_DOUBLE_EQ(f.t.clock.now(), f.start + 15);
+    // What was typed during the stall waits for the next reader, in order.
+    for (const Key& key : c.typedDuringTheStall) EXPECT_EQ(f.t.console.pollKey(), key);
+    EXPECT_FALSE(f.t.console.pollKey().has_value());
+  }
+}
+
+TEST(LinePrinter, ThePromptIsOffTheScreenWhileARetryWaits) {
+  PromptFixture f;
+  f.t.printer.failOnLine(2, 2, 10.0);
+  f.typeAt(12, "a");  // the prompt is up from 10 to 12, the retry waits until 22
+  f.typeAt(25, "b");
+  f.out.print(kFive);
+  EXPECT_EQ(f.t.printer.lines(), kFive.lines);
+  // Each screen as it was shown, with the time it went up.
+  std::vector<std::pair<double, bool>> shown;
+  for (const FakeTerminal::Frame& frame : f.terminal.frames()) {
+    const bool prompt = frame.screen.text(21, 26, 50) == kPrompt;
+    if (shown.empty() || shown.back().second != prompt) shown.push_back({frame.time - f.start, prompt});
+  }
+  const std::vector<std::pair<double, bool>> expected{
+      {10, true}, {12, false}, {22, true}, {25, false}};
+  EXPECT_EQ(shown, expected);
 }
 
 // A terminal whose every key is the user fixing the printer and pressing a key.
@@ -84,11 +170,14 @@ class FixingTerminal : public Terminal {
   std::optional<Key> readKey(double timeoutSeconds) override {
     if (timeoutSeconds >= 0) return std::nullopt;
     ++keys_;
+    answered_ = shown_;
     fix_();
     return Key::character('r');
   }
   int keys_ = 0;
   std::string shown_;
+  // What was shown when the key was pressed.
+  std::string answered_;
 
  private:
   std::function<void()> fix_;
@@ -130,7 +219,8 @@ TEST(LinePrinter, PrintsThroughANamedPipeAndWaitsForAReaderToComeBack) {
     // Nobody reads the pipe yet: a printer fault, not a hang.
     out.print(PrintUnit{UnitKind::TestPattern, {"first", "", "third"}});
     EXPECT_EQ(terminal.keys_, 1);
-    EXPECT_EQ(terminal.shown_, "Printer fault: fix and hit a key. <Esc> to exit...");
+    EXPECT_EQ(terminal.answered_, kPrompt);
+    EXPECT_EQ(terminal.shown_, std::string(50, ' '));
   }
   reader.join();
   ::close(readEnd);

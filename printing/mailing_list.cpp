@@ -27,85 +27,15 @@ bool hasCategory(const LabelRecord& label, int category) {
   return label.byteAt(LabelRecord::kCategoryFlags.offset + category - 1) == 'T';
 }
 
-// Index records and the labels they name, a block at a time, so that a run over
-// a full file reads it in a few hundred reads and never holds it whole.
-class LabelWalk {
- public:
-  static constexpr int kBlock = 256;
+// Index entries read at a time: a full index in a hundred-odd reads.
+constexpr int kIndexBlock = 256;
 
-  explicit LabelWalk(FileSet& files)
-      : files_(files),
-        indexCount_(files.indexRecordCount()),
-        labelCount_(files.labelRecordCount()) {}
-
-  int indexCount() const { return indexCount_; }
-
-  // The record number the index entry at position `pos` names; nothing when it
-  // names no record of the label file.
-  std::optional<RecordNumber> recordAt(int pos) {
-    if (pos < blockStart_ || pos >= blockStart_ + blockSize_) load(pos);
-    return inLabelFile(entryAt(pos - blockStart_));
-  }
-
-  LabelRecord label(RecordNumber n) {
-    int first = labelsFirst_ ? labelsFirst_->value() : 0;
-    if (!labelsFirst_ || n.value() < first || n.value() >= first + labelsCount_) {
-      return files_.readLabel(n);
-    }
-    LabelRecord record;
-    std::copy_n(labels_.begin() + static_cast<size_t>(n.value() - first) * FileSet::kLabelLength,
-                record.bytes.size(), record.bytes.begin());
-    return record;
-  }
-
- private:
-  IndexRecord entryAt(int i) const {
-    IndexRecord entry;
-    std::copy_n(index_.begin() + i * FileSet::kIndexLength, entry.bytes.size(),
-                entry.bytes.begin());
-    return entry;
-  }
-
-  std::optional<RecordNumber> inLabelFile(const IndexRecord& entry) const {
-    std::optional<RecordNumber> n = entry.recordNumber();
-    if (!n || n->value() > labelCount_) return std::nullopt;
-    return n;
-  }
-
-  void load(int pos) {
-    blockStart_ = pos;
-    blockSize_ = std::min(kBlock, indexCount_ - pos + 1);
-    index_.assign(static_cast<size_t>(blockSize_) * FileSet::kIndexLength, 0);
-    files_.index().readRecord(pos, index_);
-    // The labels of the block in one read when they lie close together, as they
-    // do until the index is sorted; scattered ones are read one by one.
-    std::optional<RecordNumber> low, high;
-    for (int i = 0; i < blockSize_; ++i) {
-      std::optional<RecordNumber> n = inLabelFile(entryAt(i));
-      if (!n) continue;
-      if (!low || *n < *low) low = n;
-      if (!high || *n > *high) high = n;
-    }
-    labelsFirst_.reset();
-    labelsCount_ = 0;
-    labels_.clear();
-    if (low && high->value() - low->value() + 1 <= 2 * kBlock) {
-      labelsFirst_ = low;
-      labelsCount_ = high->value() - low->value() + 1;
-      labels_ = files_.readLabels(*low, labelsCount_);
-    }
-  }
-
-  FileSet& files_;
-  int indexCount_;
-  int labelCount_;
-  int blockStart_ = 0;
-  int blockSize_ = 0;
-  std::vector<uint8_t> index_;
-  std::optional<RecordNumber> labelsFirst_;
-  int labelsCount_ = 0;
-  std::vector<uint8_t> labels_;
-};
+IndexRecord entryAt(const std::vector<uint8_t>& block, int i) {
+  IndexRecord entry;
+  std::copy_n(block.begin() + static_cast<ptrdiff_t>(i) * FileSet::kIndexLength, entry.bytes.size(),
+              entry.bytes.begin());
+  return entry;
+}
 
 // --- Screens ----------------------------------------------------------------
 
@@ -317,23 +247,30 @@ bool selects(const Selection& selection, const LabelRecord& label) {
 }
 
 RunEnd printMailingList(Context& ctx, LabelPrinter& out, const Selection& selection) {
-  LabelWalk walk(ctx.files);
+  const int indexCount = ctx.files.indexRecordCount();
+  const int labelCount = ctx.files.labelRecordCount();
   TwoAcrossRun pairs;
   const bool twoAcross = ctx.state.currentStock == stock::kTwoAcross;
-  for (int pos = 2; pos <= walk.indexCount(); ++pos) {
-    ctx.state.currentPosition = RecordNumber{pos};
-    // An index entry naming no record of the label file has no label to print.
-    std::optional<RecordNumber> n = walk.recordAt(pos);
-    if (!n) continue;
-    ctx.state.currentRecord = *n;
-    LabelRecord label = walk.label(*n);
-    if (label.deleted() || !selects(selection, label)) continue;
-    if (twoAcross) {
-      addToTwoAcross(out, pairs, label);
-    } else if (printOneLabel(ctx, out, label) == PrintResult::Cancelled) {
-      return RunEnd::Cancelled;
+  std::vector<uint8_t> block;
+  for (int first = 2; first <= indexCount; first += kIndexBlock) {
+    const int count = std::min(kIndexBlock, indexCount - first + 1);
+    block.resize(static_cast<size_t>(count) * FileSet::kIndexLength);
+    ctx.files.index().readRecord(first, block);
+    for (int i = 0; i < count; ++i) {
+      ctx.state.currentPosition = RecordNumber{first + i};
+      // An index entry naming no record of the label file has no label to print.
+      std::optional<RecordNumber> n = entryAt(block, i).recordNumber();
+      if (!n || n->value() > labelCount) continue;
+      ctx.state.currentRecord = *n;
+      const LabelRecord label = ctx.files.readLabel(*n);
+      if (label.deleted() || !selects(selection, label)) continue;
+      if (twoAcross) {
+        addToTwoAcross(out, pairs, label);
+      } else if (printOneLabel(ctx, out, label) == PrintResult::Cancelled) {
+        return RunEnd::Cancelled;
+      }
+      if (ctx.console.pollKey()) return RunEnd::Cancelled;
     }
-    if (ctx.console.pollKey()) return RunEnd::Cancelled;
   }
   if (twoAcross) finishTwoAcross(out, pairs);
   ctx.state.currentPosition = kHeaderRecord;

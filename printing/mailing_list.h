@@ -27,11 +27,11 @@ bool selects(const Selection& selection, const LabelRecord& label);
 
 enum class RunEnd { Finished, Cancelled };
 
-// Walks the index from position 2, reading index records and labels in blocks,
-// skips deleted labels and prints the selected ones on the current stock. A key
-// pressed after a label, or Esc at an envelope prompt, cancels. The review
-// position follows the run: the label being handled when cancelled, position 1
-// after a finished run.
+// Walks the index from position 2, reading the index in blocks and each label
+// it names, skips deleted labels and prints the selected ones on the current
+// stock. A key pressed after a label, or Esc at an envelope prompt, cancels.
+// The review position follows the run: the label being handled when
+// cancelled, position 1 after a finished run.
 RunEnd printMailingList(Context& ctx, LabelPrinter& out, const Selection& selection);
 
 // The printing option screen and everything behind it. Leaving without printing

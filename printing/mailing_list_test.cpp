@@ -210,12 +210,35 @@ TEST(MailingList, EscAtThePrinterFaultPromptEndsTheProgramAndLeavesTheFilesAlone
   const std::string ppu = app.fileBytes("DECK.PPU"), pnd = app.fileBytes("DECK.PND");
   app.printer().failOnLine(1, 1);
   app.start();
-  app.type("41\r\x1b");
+  app.type("41\r");
+  app.type("\x1b");
   EXPECT_TRUE(app.ended());
   EXPECT_EQ(app.outcome().status, 0);
   EXPECT_TRUE(app.printer().lines().empty());
   EXPECT_EQ(app.fileBytes("DECK.PPU"), ppu);
   EXPECT_EQ(app.fileBytes("DECK.PND"), pnd);
+}
+
+// An Esc typed while a stalled printer kept the program waiting, to cancel the
+// run as its own line invites, neither ends the program at the prompt nor is
+// lost: once the printer takes the line, it cancels the run after that label.
+TEST(MailingList, AKeyTypedDuringAPrinterStallCancelsTheRunOnceTheLineIsTaken) {
+  TestApp app;
+  seedLabels(app.dir(), {label("A"), label("B"), label("C")});
+  app.printer().failOnLine(8, 1, 10.0);  // B's second line: ten seconds, then a fault
+  app.start();
+  app.type("41");
+  const double start = app.now();
+  app.terminal().queue({kEnter});
+  app.terminal().queueAt(start + 3, {kEsc});
+  app.press(std::vector<Key>{});
+  EXPECT_FALSE(app.ended());
+  EXPECT_EQ(app.text(21, 26, 50), "Printer fault: fix and hit a key. <Esc> to exit...");
+  EXPECT_EQ(app.printer().lines().size(), 7u);
+  app.type("k");
+  EXPECT_FALSE(app.ended());
+  EXPECT_EQ(app.printer().lines(), bodies({label("A"), label("B")}));
+  EXPECT_TRUE(onFrontMenu(app));
 }
 
 // Whole-list runs on the first three stocks were already confirmed in their

@@ -155,21 +155,23 @@ size_t FakeTerminal::pending() {
   return script_.size();
 }
 
-bool CapturingPrinter::writeLine(std::string_view bytes) {
-  if (failures_ > 0) {
-    --failures_;
-    ++failed_;
-    return false;
-  }
-  for (LineFault& f : lineFaults_) {
-    if (f.line == static_cast<int>(lines_.size()) + 1 && f.times > 0) {
-      --f.times;
-      ++failed_;
-      return false;
+size_t CapturingPrinter::writeLines(std::span<const std::string> lines) {
+  ++writes_;
+  for (size_t taken = 0; taken < lines.size(); ++taken) {
+    for (LineFault& f : lineFaults_) {
+      if (f.line == static_cast<int>(lines_.size()) + 1 && f.times > 0) {
+        --f.times;
+        ++failed_;
+        if (f.stallSeconds > 0) {
+          if (clock_ == nullptr) throw std::logic_error("a stalling printer needs useClock first");
+          clock_->sleepFor(f.stallSeconds);
+        }
+        return taken;
+      }
     }
+    lines_.push_back(lines[taken]);
   }
-  lines_.emplace_back(bytes);
-  return true;
+  return lines.size();
 }
 
 class FaultyRecordFile : public RecordFile {

@@ -123,24 +123,31 @@ class RecordingSpeaker : public Speaker {
 
 class CapturingPrinter : public Printer {
  public:
-  bool writeLine(std::string_view bytes) override;
-  // The next n writes fail.
-  void failNext(int n) { failures_ = n; }
+  size_t writeLines(std::span<const std::string> lines) override;
   // The writes of line `line` (counted from 1 over every line taken so far and
-  // to come) fail `times` times before it goes through.
-  void failOnLine(int line, int times) { lineFaults_.push_back({line, times}); }
+  // to come) fail `times` times before it goes through. With a stall, each of
+  // them fails only after that many seconds on the clock given to useClock, as
+  // a printer that has stopped taking data keeps the program waiting.
+  void failOnLine(int line, int times, double stallSeconds = 0) {
+    lineFaults_.push_back({line, times, stallSeconds});
+  }
+  void useClock(FakeClock& clock) { clock_ = &clock; }
   const std::vector<std::string>& lines() const { return lines_; }
   int failedWrites() const { return failed_; }
+  // How many times lines were handed over, whole units or what was left of one.
+  int writes() const { return writes_; }
 
  private:
   struct LineFault {
     int line;
     int times;
+    double stallSeconds;
   };
   std::vector<std::string> lines_;
   std::vector<LineFault> lineFaults_;
-  int failures_ = 0;
+  FakeClock* clock_ = nullptr;
   int failed_ = 0;
+  int writes_ = 0;
 };
 
 // The print service for tests: keeps the documents it is given, and refuses

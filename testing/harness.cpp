@@ -72,6 +72,7 @@ TestApp::TestApp(Disk disk)
       faulty_(disk == Disk::Memory ? static_cast<FileSystem&>(memory_) : posix_),
       devices_{terminal_, clock_, speaker_, printer_, faulty_, spooler_, printerSettings_} {
   terminal_.useClock(clock_);
+  printer_.useClock(clock_);
 }
 
 TestApp::~TestApp() {

@@ -16,7 +16,9 @@ class TestContext {
  public:
   TestContext(Terminal& terminal, FileSystem& fs)
       : console(terminal, clock), ctx{console, speaker, printer, fs, files, state, screenState, spooler,
-            printerSettings} {}
+            printerSettings} {
+    printer.useClock(clock);
+  }
   TestContext(const TestContext&) = delete;
   TestContext& operator=(const TestContext&) = delete;
 
