@@ -56,7 +56,7 @@ class Silence : public Speaker {
 // A run to sheets never reaches the line printer.
 class NoPrinter : public Printer {
  public:
-  bool writeLine(std::string_view) override { return false; }
+  size_t writeLines(std::span<const std::string>) override { return 0; }
 };
 
 std::string mm(double v) {
