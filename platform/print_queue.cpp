@@ -72,7 +72,7 @@ int submitPdf(const std::string& queue, const std::string& title, std::string_vi
   Connection http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(),
                                1, 30000, nullptr));
   if (!http) {
-    throw PrintQueueError("the print service does not answer at " + serviceName());
+    throw PrintQueueError("no answer from the print service at " + serviceName());
   }
   if (!queueKnown(http.get(), queue)) {
     throw PrintQueueError("there is no print queue " + queue + " at " + serviceName());

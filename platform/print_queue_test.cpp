@@ -297,7 +297,7 @@ TEST(PrintQueue, AServiceThatDoesNotAnswerIsSaidToBeDown) {
     ADD_FAILURE() << "a job went to a service that is not running";
   } catch (const PrintQueueError& e) {
     EXPECT_EQ(std::string(e.what()),
-              "the print service does not answer at 127.0.0.1:" + std::to_string(port));
+              "no answer from the print service at 127.0.0.1:" + std::to_string(port));
   }
   useServer("");
 }

@@ -24,7 +24,8 @@ constexpr int kSheetWidth = 16;
 constexpr int kRightCol = 43;
 constexpr int kDownCol = 54;
 constexpr int kOffsetWidth = 7;
-constexpr int kMessageRow = 19;  // two rows: a message, or the templates
+constexpr int kMessageRow = 19;  // three rows: a message, or the templates
+constexpr int kMessageRows = 3;
 constexpr int kMessageCol = 4;
 constexpr int kMessageWidth = 75;
 
@@ -42,16 +43,23 @@ std::optional<double> offset(std::string_view typed) {
 }
 
 void clearMessage(Context& ctx) {
-  clearBox(ctx.screen(), kMessageRow, kMessageRow + 1, kMessageCol, kMessageCol + kMessageWidth - 1);
+  clearBox(ctx.screen(), kMessageRow, kMessageRow + kMessageRows - 1, kMessageCol,
+           kMessageCol + kMessageWidth - 1);
 }
 
-// A message for the user on the message rows, cut to two rows.
+// A message for the user on the message rows, broken between words.
 void say(Context& ctx, const std::string& text) {
   clearMessage(ctx);
-  printAt(ctx.screen(), kMessageRow, kMessageCol, text.substr(0, kMessageWidth));
-  if (text.size() > static_cast<size_t>(kMessageWidth)) {
-    printAt(ctx.screen(), kMessageRow + 1, kMessageCol,
-            text.substr(kMessageWidth, kMessageWidth));
+  std::string_view rest = text;
+  for (int row = kMessageRow; row < kMessageRow + kMessageRows && !rest.empty(); ++row) {
+    size_t take = rest.size();
+    if (take > static_cast<size_t>(kMessageWidth)) {
+      take = rest.rfind(' ', kMessageWidth);
+      if (take == std::string_view::npos || take == 0) take = kMessageWidth;
+    }
+    printAt(ctx.screen(), row, kMessageCol, rest.substr(0, take));
+    rest.remove_prefix(take);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
   }
 }
 
