@@ -181,7 +181,7 @@ LoadedSettings loadPrinterSettings(Context& ctx) {
   if (!parsed.settings) {
     return LoadedSettings{PrinterSettings{}, "Printer settings damaged: LPT1 in use", parsed.problem};
   }
-  return LoadedSettings{*parsed.settings, ""};
+  return LoadedSettings{*parsed.settings, "", ""};
 }
 
 void savePrinterSettings(Context& ctx, const PrinterSettings& settings) {
