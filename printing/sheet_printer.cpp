@@ -163,6 +163,10 @@ struct SheetPrinter::Impl {
   std::string pdf;
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
+  // A font map of the document's own: what it caches goes when the
+  // document is done, instead of staying for the life of the program.
+  PangoFontMap* fontMap = nullptr;
+  PangoContext* context = nullptr;
   PangoLayout* layout = nullptr;
 
   int cell = 0;  // the next cell on the page, from 0
@@ -172,9 +176,18 @@ struct SheetPrinter::Impl {
   bool finished = false;
 
   ~Impl() {
-    if (layout) g_object_unref(layout);
+    releaseText();
     if (cr) cairo_destroy(cr);
     if (surface) cairo_surface_destroy(surface);
+  }
+
+  void releaseText() {
+    if (layout) g_object_unref(layout);
+    if (context) g_object_unref(context);
+    if (fontMap) g_object_unref(fontMap);
+    layout = nullptr;
+    context = nullptr;
+    fontMap = nullptr;
   }
 
   void check() const {
@@ -366,8 +379,10 @@ SheetPrinter::SheetPrinter(const SheetOptions& options, int stock) : impl_(new I
   m.cr = cairo_create(m.surface);
   m.check();
   cairo_pdf_surface_set_metadata(m.surface, CAIRO_PDF_METADATA_CREATOR, "MAILDECK");
-  m.layout = pango_cairo_create_layout(m.cr);
-  PangoContext* context = pango_layout_get_context(m.layout);
+  m.fontMap = pango_cairo_font_map_new();
+  m.context = pango_font_map_create_context(m.fontMap);
+  pango_cairo_update_context(m.cr, m.context);
+  PangoContext* context = m.context;
   // Unhinted metrics and unrounded positions: the lines land where the
   // arithmetic puts them, and sizes measured at one size scale to another.
   cairo_font_options_t* fontOptions = cairo_font_options_create();
@@ -376,7 +391,7 @@ SheetPrinter::SheetPrinter(const SheetOptions& options, int stock) : impl_(new I
   pango_cairo_context_set_font_options(context, fontOptions);
   cairo_font_options_destroy(fontOptions);
   pango_context_set_round_glyph_positions(context, FALSE);
-  pango_layout_context_changed(m.layout);
+  m.layout = pango_layout_new(m.context);
   m.chooseFont();
   cairo_set_source_rgb(m.cr, 0, 0, 0);
 }
@@ -393,8 +408,7 @@ std::string SheetPrinter::finish() {
   Impl& m = *impl_;
   if (m.finished) throw SheetError("the document is already finished");
   m.finished = true;
-  g_object_unref(m.layout);
-  m.layout = nullptr;
+  m.releaseText();
   cairo_destroy(m.cr);
   m.cr = nullptr;
   cairo_surface_finish(m.surface);
