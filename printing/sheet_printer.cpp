@@ -226,13 +226,17 @@ struct SheetPrinter::Impl {
   }
 
   void chooseFont() {
+    const Block* tightest = &plan.body;
     double size = fittingSize(plan.body);
-    if (plan.separateReturn) size = std::min(size, fittingSize(plan.returnAddress));
+    if (plan.separateReturn && fittingSize(plan.returnAddress) < size) {
+      tightest = &plan.returnAddress;
+      size = fittingSize(plan.returnAddress);
+    }
     if (size < kMinFontPt) {
       throw SheetError(sheet.name + " is too small for " + stockTitle(stock) + " labels: " +
-                       std::to_string(plan.body.lines) + " lines of " +
-                       std::to_string(plan.body.chars) + " characters would be " + fmt(size, 2) +
-                       " pt, less than " + fmt(kMinFontPt) + " pt");
+                       std::to_string(tightest->lines) + " lines of " +
+                       std::to_string(tightest->chars) + " characters would be " +
+                       fmt(size, 2) + " pt, less than " + fmt(kMinFontPt) + " pt");
     }
     fontPt = std::min(size, kMaxFontPt);
     setFont(fontPt);

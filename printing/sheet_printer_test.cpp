@@ -519,6 +519,38 @@ TEST(SheetDocument, FontsAreEmbeddedAndOneSizeServesTheRun) {
   for (const testing::PdfWord& w : text.words) EXPECT_NEAR(w.fontSize, text.words[0].fontSize, 0.01);
 }
 
+// Every character a label can hold is in the one fixed-pitch font, so a line
+// is as wide as its characters count and the type size chosen holds.
+TEST(SheetDocument, EveryCodePageCharacterIsInTheOneFontAtOneWidth) {
+  Lines lines;
+  for (int b = 128; b < 256; b += 32) {
+    std::string line;
+    for (int i = 0; i < 32; ++i) line += static_cast<char>(b + i);
+    lines.push_back(line);
+  }
+  std::string ascii;
+  for (int c = 33; c < 65; ++c) ascii += static_cast<char>(c);
+  lines.push_back(ascii);
+  SheetPrinter sheet({.templateName = "letter-10"}, stock::kOneAcross);
+  printLabelBody(sheet, freeStyleLabel("GLYPHS", lines), "");
+  PdfText text = readPdfText(sheet.finish());
+  for (const testing::PdfFont& font : text.fonts) {
+    EXPECT_NE(font.name.find("DejaVuSansMono"), std::string::npos) << font.name;
+  }
+  std::vector<PdfLine> shown = cellLines(text, *findSheetTemplate("letter-10"), 0);
+  ASSERT_EQ(shown.size(), 5u);
+  const double advance = shown[4].advanceMm;
+  for (size_t i = 0; i < 4; ++i) {
+    // The last of them, 255, is a no-break space, which ends the line unseen.
+    const testing::PdfWord* word = nullptr;
+    for (const testing::PdfWord& w : text.words) {
+      if (std::abs(w.top - shown[i].topMm) < 0.1) word = &w;
+    }
+    ASSERT_NE(word, nullptr);
+    EXPECT_NEAR(word->x1 - word->x0, (i == 3 ? 31 : 32) * advance, 0.05) << word->text;
+  }
+}
+
 TEST(SheetDocument, TheTypeIsAsLargeAsTheLongestLineAllowsUpToTwelvePoints) {
   // letter-30: 33 characters in 66.7 mm less the padding set the size.
   SheetPrinter small({.templateName = "letter-30"}, stock::kOneAcross);
