@@ -17,6 +17,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/print_command.h"
 #include "exchange/batch.h"
 #include "platform/posix_files.h"
 #include "platform/streams.h"
@@ -71,7 +72,7 @@ void BM_PrintCommandFullSet(benchmark::State& state) {
   std::ostringstream out, err;
   for (auto _ : state) {
     BatchEnv env{fs, openByteSource, openByteSink, out, err};
-    int status = runBatch({"print", "--sheet", "letter-30", "-o", pdf}, env);
+    int status = runBatch({"print", "--sheet", "letter-30", "-o", pdf}, env, addPrintCommands);
     if (status != kExitOk) {
       state.SkipWithError(err.str().c_str());
       return;
