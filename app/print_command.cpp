@@ -83,22 +83,34 @@ bool mentions(const SheetTemplate& t, std::string_view word) {
   return false;
 }
 
+void listLine(BatchEnv& env, const std::string& name, const std::string& page,
+              const std::string& cells, const std::string& label, const std::string& codes) {
+  env.out << std::left << std::setw(18) << name << ' ' << std::setw(20) << page << ' '
+          << std::setw(8) << cells << ' ' << std::setw(15) << label << ' ' << codes << '\n';
+}
+
 int listSheets(BatchEnv& env, const std::string& filter) {
   int shown = 0;
   bool fromFiles = false;
   for (const SheetTemplate& t : sheetTemplates()) {
     if (!filter.empty() && !mentions(t, filter)) continue;
+    if (shown == 0) listLine(env, "NAME", "PAGE", "CELLS", "LABEL (MM)", "PRODUCT CODES");
     if (!t.source.empty() && !fromFiles) {
       env.out << "\nFrom the label designer's template files:\n";
       fromFiles = true;
     }
     std::string cells = t.envelope ? "envelope"
                                    : std::to_string(t.columns) + " x " + std::to_string(t.rows);
-    std::string aliases;
-    for (const std::string& alias : t.aliases) aliases += (aliases.empty() ? "" : " ") + alias;
-    env.out << std::left << std::setw(18) << t.name << ' ' << std::setw(20) << pageName(t) << ' '
-            << std::setw(8) << cells << ' ' << std::setw(15)
-            << (mm(t.labelWidthMm) + " x " + mm(t.labelHeightMm)) << ' ' << aliases << '\n';
+    // A file's template also answers to its equivalents' names ("avery-5260"):
+    // their codes are enough to show.
+    const std::string brand = t.name.substr(0, t.name.find('-') + 1);
+    std::string codes;
+    for (const std::string& alias : t.aliases) {
+      if (!t.source.empty() && alias.rfind(brand, 0) == 0) continue;
+      codes += (codes.empty() ? "" : " ") + alias;
+    }
+    listLine(env, t.name, pageName(t), cells, mm(t.labelWidthMm) + " x " + mm(t.labelHeightMm),
+             codes);
     ++shown;
   }
   if (shown == 0) {

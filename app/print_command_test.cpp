@@ -221,8 +221,11 @@ TEST(SheetsCommand, ListsTheTemplatesWithTheirSizesAndCodes) {
   ASSERT_EQ(b.run({"sheets"}), kExitOk);
   std::string listing = b.out.str();
   std::istringstream lines(listing);
-  std::string first;
+  std::string header, first;
+  std::getline(lines, header);
   std::getline(lines, first);
+  EXPECT_EQ(header.rfind("NAME ", 0), 0u) << header;
+  EXPECT_NE(header.find("LABEL (MM)"), std::string::npos) << header;
   EXPECT_EQ(first.rfind("letter-30", 0), 0u) << first;
   for (const char* part : {"Letter", "3 x 10", "66.7 x 25.4", "5160 5260"}) {
     EXPECT_NE(first.find(part), std::string::npos) << part << " in " << first;
@@ -231,7 +234,7 @@ TEST(SheetsCommand, ListsTheTemplatesWithTheirSizesAndCodes) {
   EXPECT_NE(listing.find("a4-21              A4"), std::string::npos);
 
   ASSERT_EQ(b.run({"sheets", "j8160"}), kExitOk);
-  EXPECT_EQ(b.out.str().rfind("a4-21 ", 0), 0u) << b.out.str();
+  EXPECT_NE(b.out.str().find("\na4-21 "), std::string::npos) << b.out.str();
   EXPECT_EQ(b.out.str().find("letter-30"), std::string::npos);
   EXPECT_EQ(b.run({"sheets", "no-such-sheet-anywhere"}), kExitFailed);
   EXPECT_EQ(b.err.str(), "maildeck: no sheet template matches no-such-sheet-anywhere\n");

@@ -50,7 +50,11 @@ set +e
 "$bin" print --sheet letter-30 -o nowhere/labels.pdf 2>/dev/null; nowhere=$?
 "$bin" print --sheet letter-30 --categories 9 -o none.pdf 2>/dev/null; none=$?
 "$bin" print --sheet letter-31 -o bad.pdf 2>/dev/null; bad=$?
+# A print service that does not answer (nothing listens on port 1).
+down_said="$(CUPS_SERVER=127.0.0.1:1 "$bin" print --sheet letter-30 --queue labels 2>&1)"; down=$?
 set -e
+[ "$down" -eq 1 ] || fail "a print service that is down exited $down: $down_said"
+[[ "$down_said" == "maildeck: "*"127.0.0.1:1"* ]] || fail "a print service that is down: $down_said"
 [ "$folder" -eq 1 ] || fail "-o a folder exited $folder"
 [ "$nowhere" -eq 1 ] || fail "-o into a missing folder exited $nowhere"
 [ "$none" -eq 1 ] || fail "no labels selected exited $none"
