@@ -28,15 +28,16 @@ int faultRowFor(UnitKind kind) {
 }
 
 bool printerFaultPrompt(Context& ctx, int row) {
+  // Keys typed before the prompt comes up (while a stalled printer kept the
+  // program waiting, say an Esc meant to cancel the run) do not answer it;
+  // they are taken in before it is drawn, so that any key pressed once it can
+  // be seen does. They are not lost either: given back afterwards, they
+  // cancel a run as a key between labels does.
+  const std::vector<Key> typedBefore = ctx.console.takeTypeAhead();
   Screen& screen = ctx.screen();
   screen.setForeground(colour::kBlinkingWhite);
   printAt(screen, row, 26, "Printer fault: fix and hit a key. <Esc> to exit...");
   setForegroundText(ctx);
-  // Keys typed before the prompt came up (while a stalled printer kept the
-  // program waiting, say an Esc meant to cancel the run) do not answer it.
-  // They are not lost either: given back afterwards, they cancel a run as a
-  // key between labels does.
-  const std::vector<Key> typedBefore = ctx.console.takeTypeAhead();
   const Key key = ctx.console.waitKey();
   repeatAt(screen, row, 26, ' ', 51);
   // Off the screen before the retry, which may keep the program waiting again.

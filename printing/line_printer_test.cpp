@@ -151,11 +151,13 @@ TEST(LinePrinter, ThePromptIsOffTheScreenWhileARetryWaits) {
   f.typeAt(25, "b");
   f.out.print(kFive);
   EXPECT_EQ(f.t.printer.lines(), kFive.lines);
-  // Each screen as it was shown, with the time it went up.
+  // From the first prompt on, when it went up and when it went away.
   std::vector<std::pair<double, bool>> shown;
   for (const FakeTerminal::Frame& frame : f.terminal.frames()) {
     const bool prompt = frame.screen.text(21, 26, 50) == kPrompt;
-    if (shown.empty() || shown.back().second != prompt) shown.push_back({frame.time - f.start, prompt});
+    if (shown.empty() ? prompt : shown.back().second != prompt) {
+      shown.push_back({frame.time - f.start, prompt});
+    }
   }
   const std::vector<std::pair<double, bool>> expected{
       {10, true}, {12, false}, {22, true}, {25, false}};
