@@ -187,8 +187,10 @@ PrintResult printOneLabel(Context& ctx, LabelPrinter& out, const LabelRecord& la
       return PrintResult::Printed;
     }
     case stock::kEnvelopes: {
-      printAt(ctx.screen(), 23, 30, "Load envelope; strike a key");
-      if (ctx.console.waitKey() == kEsc) return PrintResult::Cancelled;
+      if (out.feedsEnvelopesByHand()) {
+        printAt(ctx.screen(), 23, 30, "Load envelope; strike a key");
+        if (ctx.console.waitKey() == kEsc) return PrintResult::Cancelled;
+      }
       printLines(out, UnitKind::Envelope, labelBodyLines(label, stockMargin(stock::kEnvelopes)),
                  {{bodyText(label)}});
       return PrintResult::Printed;

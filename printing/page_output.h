@@ -31,6 +31,7 @@ class SheetOutput : public LabelPrinter {
   // "12 labels on 1 page: DECK-001.pdf", "1 label on 1 page: queue office, job 7";
   // nothing when nothing was printed.
   std::string finishDocument() override;
+  bool feedsEnvelopesByHand() const override { return false; }
 
  private:
   std::string deliver(const std::string& pdf);

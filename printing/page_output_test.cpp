@@ -170,6 +170,16 @@ TEST_F(SheetOutputRun, AQueueGetsOneJobAndARefusedJobIsSentAgainAfterTheFaultPro
   EXPECT_EQ(folderEntries(app.dir()), kSetOnly);
 }
 
+TEST_F(SheetOutputRun, EnvelopesComeFromThePrintersTrayWithNoPromptForEach) {
+  app.start();
+  app.type("4");
+  app.press(kDown, 3);  // Envelopes
+  app.type("1\r");
+  EXPECT_EQ(app.text(23, 28, 33), "3 labels on 3 pages: DECK-001.pdf");
+  EXPECT_EQ(firstLines(app.fileBytes("DECK-001.pdf")), kAll);
+  EXPECT_EQ(readPdfText(app.fileBytes("DECK-001.pdf")).pages, 3);
+}
+
 TEST_F(SheetOutputRun, ADamagedSettingsFilePrintsOnTheLinePrinterAndSaysSo) {
   app.printerSettings().text = "output = pdf\nsize = large\n";
   app.start();

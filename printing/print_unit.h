@@ -48,6 +48,9 @@ class LabelPrinter {
   // printer then delivers; gives the words that tell the user where it went, or
   // nothing (the line printer has no documents).
   virtual std::string finishDocument() { return {}; }
+  // Whether envelopes are fed one at a time by hand, so that the user is asked
+  // to load each; a page printer takes them from its tray.
+  virtual bool feedsEnvelopesByHand() const { return true; }
 };
 
 }  // namespace maildeck
