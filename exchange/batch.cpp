@@ -181,8 +181,8 @@ int runImport(BatchEnv& env, const std::string& base, const std::vector<std::str
 int runExport(BatchEnv& env, const std::string& base, ExportFormat format,
               const std::string& output) {
   if (!setExists(env.fs, base)) {
-    env.err << "maildeck: there is no label file set " << base << " (no "
-            << FileSet::labelFileName(base) << ")\n";
+    env.err << "maildeck: there is no label file set " << shownName(base) << " (no "
+            << shownName(FileSet::labelFileName(base)) << ")\n";
     return kExitFailed;
   }
   try {
@@ -203,13 +203,13 @@ int runExport(BatchEnv& env, const std::string& base, ExportFormat format,
       env.err << ", " << s.badEntries << " index entries leading to no label left out";
     env.err << '\n';
   } catch (const IoError& e) {
-    env.err << "maildeck: export failed: " << describe(e) << '\n';
+    env.err << "maildeck: export failed: " << shownText(describe(e), kShownName) << '\n';
     return kExitFailed;
   } catch (const FileSetInUse&) {
-    env.err << inUseMessage(base) << '\n';
+    env.err << inUseMessage(shownName(base)) << '\n';
     return kExitFailed;
   } catch (const SetFilesShared& e) {
-    env.err << "maildeck: " << e.what() << '\n';
+    env.err << "maildeck: " << shownText(e.what(), 2 * kShownName) << '\n';
     return kExitFailed;
   }
   return kExitOk;
@@ -283,7 +283,7 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env, const AddBatch
 
   std::string base = batchSetName(setName);
   if (base.empty()) {
-    env.err << "maildeck: --set: not a label file set name: '" << setName
+    env.err << "maildeck: --set: not a label file set name: '" << shownName(setName)
             << "' (1 to 24 characters)\n";
     return kExitUsage;
   }
@@ -300,7 +300,7 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env, const AddBatch
     // Spelt another way (./DECK.PPU) or through a link, it is still the set's
     // own file, which the export would replace with its text.
     if (output == own || (output != "-" && env.sameFile(output, own))) {
-      env.err << "maildeck: -o " << output << " is a file of the set itself\n";
+      env.err << "maildeck: -o " << shownName(output) << " is a file of the set itself\n";
       return kExitUsage;
     }
   }

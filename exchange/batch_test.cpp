@@ -427,6 +427,72 @@ TEST(BatchCommand, FileNamesAreShownSafelyInEveryMessage) {
   EXPECT_EQ(dry.out.str().find('\x1B'), std::string::npos);
 }
 
+// The export's messages name the set and the output file as they were given:
+// text from outside as well, shown without its control characters.
+TEST(BatchCommand, TheExportShowsTheNamesItWasGivenSafely) {
+  const std::string set = "\x1B]0;x\x07set";
+  const std::string shownSet = "?]0;X?SET";  // the set's name is taken in upper case
+  auto hasNoControl = [](const std::string& said) {
+    return said.find('\x1B') == std::string::npos && said.find('\x07') == std::string::npos;
+  };
+  Batch b;
+  EXPECT_EQ(b.run({"--set", set, "export"}), kExitFailed);
+  EXPECT_NE(b.err.str().find("no label file set " + shownSet + " (no " + shownSet + ".PPU)"),
+            std::string::npos)
+      << b.err.str();
+  EXPECT_TRUE(hasNoControl(b.err.str())) << b.err.str();
+
+  FileSet running;
+  RunState state;
+  state.baseName = batchSetName(set);
+  openFileSet(b.fs, running, state);
+  EXPECT_EQ(b.run({"--set", set, "export"}), kExitFailed);
+  EXPECT_NE(b.err.str().find(shownSet + " is in use"), std::string::npos) << b.err.str();
+  EXPECT_TRUE(hasNoControl(b.err.str())) << b.err.str();
+  running.close();
+
+  b.fs.link(FileSet::labelFileName(state.baseName), FileSet::indexFileName(state.baseName));
+  EXPECT_EQ(b.run({"--set", set, "export"}), kExitFailed);
+  EXPECT_NE(b.err.str().find(shownSet + ".PPU and " + shownSet + ".PND are the same file"),
+            std::string::npos)
+      << b.err.str();
+  EXPECT_TRUE(hasNoControl(b.err.str())) << b.err.str();
+
+  EXPECT_EQ(b.run({"--set", set + std::string(30, 'x'), "export"}), kExitUsage);
+  EXPECT_NE(b.err.str().find("not a label file set name: '?]0;x?set"), std::string::npos)
+      << b.err.str();
+  EXPECT_TRUE(hasNoControl(b.err.str())) << b.err.str();
+
+  // An output that is the set's own label file under another name.
+  const std::string alias = "\x1B[2Jalias";
+  MemoryFileSystem fs;
+  std::ostringstream out, err;
+  BatchEnv env{
+      fs, nullptr, nullptr, out, err, false, [&](const std::string& a, const std::string& o) {
+        return a == alias && o == "DECK.PPU";
+      }};
+  EXPECT_EQ(runBatch({"export", "-o", alias}, env), kExitUsage);
+  EXPECT_NE(err.str().find("-o ?[2Jalias is a file of the set itself"), std::string::npos)
+      << err.str();
+  EXPECT_TRUE(hasNoControl(err.str())) << err.str();
+
+  // An output in a folder that is not there: the failure names the path.
+  testing::TempDir dir;
+  PosixFileSystem disk(dir.path().string());
+  {
+    FileSet files;
+    RunState fresh;
+    openFileSet(disk, files, fresh);
+  }
+  std::ostringstream diskOut, diskErr;
+  BatchEnv real{disk, openByteSource, openByteSink, diskOut, diskErr, false, sameFile};
+  const std::string missing = (dir.path() / "\x1B]0;gone\x07" / "list.csv").string();
+  EXPECT_EQ(runBatch({"export", "-o", missing}, real), kExitFailed);
+  EXPECT_NE(diskErr.str().find("export failed: "), std::string::npos) << diskErr.str();
+  EXPECT_NE(diskErr.str().find("?]0;gone?"), std::string::npos) << diskErr.str();
+  EXPECT_TRUE(hasNoControl(diskErr.str())) << diskErr.str();
+}
+
 // Files in the export's own form: importing one and exporting the set gives
 // the same file back, byte for byte.
 const char* const kCsvRows[] = {
