@@ -287,6 +287,15 @@ TEST_F(SearchTest, EveryNewSearchStartsWithAnEmptyField) {
   EXPECT_EQ(u.f.state.search.text, "ELM ROAD");
 }
 
+TEST(Search, NunezTypedFindsTheNameInCapitals) {
+  ReviewSet t;
+  t.add(addressLabel("Nunez", "Ana"));
+  t.add(addressLabel("NU\xa5" "EZ", "Jos\x82"));  // an imported NÚÑEZ: code page 437 has no Ú
+  EXPECT_EQ(t.run("SNn\xa3\xa4" "ez\r"), std::nullopt);  // núñez
+  EXPECT_EQ(t.f.state.search.text, "NU\xa5" "EZ");
+  EXPECT_EQ(t.labelNumber(), 2);
+}
+
 TEST_F(SearchTest, TheCaptionIsInTheEmphasisColour) {
   EXPECT_EQ(run("SN"), std::nullopt);
   EXPECT_EQ(f.text(21, 28, 16), "String to find: ");
