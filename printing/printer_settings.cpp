@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "platform/print_queue.h"
 #include "printing/sheet_printer.h"
@@ -32,7 +31,8 @@ bool hasControl(std::string_view s) {
 constexpr double kMaxOffsetMm = 100;
 
 // "TEMPLATE [X Y]"; the problem in words, or nothing.
-std::optional<std::string> readStockSheet(std::string_view value, int stock, StockSheet& out) {
+std::optional<std::string> readStockSheet(std::string_view value, int stock, bool checkSheet,
+                                          StockSheet& out) {
   std::vector<std::string_view> words;
   while (!(value = trimmed(value)).empty()) {
     size_t end = value.find_first_of(" \t");
@@ -52,7 +52,9 @@ std::optional<std::string> readStockSheet(std::string_view value, int stock, Sto
     read.offsetXMm = *x;
     read.offsetYMm = *y;
   }
-  if (std::optional<std::string> problem = sheetProblem(read, stock)) return problem;
+  if (checkSheet) {
+    if (std::optional<std::string> problem = sheetProblem(read, stock)) return problem;
+  }
   out = read;
   return std::nullopt;
 }
@@ -60,9 +62,11 @@ std::optional<std::string> readStockSheet(std::string_view value, int stock, Sto
 }  // namespace
 
 std::string millimetreText(double mm) {
+  // The shortest text that reads back as the same number, so that saving
+  // never changes an offset typed into the file by hand.
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.1f", mm);
-  return buffer;
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, mm);
+  return ec == std::errc() ? std::string(buffer, end) : std::string("0");
 }
 
 std::optional<double> readMillimetres(std::string_view s) {
@@ -99,7 +103,7 @@ std::optional<std::string> sheetProblem(const StockSheet& sheet, int stock) {
   return std::nullopt;
 }
 
-ParsedSettings parsePrinterSettings(std::string_view text) {
+ParsedSettings parsePrinterSettings(std::string_view text, bool checkSheets) {
   PrinterSettings settings;
   int lineNumber = 0;
   auto damaged = [&](const std::string& why) {
@@ -141,7 +145,7 @@ ParsedSettings parsePrinterSettings(std::string_view text) {
       if (key == stockKey(s)) stock = s;
     }
     if (stock == 0) return damaged("unknown setting " + std::string(key.substr(0, 24)));
-    if (std::optional<std::string> problem = readStockSheet(value, stock, settings.sheetFor(stock))) {
+    if (std::optional<std::string> problem = readStockSheet(value, stock, checkSheets, settings.sheetFor(stock))) {
       return damaged(*problem);
     }
   }

@@ -55,9 +55,10 @@ struct ParsedSettings {
 //   pdf-folder = FOLDER
 //   one-across = TEMPLATE [X Y]    (and two-across, rolodex, envelopes, shipping)
 // Keys left out keep their defaults. An unknown key, a value that cannot be
-// read, a template that is not there or one its stock's labels do not fit, or
-// offsets that put a label off the sheet make the file damaged.
-ParsedSettings parsePrinterSettings(std::string_view text);
+// read or a template that is not there make the file damaged; so do, when
+// `checkSheets` (which lays each sheet out, a few milliseconds), a template its
+// stock's labels do not fit and offsets that put a label off the sheet.
+ParsedSettings parsePrinterSettings(std::string_view text, bool checkSheets = true);
 std::string formatPrinterSettings(const PrinterSettings& settings);
 
 // An offset as the settings file and the setup screen write it ("1.5"), and

@@ -23,7 +23,7 @@ TEST(PrinterSettings, WhatIsWrittenReadsBackTheSame) {
   s.output = OutputKind::Queue;
   s.queue = "office-laser";
   s.pdfFolder = "/home/ann/My Labels";
-  s.sheetFor(stock::kOneAcross) = {"a4-21", 1.5, -2};
+  s.sheetFor(stock::kOneAcross) = {"a4-21", 1.25, -2};  // kept to the last digit
   s.sheetFor(stock::kShipping) = {"a4-8", 0, 0.5};
   ParsedSettings back = parsePrinterSettings(formatPrinterSettings(s));
   ASSERT_TRUE(back.settings) << back.problem;

@@ -38,7 +38,7 @@ TEST(PrinterSetup, ShowsTheSettingsInForceAndEnterKeepsTheChoice) {
   EXPECT_EQ(f.text(2, 6, 13), "PRINTER SETUP");
   EXPECT_EQ(f.text(9, 23, 11), "/srv/labels");
   EXPECT_EQ(f.text(14, 6, 30), "C  Rolodex       a4-8         ");
-  EXPECT_EQ(f.text(14, 43, 15), "1.5        -2.0");
+  EXPECT_EQ(f.text(14, 43, 15), "1.5        -2  ");
   PrinterSettings expected;
   expected.output = OutputKind::Queue;
   expected.queue = "office";  // asked for at once, as none was named
