@@ -120,42 +120,39 @@ void BM_WholeListRunToAFile(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeListRunToAFile)->Unit(benchmark::kMillisecond);
 
-// The floor: the same bytes, one write() a label, to a file opened for appending.
-void BM_SameBytesOneWriteALabel(benchmark::State& state) {
+// The bytes of the run written straight to the printer's file, one write() a
+// piece, to a file opened for appending.
+void writeEach(benchmark::State& state, const std::vector<std::string>& pieces) {
   FullSet& set = fullSet();
-  std::vector<std::string> labels;
-  for (const std::vector<std::string>& lines : set.allLabels()) {
-    std::string& bytes = labels.emplace_back();
-    for (const std::string& l : lines) bytes += l;
-  }
   for (auto _ : state) {
     state.PauseTiming();
     set.removePrinted();
     state.ResumeTiming();
     int fd = ::open(set.lptPath().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    for (const std::string& l : labels) benchmark::DoNotOptimize(::write(fd, l.data(), l.size()));
+    for (const std::string& p : pieces) benchmark::DoNotOptimize(::write(fd, p.data(), p.size()));
     ::close(fd);
   }
   state.SetItemsProcessed(state.iterations() * (kMaxRecords - 1));
 }
+
+// The floor: one write() a label.
+void BM_SameBytesOneWriteALabel(benchmark::State& state) {
+  std::vector<std::string> labels;
+  for (const std::vector<std::string>& lines : fullSet().allLabels()) {
+    std::string& bytes = labels.emplace_back();
+    for (const std::string& l : lines) bytes += l;
+  }
+  writeEach(state, labels);
+}
 BENCHMARK(BM_SameBytesOneWriteALabel)->Unit(benchmark::kMillisecond);
 
-// The same bytes, one write() a line.
+// One write() a line.
 void BM_SameLinesOneWriteEach(benchmark::State& state) {
-  FullSet& set = fullSet();
   std::vector<std::string> lines;
-  for (const std::vector<std::string>& label : set.allLabels()) {
+  for (const std::vector<std::string>& label : fullSet().allLabels()) {
     lines.insert(lines.end(), label.begin(), label.end());
   }
-  for (auto _ : state) {
-    state.PauseTiming();
-    set.removePrinted();
-    state.ResumeTiming();
-    int fd = ::open(set.lptPath().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    for (const std::string& l : lines) benchmark::DoNotOptimize(::write(fd, l.data(), l.size()));
-    ::close(fd);
-  }
-  state.SetItemsProcessed(state.iterations() * (kMaxRecords - 1));
+  writeEach(state, lines);
 }
 BENCHMARK(BM_SameLinesOneWriteEach)->Unit(benchmark::kMillisecond);
 

@@ -22,8 +22,8 @@ class SteadyClock : public Clock {
 // The printer: the path LPT1 in the current folder. A plain file by default
 // (every line appended, the file made when nothing of that name exists), or a
 // symbolic link to a printer device, or a named pipe read by a spooler. The
-// file stays open between lines, so a spooler sees one stream; after a failure
-// the next line opens it afresh.
+// file stays open between writes, so a spooler sees one stream; after a
+// failure the next write opens it afresh.
 class LptPrinter : public Printer {
  public:
   // How long a printer that has stopped taking data may keep a line waiting
@@ -43,9 +43,11 @@ class LptPrinter : public Printer {
   // printer takes part of them at a time). Takes none when the path cannot be
   // opened (a pipe with no reader, a link to a device that is not there), and
   // fewer than all when the printer broke off or stalled. A line broken off in
-  // a plain file is cut back to where it began; on a device or pipe the same
-  // line sent again after a failure sends only what the printer has not yet
-  // taken, and a different line first ends the torn one with CR LF.
+  // a plain file is cut back to where it began (unless another writer's bytes
+  // follow it: then it is sent again whole, on a line of its own); on a device
+  // or pipe the same line sent again after a failure sends only what the
+  // printer has not yet taken, and a different line first ends the torn one
+  // with CR LF.
   size_t writeLines(std::span<const std::string> lines) override;
 
  private:
