@@ -1,8 +1,6 @@
 #include "review/sort.h"
 
 #include <algorithm>
-#include <array>
-#include <optional>
 #include <string>
 #include <utility>
 
