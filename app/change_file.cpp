@@ -8,7 +8,7 @@
 #include "data/record.h"
 #include "screen/field_editor.h"
 #include "screen/toolkit.h"
-#include "platform/ascii.h"
+#include "platform/cp437.h"
 
 namespace maildeck {
 namespace {
@@ -58,7 +58,7 @@ Destination ChangeFile::run() {
     if (isEsc(typed) && from_ == ChangeFrom::StartUp) return Destination::quit();
     std::string newName = oldName_;
     if (!typed.empty() && !isEsc(typed)) {
-      newName = setNameOf(typed);
+      newName = setNameFor(ctx_.fs, typed);
       // A name the file system refuses is caught here, while the current set
       // is still open. The test file stays: opening never truncates, so an
       // existing file of that name keeps its bytes.
@@ -95,7 +95,7 @@ void ChangeFile::showPrompt() {
   useText(ctx_);
   clearBox(s, 21, 24, 14, 65);
   printAt(s, 21, 20, "Current file is ");
-  s.print(ctx_.state.baseName);
+  s.print(cp437FromUtf8(ctx_.state.baseName));
   s.endLine();
   printAt(s, 22, 20, "Enter name of new file...                        <");
   s.endLine();
@@ -160,14 +160,9 @@ Destination ChangeFile::opened() {
 
 Destination changeLabelFile(Context& ctx, ChangeFrom from) { return ChangeFile(ctx, from).run(); }
 
-std::string setNameOf(std::string_view typed) {
-  size_t slash = typed.rfind('/');
-  size_t base = slash == std::string_view::npos ? 0 : slash + 1;
-  return std::string(typed.substr(0, base)) + upperCase(typed.substr(base));
-}
-
 std::string zoneText(std::string_view baseName) {
-  std::string text(baseName);
+  // File names are UTF-8 here; the screen shows code page 437.
+  std::string text = cp437FromUtf8(baseName);
   if (text.size() > kZoneWidth - 1) {
     text.resize(kZoneWidth - 2);
     text += '~';

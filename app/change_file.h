@@ -20,12 +20,9 @@ enum class ChangeFrom {
 // start-up, Esc at the name prompt quits, since there is no set to go back to.
 Destination changeLabelFile(Context& ctx, ChangeFrom from = ChangeFrom::FrontMenu);
 
-// The set name for what was typed at the prompt: the base name upper-cased,
-// any folder before it kept as typed (folder names are case-sensitive here).
-std::string setNameOf(std::string_view typed);
-
-// What the listing shows in a print zone for a base name: padded to 8, or cut
-// short with "~" where it would run into the next zone.
+// What the listing shows in a print zone for a base name: its characters in
+// code page 437 ('?' for one the code page lacks or a byte that is not UTF-8),
+// padded to 8, or cut short with "~" where it would run into the next zone.
 std::string zoneText(std::string_view baseName);
 
 }  // namespace maildeck

@@ -9,6 +9,7 @@
 #include "entry/entry_test_util.h"
 #include "platform/posix_files.h"
 #include "testing/harness.h"
+#include "testing/memory_files.h"
 
 namespace maildeck {
 namespace {
@@ -70,7 +71,7 @@ TEST(ChangeFile, ExactlyOneHundredSetsAllFit) {
   EXPECT_EQ(app.text(21, 20, 20), "Current file is DECK");
 }
 
-TEST(ChangeFile, ZoneTextAndSetNames) {
+TEST(ChangeFile, ZoneTextShowsFileNamesInCodePage437) {
   struct Zone {
     std::string_view base, shown;
   } zones[] = {
@@ -79,17 +80,59 @@ TEST(ChangeFile, ZoneTextAndSetNames) {
       {"ABCDEFGHIJKLM", "ABCDEFGHIJKLM"},
       {"ABCDEFGHIJKLMN", "ABCDEFGHIJKL~"},
       {"", "        "},
+      // UTF-8 names: letters the code page has, one cell each; others as ?.
+      {"\xC3\x84rzte", "\x8Erzte   "},
+      {"Caf\xC3\xA9 M\xC3\xBCller", "Caf\x82 M\x81ller"},
+      {"\xE6\x9D\x8E", "?       "},
+      {"\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84",
+       "\x8E\x8E\x8E\x8E\x8E\x8E\x8E "},
+      {"\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84"
+       "\xC3\x84\xC3\x84\xC3\x84\xC3\x84",
+       "\x8E\x8E\x8E\x8E\x8E\x8E\x8E\x8E\x8E\x8E\x8E\x8E~"},
+      // Bytes that are not UTF-8, and control characters.
+      {"\xC9T\xC9", "?T?     "},
+      {"a\x1b]0;x\x07", "a?]0;x? "},
   };
   for (const Zone& z : zones) EXPECT_EQ(zoneText(z.base), z.shown) << z.base;
+}
 
+TEST(ChangeFile, ATypedNameOpensTheSetSpeltAlikeIgnoringCase) {
+  testing::MemoryFileSystem mem;
+  for (const char* name : {"lower.PPU", "Mixed.PPU", "MIXED.PPU", "sub/Camel.PPU", "odd.ppu"}) {
+    mem.put(name, "");
+  }
   struct Name {
     std::string_view typed, set;
   } names[] = {
-      {"clients", "CLIENTS"},   {"MiXeD 2", "MIXED 2"}, {"sub/clients", "sub/CLIENTS"},
-      {"/tmp/Abc", "/tmp/ABC"}, {"a/b/c.x", "a/b/C.X"}, {"sub/", "sub/"},
-      {"  lead", "  LEAD"},     {"{}|x", "{}|X"},
+      {"clients", "CLIENTS"},       {"lower", "lower"},          {"LOWER", "lower"},
+      {"lOwEr", "lower"},           {"Mixed", "Mixed"},          {"mixed", "MIXED"},
+      {"sub/camel", "sub/Camel"},   {"camel", "CAMEL"},          {"odd", "ODD"},
+      {"MiXeD 2", "MIXED 2"},       {"sub/clients", "sub/CLIENTS"}, {"/tmp/Abc", "/tmp/ABC"},
+      {"a/b/c.x", "a/b/C.X"},       {"sub/", "sub/"},            {"  lead", "  LEAD"},
+      {"{}|x", "{}|X"},
   };
-  for (const Name& n : names) EXPECT_EQ(setNameOf(n.typed), n.set) << n.typed;
+  for (const Name& n : names) EXPECT_EQ(setNameFor(mem, n.typed), n.set) << n.typed;
+}
+
+TEST(ChangeFile, ANameInOtherLetterCaseOpensTheExistingSetAndTheListingShowsUtf8Names) {
+  TestApp app;
+  {
+    PosixFileSystem fs(app.dir().path().string());
+    FileSet files;
+    RunState state;
+    state.baseName = "lower";
+    openFileSet(fs, files, state);
+  }
+  app.dir().write("\xC3\x84rzte.PPU", "");
+  const std::string lower = app.fileBytes("lower.PPU");
+  app.start();
+  app.type("6");
+  EXPECT_EQ(app.text(1, 1, 42), "DECK          lower         \x8Erzte         ");
+  app.type("lower\r");
+  ASSERT_TRUE(testing::onFrontMenu(app)) << app.dump();
+  EXPECT_EQ(testing::currentFileShown(app), "lower");
+  EXPECT_FALSE(app.dir().exists("LOWER.PPU"));
+  EXPECT_EQ(app.fileBytes("lower.PPU"), lower);
 }
 
 TEST(ChangeFile, ALowerCaseNameCreatesAndOpensTheUpperCaseSet) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/cp437.h"
 #include "screen/highlight_bar.h"
 #include "screen/toolkit.h"
 
@@ -115,7 +116,7 @@ Destination runFrontMenu(Context& ctx, int item) {
   drawFrame(ctx);
   drawMenuItems(ctx, item);
   printAt(s, 20, 30, "CURRENT FILE: ");
-  s.print(ctx.state.baseName);
+  s.print(cp437FromUtf8(ctx.state.baseName));  // a file name, in UTF-8
   s.endLine();
   for (;;) {
     Key key = ctx.console.waitKey();

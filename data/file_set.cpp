@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <iterator>
+#include <optional>
+
+#include "platform/ascii.h"
 
 namespace maildeck {
 
@@ -187,6 +190,44 @@ void indexMissingLabels(FileSet& files, RunState& state) {
   }
   files.index().flush();
   state.indexCount = files.indexRecordCount();
+}
+
+namespace {
+// Only a set whose label file is spelt with the extension the program gives
+// it can be opened under its own name.
+bool hasLabelFile(FileSystem& fs, const std::string& base) {
+  try {
+    return fs.readText(FileSet::labelFileName(base), 0).has_value();
+  } catch (const IoError&) {
+    return false;
+  }
+}
+}  // namespace
+
+std::string setNameFor(FileSystem& fs, std::string_view typed) {
+  size_t slash = typed.rfind('/');
+  size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+  std::string folder(typed.substr(0, start));
+  std::string_view name = typed.substr(start);
+  std::string capitals = upperCase(name);
+  std::vector<std::string> sets;
+  try {
+    sets = fs.listBaseNames(".PPU", folder);
+  } catch (const IoError&) {
+    return folder + capitals;  // a folder that cannot be listed: the opening says why
+  }
+  bool capitalsThere = false;
+  std::optional<std::string> spelt;
+  for (const std::string& set : sets) {
+    if (!equalsIgnoringCase(set, name) || !hasLabelFile(fs, folder + set)) continue;
+    if (set == name) return folder + set;
+    if (set == capitals) {
+      capitalsThere = true;
+    } else if (!spelt) {
+      spelt = set;
+    }
+  }
+  return folder + (capitalsThere || !spelt ? capitals : *spelt);
 }
 
 void openFileSet(FileSystem& fs, FileSet& files, RunState& state, const OpenStepRunner& runStep) {

@@ -114,6 +114,12 @@ IndexRecord indexEntryFor(const LabelRecord& label, RecordNumber n);
 // recovery, which may repeat a step that failed or give up on it.
 using OpenStepRunner = std::function<void(const std::function<void()>& step)>;
 
+// The set a typed name stands for, as the change of label file and --set take
+// it: where a set of that folder has the typed base name in other letter case,
+// that set under its own spelling (the spelling typed first, then capitals);
+// otherwise the base name in capitals. A folder before it is kept as typed.
+std::string setNameFor(FileSystem& fs, std::string_view typed);
+
 // Closes the set that is open, then opens (creating when missing) and locks
 // the set named by state.baseName, normalises its header, indexes labels the
 // index lacks, counts its records and reads its number file. Throws IoError

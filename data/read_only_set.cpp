@@ -116,8 +116,9 @@ class WritesKeptFileSystem : public FileSystem {
   }
   void replaceFile(const std::string& name, std::string_view) override { refuse(name); }
   void remove(const std::string& name) override { refuse(name); }
-  std::vector<std::string> listBaseNames(std::string_view extension) override {
-    return disk_.listBaseNames(extension);
+  std::vector<std::string> listBaseNames(std::string_view extension,
+                                         const std::string& folder = "") override {
+    return disk_.listBaseNames(extension, folder);
   }
   bool sameFile(const std::string& a, const std::string& b) override {
     return disk_.sameFile(a, b);

@@ -12,38 +12,9 @@ namespace maildeck {
 
 namespace {
 
-// Decodes the sequence at text[pos]; gives the code point and its length, or a
-// length of 0 when it is not well-formed UTF-8 (overlong forms, surrogates and
-// code points past U+10FFFF included).
-struct Decoded {
-  char32_t c;
-  size_t length;
-};
-
-Decoded decodeAt(std::string_view text, size_t pos) {
-  auto byte = [&](size_t i) { return static_cast<uint8_t>(text[pos + i]); };
-  uint8_t b0 = byte(0);
-  if (b0 < 0x80) return {b0, 1};
-  size_t length;
-  char32_t c;
-  char32_t min;
-  if ((b0 & 0xE0) == 0xC0) {
-    length = 2, c = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    length = 3, c = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    length = 4, c = b0 & 0x07, min = 0x10000;
-  } else {
-    return {0, 0};
-  }
-  if (pos + length > text.size()) return {0, 0};
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return {0, 0};
-    c = (c << 6) | (byte(i) & 0x3F);
-  }
-  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return {0, 0};
-  return {c, length};
-}
+// A UTF-8 sequence decoded as the platform decodes it (platform/cp437.h).
+using Decoded = Utf8Char;
+Decoded decodeAt(std::string_view text, size_t pos) { return decodeUtf8At(text, pos); }
 
 // Letters that code page 437 lacks, by the plain letter they are stored as.
 struct PlainLetter {

@@ -80,6 +80,47 @@ std::string cp437UpperCase(std::string_view text) {
 
 char32_t cp437Glyph(uint8_t byte) { return kGlyphs[byte]; }
 
+Utf8Char decodeUtf8At(std::string_view text, size_t pos) {
+  auto byte = [&](size_t i) { return static_cast<uint8_t>(text[pos + i]); };
+  uint8_t b0 = byte(0);
+  if (b0 < 0x80) return {b0, 1};
+  size_t length;
+  char32_t c;
+  char32_t min;
+  if ((b0 & 0xE0) == 0xC0) {
+    length = 2, c = b0 & 0x1F, min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    length = 3, c = b0 & 0x0F, min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    length = 4, c = b0 & 0x07, min = 0x10000;
+  } else {
+    return {0, 0};
+  }
+  if (pos + length > text.size()) return {0, 0};
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return {0, 0};
+    c = (c << 6) | (byte(i) & 0x3F);
+  }
+  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return {0, 0};
+  return {c, length};
+}
+
+std::string cp437FromUtf8(std::string_view utf8) {
+  std::string out;
+  for (size_t pos = 0; pos < utf8.size();) {
+    Utf8Char d = decodeUtf8At(utf8, pos);
+    if (d.length == 0) {
+      out += '?';  // one byte that is not UTF-8
+      ++pos;
+      continue;
+    }
+    std::optional<uint8_t> b = d.c < 32 || d.c == 127 ? std::nullopt : cp437FromUnicode(d.c);
+    out += static_cast<char>(b.value_or('?'));
+    pos += d.length;
+  }
+  return out;
+}
+
 std::optional<uint8_t> cp437FromUnicode(char32_t ch) {
   static const std::unordered_map<char32_t, uint8_t> bytes = [] {
     std::unordered_map<char32_t, uint8_t> m;

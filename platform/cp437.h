@@ -17,6 +17,20 @@ char32_t cp437Glyph(uint8_t byte);
 // 437 has no such character.
 std::optional<uint8_t> cp437FromUnicode(char32_t ch);
 
+// The UTF-8 sequence at text[pos]: its code point and length, or a length of 0
+// where it is not well-formed (overlong forms, surrogates and code points past
+// U+10FFFF included).
+struct Utf8Char {
+  char32_t c;
+  size_t length;
+};
+Utf8Char decodeUtf8At(std::string_view text, size_t pos);
+
+// UTF-8 text from outside (a file name, say) as the code page 437 bytes that
+// show it on screen: '?' for a character the code page lacks, a control
+// character, or a byte that is not UTF-8.
+std::string cp437FromUtf8(std::string_view utf8);
+
 // The capital of a code page 437 byte, for printing in capitals and for
 // comparing without regard to case: a-z become A-Z, an accented small letter
 // its capital where the code page has one (é É, ñ Ñ, ü Ü, æ Æ) and the plain

@@ -92,9 +92,10 @@ class FileSystem {
   // Creates or replaces a text file, as replaceFile does.
   void writeText(const std::string& name, std::string_view content) { replaceFile(name, content); }
   virtual void remove(const std::string& name) = 0;
-  // Base names of the files of the current folder with this extension (".PPU"),
-  // sorted by name.
-  virtual std::vector<std::string> listBaseNames(std::string_view extension) = 0;
+  // Base names of the files of the current folder (or of that folder, as
+  // names are given) with this extension (".PPU"), sorted by name.
+  virtual std::vector<std::string> listBaseNames(std::string_view extension,
+                                                 const std::string& folder = "") = 0;
   // Whether both names lead to one file, through links hard or symbolic;
   // false when either leads nowhere.
   virtual bool sameFile(const std::string& a, const std::string& b) = 0;

@@ -331,8 +331,9 @@ bool PosixFileSystem::sameFile(const std::string& a, const std::string& b) {
          sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-std::vector<std::string> PosixFileSystem::listBaseNames(std::string_view extension) {
-  std::string dirPath = root_.empty() ? "." : root_;
+std::vector<std::string> PosixFileSystem::listBaseNames(std::string_view extension,
+                                                        const std::string& folder) {
+  std::string dirPath = !folder.empty() ? pathOf(folder) : root_.empty() ? "." : root_;
   DIR* dir = ::opendir(dirPath.c_str());
   if (dir == nullptr) fail(errno, dirPath, "listing");
   std::vector<std::string> names;

@@ -337,9 +337,10 @@ void FaultyFileSystem::remove(const std::string& name) {
   inner_.remove(name);
 }
 
-std::vector<std::string> FaultyFileSystem::listBaseNames(std::string_view extension) {
+std::vector<std::string> FaultyFileSystem::listBaseNames(std::string_view extension,
+                                                         const std::string& folder) {
   check(Op::List, std::string(extension));
-  return inner_.listBaseNames(extension);
+  return inner_.listBaseNames(extension, folder);
 }
 
 }  // namespace maildeck

@@ -220,7 +220,8 @@ class FaultyFileSystem : public FileSystem {
   std::optional<std::string> readText(const std::string& name, size_t maxBytes = SIZE_MAX) override;
   void replaceFile(const std::string& name, std::string_view content) override;
   void remove(const std::string& name) override;
-  std::vector<std::string> listBaseNames(std::string_view extension) override;
+  std::vector<std::string> listBaseNames(std::string_view extension,
+                                         const std::string& folder = "") override;
   bool sameFile(const std::string& a, const std::string& b) override {
     return inner_.sameFile(a, b);
   }

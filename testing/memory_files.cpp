@@ -133,14 +133,19 @@ void MemoryFileSystem::remove(const std::string& name) {
   if (files_.erase(name) == 0) throw IoError(ioerr::kPathNotFound, name, "no such file");
 }
 
-std::vector<std::string> MemoryFileSystem::listBaseNames(std::string_view extension) {
+std::vector<std::string> MemoryFileSystem::listBaseNames(std::string_view extension,
+                                                         const std::string& folder) {
   note(Op::List, std::string(extension));
+  // A folder is the part of a name up to its last '/'.
+  std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   std::vector<std::string> names;
-  for (const auto& [name, node] : files_) {
-    if (name.size() <= extension.size()) continue;
-    std::string_view tail = std::string_view(name).substr(name.size() - extension.size());
+  for (const auto& [whole, node] : files_) {
+    if (whole.compare(0, prefix.size(), prefix) != 0) continue;
+    std::string_view name = std::string_view(whole).substr(prefix.size());
+    if (name.size() <= extension.size() || name.find('/') != std::string_view::npos) continue;
+    std::string_view tail = name.substr(name.size() - extension.size());
     if (equalsIgnoringCase(tail, extension)) {
-      names.push_back(name.substr(0, name.size() - extension.size()));
+      names.emplace_back(name.substr(0, name.size() - extension.size()));
     }
   }
   return names;  // the map keeps them sorted
