@@ -24,9 +24,10 @@ void leaveScreen(Context& ctx) {
   ctx.screen().setCursorVisible(false);
 }
 
-Destination startUp(Context& ctx) {
+Destination startUp(Context& ctx, const std::string& baseName) {
   RunState& st = ctx.state;
   st = RunState{};
+  st.baseName = baseName;
   ctx.screenState = ScreenState{};
   ctx.console.setUpDownOff(false);
   drawTitleScreen(ctx);
@@ -79,7 +80,7 @@ std::string numbered(const IoError& e) {
 
 }  // namespace
 
-Outcome runMaildeck(Devices& devices) {
+Outcome runMaildeck(Devices& devices, const std::string& baseName) {
   Console console(devices.terminal, devices.clock);
   FileSet files;
   RunState state;
@@ -89,7 +90,7 @@ Outcome runMaildeck(Devices& devices) {
   Outcome outcome;
   Destination next;
   try {
-    next = startUp(ctx);
+    next = startUp(ctx, baseName);
   } catch (const SetRefused& e) {
     // Another program has the set, or its files are one: this one leaves
     // without writing anything.

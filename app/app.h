@@ -26,6 +26,7 @@ struct Outcome {
 
 // Runs the program from start-up to quitting. The screen is left light grey on
 // black and cleared. Shutdown passes through to the caller.
-Outcome runMaildeck(Devices& devices);
+// It starts on the set of that name (as the change of label file takes names).
+Outcome runMaildeck(Devices& devices, const std::string& baseName = "DECK");
 
 }  // namespace maildeck

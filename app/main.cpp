@@ -1,10 +1,15 @@
 // MAILDECK: the program on the real terminal, printer and disk.
 #include <exception>
 #include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "app/app.h"
 #include "app/print_command.h"
+#include "data/file_set.h"
 #include "exchange/batch.h"
+#include "exchange/text.h"
 #include "platform/ncurses_terminal.h"
 #include "platform/posix_files.h"
 #include "platform/print_queue.h"
@@ -16,7 +21,16 @@ namespace {
 
 using namespace maildeck;
 
-Outcome run() {
+// The set "--set NAME" (or --set=NAME) names when it is the only argument: the
+// full-screen program is then run on it.
+std::optional<std::string> fullScreenSet(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]) == "--set") return argv[2];
+  constexpr std::string_view kOption = "--set=";
+  if (argc == 2 && std::string_view(argv[1]).starts_with(kOption)) return argv[1] + kOption.size();
+  return std::nullopt;
+}
+
+Outcome run(const std::string& typedSet) {
   NcursesTerminal terminal(pendingTerminationSignal);
   SteadyClock clock;
   LptPrinter printer;
@@ -26,7 +40,7 @@ Outcome run() {
   Devices devices{terminal, clock, terminal, printer, fs, spooler, printerSettings};
   Outcome outcome;
   try {
-    outcome = runMaildeck(devices);
+    outcome = runMaildeck(devices, setNameFor(fs, typedSet));
   } catch (const Shutdown& s) {
     // Every file was closed on the way out.
     outcome = Outcome{128 + s.signal, ""};
@@ -38,14 +52,21 @@ Outcome run() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Any argument means the batch commands; none, the full-screen program.
-  if (argc > 1) return runBatchMain(argc, argv, addPrintCommands);
+  // Any other argument means the batch commands; none, the full-screen program.
+  std::optional<std::string> set = argc == 1 ? "DECK" : fullScreenSet(argc, argv);
+  if (!set) return runBatchMain(argc, argv, addPrintCommands);
+  // Named as the batch commands name it: an unusable name is a usage error.
+  if (batchSetName(*set).empty()) {
+    std::cerr << "maildeck: --set: not a label file set name: '" << shownText(*set, 40)
+              << "' (1 to 24 characters)\n";
+    return kExitUsage;
+  }
   // Before the terminal: curses leaves alone the signals it finds handled.
   SignalHandlers signals;
   Outcome outcome;
   try {
     // The terminal is given back when run() returns or unwinds.
-    outcome = run();
+    outcome = run(*set);
   } catch (const std::exception& e) {
     outcome = Outcome{1, std::string("MAILDECK: ") + e.what()};
   } catch (...) {

@@ -266,6 +266,20 @@ TEST(StartUp, ASetWhoseFilesAreLinkedIsLeftAloneWithExitStatusOneAndTheFilesName
   expectAllCells(app.screen(), Cell{' ', 7, 0});
 }
 
+TEST(StartUp, TheSetNamedAtLaunchIsTheOneOpened) {
+  TestApp app;
+  std::filesystem::create_directory(app.dir().path() / "sub");
+  app.startOnSet("sub/CLIENTS");
+  app.start();
+  ASSERT_FALSE(app.ended()) << app.outcome().message;
+  EXPECT_EQ(app.text(20, 30, 25), "CURRENT FILE: sub/CLIENTS");
+  EXPECT_EQ(app.fileBytes("sub/CLIENTS.PPU").size(), 320u);
+  EXPECT_FALSE(app.dir().exists("DECK.PPU"));
+  // Esc at item 6 reopens it, not DECK.
+  app.type("6\x1b");
+  EXPECT_EQ(app.text(20, 30, 25), "CURRENT FILE: sub/CLIENTS");
+}
+
 TEST(StartUp, TheTitleIsOnScreenWhileTheSetIsOpened) {
   // A set that cannot be opened ends the program, but only after the title
   // has been shown: the files are opened with the title already up, and the

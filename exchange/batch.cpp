@@ -230,7 +230,8 @@ std::string batchSetName(const std::string& typed) {
 
 int runBatch(const std::vector<std::string>& args, BatchEnv& env, const AddBatchCommands& more) {
   CLI::App app{
-      "MAILDECK: mailing lists and labels. Without arguments it runs the full-screen program."};
+      "MAILDECK: mailing lists and labels. Without arguments, or with only --set NAME, it runs the "
+      "full-screen program."};
   app.name("maildeck");
   app.set_version_flag("--version", std::string("maildeck ") + MAILDECK_VERSION);
   app.require_subcommand(1, 1);
@@ -287,6 +288,7 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env, const AddBatch
             << "' (1 to 24 characters)\n";
     return kExitUsage;
   }
+  base = setNameFor(env.fs, setName);  // an existing set spelt otherwise is that set
   if (import->parsed()) return runImport(env, base, inputs, dryRun);
   if (added && added->parsed()) return added->run(env, base);
 

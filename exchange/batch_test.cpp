@@ -193,6 +193,19 @@ TEST(BatchCommand, ADryRunOnASetThatIsNotThereCreatesNothing) {
   for (const char* name : {"NEW.PPU", "NEW.PND", "NEW.RET"}) EXPECT_FALSE(b.fs.exists(name));
 }
 
+TEST(BatchCommand, SetTakesAnExistingSetSpeltInOtherLetterCase) {
+  Batch b;
+  b.inputs["a.csv"] = "Last Name\nDoe\n";
+  ASSERT_EQ(b.run({"--set", "lower", "import", "a.csv"}), kExitOk);  // makes LOWER
+  b.fs.put("lower.PPU", b.fs.bytes("LOWER.PPU"));
+  b.fs.put("lower.PND", b.fs.bytes("LOWER.PND"));
+  b.fs.remove("LOWER.PPU");
+  b.fs.remove("LOWER.PND");
+  ASSERT_EQ(b.run({"--set", "Lower", "import", "a.csv"}), kExitOk);
+  EXPECT_EQ(b.fs.bytes("lower.PPU").size(), 3u * 320);
+  EXPECT_FALSE(b.fs.exists("LOWER.PPU"));
+}
+
 TEST(BatchCommand, ADryRunListsAndWritesNothing) {
   Batch b;
   b.inputs["a.csv"] = "First Name,Last Name,City\nJohn,Doe,Springfield\n";

@@ -88,7 +88,7 @@ void TestApp::start(const std::vector<Key>& typeahead) {
   terminal_.queue(typeahead);
   thread_ = std::thread([this] {
     try {
-      outcome_ = runMaildeck(devices_);
+      outcome_ = runMaildeck(devices_, baseName_);
     } catch (const Shutdown&) {
       outcome_ = Outcome{-1, "shut down"};
     }

@@ -57,6 +57,8 @@ class TestApp {
   RecordingSpooler& spooler() { return spooler_; }
   MemorySettingsFile& printerSettings() { return printerSettings_; }
 
+  // Call before start: the set the program opens at launch, as --set names it.
+  void startOnSet(std::string baseName) { baseName_ = std::move(baseName); }
   // Starts the program; keys given here are typed before it starts (typeahead).
   void start(std::string_view typeahead = "");
   void start(const std::vector<Key>& typeahead);
@@ -100,6 +102,7 @@ class TestApp {
   MemorySettingsFile printerSettings_;
   Devices devices_;
   Outcome outcome_;
+  std::string baseName_ = "DECK";
   std::thread thread_;
 };
 

@@ -34,11 +34,19 @@ done
 [ "$(cat DECK.PPU DECK.PND | md5sum)" = "$before" ] || fail "an export wrote over the set"
 [ -L labels.csv ] || fail "the link to the label file was replaced"
 
+# --set takes an existing set spelt in other letter case as that set.
+mv DECK.PPU lower.PPU && mv DECK.PND lower.PND && mv DECK.RET lower.RET
+[ "$("$bin" --set LOWER export 2>/dev/null | grep -c '^address,')" -eq 3 ] ||
+  fail "--set LOWER did not export the set lower"
+ls LOWER.* >/dev/null 2>&1 && fail "--set LOWER made a new set beside lower"
+
 set +e
+"$bin" --set "" 2>/dev/null; noname=$?
 "$bin" import 2>/dev/null; usage=$?
 "$bin" import missing.csv 2>/dev/null; missing=$?
 "$bin" export --set nothere -o nothere.csv 2>/dev/null; noset=$?
 set -e
+[ "$noname" -eq 2 ] || fail "--set with an empty name exited $noname"
 [ "$usage" -eq 2 ] || fail "a usage error exited $usage"
 [ "$missing" -eq 1 ] || fail "a missing file exited $missing"
 [ "$noset" -eq 1 ] || fail "a missing set exited $noset"
