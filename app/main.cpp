@@ -72,6 +72,10 @@ int main(int argc, char** argv) {
   } catch (...) {
     outcome = Outcome{1, "MAILDECK: stopped on an unexpected error"};
   }
-  if (!outcome.message.empty()) std::cerr << outcome.message << '\n';
+  // It may name the set given with --set, text from outside: shown whole, but
+  // without control characters that would steer the terminal.
+  if (!outcome.message.empty()) {
+    std::cerr << shownText(outcome.message, outcome.message.size()) << '\n';
+  }
   return outcome.status;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The batch commands of the real binary on the real disk: import from a file
 # and from standard input, export to a file and to standard output, exit
-# statuses, and no file of a failed export left behind.
+# statuses, no file of a failed export left behind, and the name of a set
+# refused at launch shown without its control characters.
 set -euo pipefail
 bin="$1"
 dir="$(mktemp -d)"
@@ -51,4 +52,13 @@ set -e
 [ "$missing" -eq 1 ] || fail "a missing file exited $missing"
 [ "$noset" -eq 1 ] || fail "a missing set exited $noset"
 ls nothere.csv* >/dev/null 2>&1 && fail "a failed export left a file"
+
+# The set named at launch is text from outside too: a refused one is named on
+# leaving the screen without the control characters its name holds.
+esc=$'\e]0;1\a'
+: > "$esc.PPU"
+ln -s "$esc.PPU" "$esc.PND"
+said="$(TERM=xterm script -qec "stty cols 80 rows 25; '$bin' --set '$esc'" /dev/null </dev/null || true)"
+[[ "$said" == *"are the same file"* ]] || fail "a linked set at launch said: $said"
+[[ "$said" == *"$esc"* ]] && fail "the set's name reached the terminal with its control characters"
 echo "batch smoke: ok"
