@@ -362,7 +362,9 @@ TEST(RewriteLabel, AFailedWriteOrFlushLeavesTheRecordAsTheMessageSays) {
     switch (c.left) {
       case FilingLeft::AsItWas:
         EXPECT_EQ(f.dir.bytes("DECK.PPU"), ppu);
-        if (c.faults.size() == 1 && c.faults[0].times == 1) EXPECT_EQ(f.dir.bytes("DECK.PND"), pnd);
+        if (c.faults.size() == 1 && c.faults[0].times == 1) {
+          EXPECT_EQ(f.dir.bytes("DECK.PND"), pnd);
+        }
         break;
       case FilingLeft::AsEdited:
         EXPECT_EQ(record, editedBytes);

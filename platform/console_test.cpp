@@ -9,10 +9,6 @@
 
 namespace maildeck {
 
-static void PrintTo(const Key& key, std::ostream* os) {
-  *os << (key.extended ? "scan " : "char ") << key.code;
-}
-
 namespace {
 
 class ConsoleTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <ostream>
 
 namespace maildeck {
 
@@ -18,6 +19,10 @@ int altScanCode(int ch) {
     if (lower != 0 && at != nullptr) return kFirst[r] + static_cast<int>(at - kRows[r]);
   }
   return 0;
+}
+
+std::ostream& operator<<(std::ostream& out, const Key& key) {
+  return out << (key.extended ? "scan " : "char ") << key.code;
 }
 
 }  // namespace maildeck

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 
 namespace maildeck {
 
@@ -18,6 +19,9 @@ struct Key {
   constexpr bool isScan(int s) const { return extended && code == s; }
   friend constexpr bool operator==(const Key&, const Key&) = default;
 };
+
+// "char 97", "scan 72": for test failure messages and the like.
+std::ostream& operator<<(std::ostream& out, const Key& key);
 
 namespace scan {
 inline constexpr int kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64, kF7 = 65, kF8 = 66,

@@ -11,11 +11,6 @@
 
 namespace maildeck {
 
-// Readable keys in failure messages (found by argument-dependent lookup).
-static void PrintTo(const Key& key, std::ostream* os) {
-  *os << (key.extended ? "scan " : "char ") << key.code;
-}
-
 namespace {
 
 Key ch(int c) { return Key::character(c); }

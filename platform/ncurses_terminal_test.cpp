@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,12 +12,9 @@
 #include <string>
 
 #include "testing/fakes.h"
+#include "testing/pty.h"
 
 namespace maildeck {
-
-static void PrintTo(const Key& key, std::ostream* os) {
-  *os << (key.extended ? "scan " : "char ") << key.code;
-}
 
 namespace {
 
@@ -27,43 +22,17 @@ namespace {
 // emulator on the master side.
 class PtyTerminalTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
-  }
-  void TearDown() override {
-    terminal_.reset();
-    if (master_ >= 0) close(master_);
-    close(slave_);
-  }
+  void TearDown() override { terminal_.reset(); }
 
   void open(const char* type = "xterm-256color") {
-    terminal_ = std::make_unique<NcursesTerminal>(nullptr, slave_, slave_, type);
+    terminal_ = std::make_unique<NcursesTerminal>(nullptr, pty_.slave(), pty_.slave(), type);
   }
-
-  void send(std::string_view bytes) {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-
+  void send(std::string_view bytes) { pty_.send(bytes); }
   // What the program has sent so far, read until `want` shows or a couple of
   // seconds have passed.
-  std::string output(const std::string& want) {
-    for (int tries = 0; tries < 200 && shown_.find(want) == std::string::npos; ++tries) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 10) <= 0) continue;
-      char buf[4096];
-      ssize_t n = read(master_, buf, sizeof buf);
-      if (n <= 0) break;
-      shown_.append(buf, static_cast<size_t>(n));
-    }
-    return shown_;
-  }
+  std::string output(const std::string& want) { return pty_.receivedUntil(want); }
 
-  int master_ = -1;
-  int slave_ = -1;
-  std::string shown_;
+  testing::Pty pty_{25, 80};
   std::unique_ptr<NcursesTerminal> terminal_;
 };
 
@@ -118,22 +87,17 @@ TEST_F(PtyTerminalTest, KeysTypedWhileTheWindowIsTooSmallAreRefused) {
   FakeClock unused;
   terminal_->pause(unused, 0.05);  // taken in, waiting to be read
 
-  winsize size{};
-  size.ws_row = 20;
-  size.ws_col = 60;
-  ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
+  pty_.resize(20, 60);
   terminal_->pause(unused, 0.05);  // the new size is seen at the next wait
   EXPECT_FALSE(terminal_->readKey(0.2).has_value());
   const size_t shrunk = output("Please make it larger").size();
-  ASSERT_NE(shown_.find("at least 80 columns by 25 rows"), std::string::npos);
+  ASSERT_NE(pty_.received().find("at least 80 columns by 25 rows"), std::string::npos);
   send("a");
   EXPECT_FALSE(terminal_->readKey(0.5).has_value());
   const std::string after = output("\a\a").substr(shrunk);
   EXPECT_EQ(std::count(after.begin(), after.end(), '\a'), 2) << after;
 
-  size.ws_row = 25;
-  size.ws_col = 80;
-  ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
+  pty_.resize(25, 80);
   send("c");
   EXPECT_EQ(terminal_->readKey(2.0), Key::character('x'));
   EXPECT_EQ(terminal_->readKey(2.0), Key::character('c'));
@@ -142,8 +106,7 @@ TEST_F(PtyTerminalTest, KeysTypedWhileTheWindowIsTooSmallAreRefused) {
 
 TEST_F(PtyTerminalTest, ATerminalThatGoesAwayEndsEveryWaitAsAHangUp) {
   open();
-  close(master_);
-  master_ = -1;
+  pty_.closeMaster();
   // Not "no key yet" for ever: the wait ends at once with a hang-up.
   try {
     terminal_->readKey(5.0);
@@ -161,7 +124,7 @@ TEST_F(PtyTerminalTest, TheRescueHoldsWhatGivesTheTerminalBack) {
   open();
   const TerminalRescue& r = terminal_->rescue();
   const std::string bytes(r.bytes.data(), r.length);
-  EXPECT_EQ(r.fd, slave_);
+  EXPECT_EQ(r.fd, pty_.slave());
   EXPECT_TRUE(r.haveMode);
   EXPECT_NE(r.mode.c_lflag & ECHO, 0u);  // the modes as found, not the program's
   for (const char* part : {"\033[2 q", "\033[?25h", "\033[?1l", "\033[?1049l"}) {
@@ -184,7 +147,7 @@ TEST_F(PtyTerminalTest, ATerminalTypeThatCannotPlaceTheCursorIsRefused) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
     // Refused before anything reached the terminal.
-    pollfd p{master_, POLLIN, 0};
+    pollfd p{pty_.master(), POLLIN, 0};
     EXPECT_EQ(poll(&p, 1, 0), 0) << c.type;
   }
 }

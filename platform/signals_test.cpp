@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "testing/pty.h"
 
 namespace maildeck {
 namespace {
@@ -59,20 +59,6 @@ TEST(SignalHandlers, TerminationSignalsAreNotedAndThePreviousHandlersComeBack) {
   setHandler(SIGHUP, hupBefore);
 }
 
-// Reads what has arrived on fd within a couple of seconds, until `want` shows.
-std::string readUntil(int fd, const std::string& want) {
-  std::string got;
-  for (int tries = 0; tries < 200 && got.find(want) == std::string::npos; ++tries) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 10) <= 0) continue;
-    char buf[256];
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    got.append(buf, static_cast<size_t>(n));
-  }
-  return got;
-}
-
 void crashWith(int sig) {
   if (sig == SIGABRT) std::abort();
   raise(sig);
@@ -81,8 +67,8 @@ void crashWith(int sig) {
 TEST(SignalHandlers, ACrashGivesTheTerminalBackAndDiesOfTheSignal) {
   for (int sig : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS}) {
     SCOPED_TRACE(sig);
-    int master = -1, slave = -1;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    testing::Pty pty;
+    const int slave = pty.slave();
     termios original{};
     ASSERT_EQ(tcgetattr(slave, &original), 0);
     ASSERT_NE(original.c_lflag & ECHO, 0u);
@@ -116,9 +102,7 @@ TEST(SignalHandlers, ACrashGivesTheTerminalBackAndDiesOfTheSignal) {
     ASSERT_EQ(tcgetattr(slave, &after), 0);
     EXPECT_NE(after.c_lflag & ECHO, 0u);
     EXPECT_NE(after.c_lflag & ICANON, 0u);
-    EXPECT_NE(readUntil(master, "GIVEN BACK").find("\033[?25hGIVEN BACK"), std::string::npos);
-    close(master);
-    close(slave);
+    EXPECT_NE(pty.receivedUntil("GIVEN BACK").find("\033[?25hGIVEN BACK"), std::string::npos);
   }
 }
 

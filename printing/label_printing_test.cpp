@@ -122,6 +122,10 @@ struct StockCase {
   Lines expected;
 };
 
+// A case by its name in test listings and failure messages, not as the bytes
+// of its label.
+void PrintTo(const StockCase& c, std::ostream* out) { *out << c.name; }
+
 class PrintOneLabelTest : public ::testing::TestWithParam<StockCase> {};
 
 TEST_P(PrintOneLabelTest, PrintsTheLinesOfTheStock) {
