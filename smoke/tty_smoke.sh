@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Smoke tests of the real program in an 80x25 tmux pane.
-#   bash tests/tty_smoke.sh build/maildeck
+#   bash smoke/tty_smoke.sh build/maildeck
 # Each case starts the program on a private tmux server in a fresh folder,
 # polls the pane for what should appear (with deadlines, never fixed waits) and
-# prints one line. Exits non-zero when any case fails.
+# prints one line. The cases run side by side, each in a shell of its own with
+# its own sessions, folder and bells, so the run takes about as long as its
+# longest case instead of fifteen title waits one after another. Exits
+# non-zero when any case fails.
 set -u
 
 if [ $# -ne 1 ] || [ ! -x "$1" ]; then
@@ -24,7 +27,6 @@ bin=$(realpath "$1")
 work=$(mktemp -d "${TMPDIR:-/tmp}/maildeck-smoke.XXXXXX")
 server="maildeck-smoke-$$"
 conf="$work/tmux.conf"
-bells="$work/bells"
 cat >"$conf" <<EOF
 set -g default-terminal tmux-256color
 set -g remain-on-exit on
@@ -32,7 +34,6 @@ set -g escape-time 0
 set -g exit-empty off
 set -g monitor-bell on
 set -g bell-action any
-set-hook -g alert-bell 'run-shell "echo bell >> $bells"'
 EOF
 
 tm() { timeout 5 tmux -L "$server" -f "$conf" "$@"; }
@@ -47,25 +48,26 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 124' TERM INT
 
-passed=0
-failed=0
 current=""
 why=""
 fail() { why="$*"; return 1; }
 
 # start NAME DIR [COLS ROWS]: the program in DIR, in a detached session NAME
-# (80x25 unless told otherwise). A shell around it notes its exit status:
-# tmux's own pane_dead_status is not reliable (it can miss the child's exit for
-# seconds). $before runs in that shell first (a trap, an environment).
+# (80x25 unless told otherwise), with the arguments in $args. A shell around it
+# notes its exit status: tmux's own pane_dead_status is not reliable (it can
+# miss the child's exit for seconds). $before runs in that shell first (a trap,
+# an environment). The session's bells are counted in $work/NAME.bells.
 before=":"
+args=""
 start() {
   current=$1
   mkdir -p "$2"
-  : >"$bells"
+  : >"$work/$1.bells"
   rm -f "$work/$1.status"
-  # shellcheck disable=SC2016  # expanded by the inner shell
+  # shellcheck disable=SC2016,SC2086  # expanded by the inner shell; $args split
   tm new-session -d -s "$1" -x "${3:-80}" -y "${4:-25}" -e LANG=C.UTF-8 -c "$2" \
-    sh -c "$before"'; "$0"; echo $? >"$1"' "$bin" "$work/$1.status"
+    sh -c "$before"'; s=$1; shift; "$0" "$@"; echo $? >"$s"' "$bin" "$work/$1.status" $args &&
+    tm set-hook -t "$1" alert-bell "run-shell 'echo bell >> $work/$1.bells'"
 }
 # start_noting_errors NAME DIR: as start, with what the program writes to its
 # standard error kept in $work/NAME.err. A pane that dies at once can lose the
@@ -136,11 +138,11 @@ press() {
   fail "after $2 the highlight is on item $(highlighted "$1"), not $3"
 }
 
-# wait_bells COUNT: until the program has rung COUNT bells.
+# wait_bells COUNT: until the program of the current case has rung COUNT bells.
 wait_bells() {
   local end=$((SECONDS + 8)) n=0
   while [ $SECONDS -le $end ]; do
-    n=$(wc -l <"$bells")
+    n=$(wc -l <"$work/$current.bells")
     [ "$n" -ge "$1" ] && break
     sleep 0.05
   done
@@ -192,14 +194,14 @@ case_first_start() {
 case_second_start() {
   local s=second dir="$work/deck"
   [ -f "$dir/DECK.PPU" ] || fail "no file set left by the first start" || return 1
-  cp "$dir/DECK.PPU" "$dir/DECK.PND" "$work/"
+  mkdir -p "$work/$s.kept" && cp "$dir/DECK.PPU" "$dir/DECK.PND" "$work/$s.kept/"
   start $s "$dir" || return 1
   front_menu $s || return 1
   press $s End 7 || return 1
   tm send-keys -t $s Enter
   ended_well $s 0 || return 1
-  cmp -s "$dir/DECK.PPU" "$work/DECK.PPU" || fail "the label file changed" || return 1
-  cmp -s "$dir/DECK.PND" "$work/DECK.PND" || fail "the index file changed"
+  cmp -s "$dir/DECK.PPU" "$work/$s.kept/DECK.PPU" || fail "the label file changed" || return 1
+  cmp -s "$dir/DECK.PND" "$work/$s.kept/DECK.PND" || fail "the index file changed"
 }
 
 case_keys() {
@@ -330,7 +332,7 @@ case_terminal_gone() {
   local s=$1 dir="$work/$1" pid
   start $s "$dir" || return 1
   front_menu $s || return 1
-  cp "$dir/DECK.PPU" "$dir/DECK.PND" "$work/"
+  mkdir -p "$work/$s.kept" && cp "$dir/DECK.PPU" "$dir/DECK.PND" "$work/$s.kept/"
   tm send-keys -t $s -l 2
   wait_for $s "First Name" || return 1
   tm send-keys -t $s -l JOHN
@@ -353,8 +355,8 @@ case_terminal_gone() {
     while [ $SECONDS -le $end ] && [ ! -s "$work/$s.status" ]; do sleep 0.02; done
     [ "$(exit_status $s)" = 129 ] || fail "exit status $(exit_status $s), not 129" || return 1
   fi
-  cmp -s "$dir/DECK.PPU" "$work/DECK.PPU" || fail "the label file changed" || return 1
-  cmp -s "$dir/DECK.PND" "$work/DECK.PND" || fail "the index file changed"
+  cmp -s "$dir/DECK.PPU" "$work/$s.kept/DECK.PPU" || fail "the label file changed" || return 1
+  cmp -s "$dir/DECK.PND" "$work/$s.kept/DECK.PND" || fail "the index file changed"
 }
 case_session_killed() { case_terminal_gone gone; }
 case_session_killed_nohup() {
@@ -404,8 +406,8 @@ case_printer_fault() {
   rmdir "$dir/LPT1"
   tm send-keys -t $s -l x
   wait_for $s "CURRENT FILE: DECK" || return 1
-  { printf '%-32s\r\n' 'Hello printer' '' '' '' ''; printf '\r\n'; } >"$work/expected.lpt"
-  cmp -s "$dir/LPT1" "$work/expected.lpt" || fail "LPT1 does not hold the label's six lines" || return 1
+  { printf '%-32s\r\n' 'Hello printer' '' '' '' ''; printf '\r\n'; } >"$work/$s.expected"
+  cmp -s "$dir/LPT1" "$work/$s.expected" || fail "LPT1 does not hold the label's six lines" || return 1
   tm send-keys -t $s -l 7
   ended_well $s 0
 }
@@ -451,7 +453,7 @@ case_set_in_use() {
   local dir="$work/shared"
   start holder "$dir" || return 1
   front_menu holder || return 1
-  cp "$dir/DECK.PPU" "$dir/DECK.PND" "$dir/DECK.RET" "$work/"
+  mkdir -p "$work/holder.kept" && cp "$dir/DECK.PPU" "$dir/DECK.PND" "$dir/DECK.RET" "$work/holder.kept/"
   start_noting_errors intruder "$dir" || return 1
   wait_dead intruder || return 1
   [ "$(exit_status intruder)" = 1 ] || fail "exit status $(exit_status intruder), not 1" || return 1
@@ -460,7 +462,7 @@ case_set_in_use() {
   [ "$(pane intruder '#{alternate_on}')" = 0 ] || fail "the terminal was left on the alternate screen" || return 1
   local f
   for f in DECK.PPU DECK.PND DECK.RET; do
-    cmp -s "$dir/$f" "$work/$f" || fail "$f changed" || return 1
+    cmp -s "$dir/$f" "$work/holder.kept/$f" || fail "$f changed" || return 1
   done
   [ ! -e "$dir/DECK.RNI" ] || fail "a number file was written" || return 1
   tm kill-session -t intruder >/dev/null 2>&1
@@ -470,35 +472,80 @@ case_set_in_use() {
   ended_well holder 0
 }
 
+# --set names the set: one spelt in other letter case is that set, and item 6
+# lists it with a UTF-8 name beside it shown in code page 437.
+case_set_option() {
+  local s=setopt dir="$work/setopt"
+  one_label_set "$dir"
+  mv "$dir/DECK.PPU" "$dir/lower.PPU" && mv "$dir/DECK.PND" "$dir/lower.PND"
+  : >"$dir/Ärzte.PPU"
+  args="--set LOWER"
+  start $s "$dir" || return 1
+  args=""
+  wait_for $s "CURRENT FILE: lower" || return 1
+  tm send-keys -t $s -l 6
+  wait_for $s "Current file is lower" || return 1
+  screen $s | head -1 | grep -qF "lower         Ärzte" || fail "the listing shows: $(screen $s | head -1)" || return 1
+  tm send-keys -t $s Escape
+  wait_for $s "CURRENT FILE: lower" || return 1
+  tm send-keys -t $s -l 7
+  ended_well $s 0 || return 1
+  [ ! -e "$dir/LOWER.PPU" ] || fail "a new set LOWER was made beside lower"
+}
+
+# run_case FUNCTION LABEL: one line, PASS or FAIL with why.
 run_case() {
   local name=$1 label=$2
   why=""
   if "$name"; then
-    passed=$((passed + 1))
     echo "PASS  $label"
   else
-    failed=$((failed + 1))
     echo "FAIL  $label: ${why:-failed}"
   fi
   [ -n "$current" ] && tm kill-session -t "$current" >/dev/null 2>&1
   current=
 }
 
-run_case case_first_start "first start in an empty folder: title, menu, files, highlight keys, 7 quits"
-run_case case_second_start "second start on the same files: menu, files kept, Enter on item 7 quits"
-run_case case_keys "Ctrl+C, Shift+F3, Alt+Left are keys (error flash, two bells), Esc quits at once"
-run_case case_sigterm "SIGTERM ends with status 143 and the terminal restored"
-run_case case_small_window "a 60x20 window shows the size message and refuses keys; back at 80x25 the menu returns"
-run_case case_grown_during_title "started in a 60x20 window grown to 80x25 during the title: the menu shows"
-run_case case_change_file "a folder named DECK.PPU: the error, the name prompt, a new set opens; item 6 lists both"
-run_case case_esc_during_title "Esc during the title, then a key 300 ms later: Esc quits"
-run_case case_session_killed "the session killed while a field is edited: the program ends, files kept"
-run_case case_session_killed_nohup "the same with hang-ups ignored: the closed terminal ends it (status 129)"
-run_case case_underline_cursor "the underline cursor reaches the terminal while a field is edited"
-run_case case_crash "SIGSEGV gives the terminal back and ends with status 139"
-run_case case_dumb_terminal "TERM=dumb is refused with a message and status 1"
-run_case case_printer_fault "LPT1 a folder: the printer-fault prompt; folder gone, a key prints the label once"
-run_case case_set_in_use "a second program on the same folder is told the set is in use, exits 1, writes nothing"
+# side_by_side FUNCTION LABEL [FUNCTION LABEL]...: those cases one after the
+# other (the later ones may use what the earlier left), in the background,
+# beside the other groups; their lines go to a file of the group's own.
+groups=0
+cases=0
+side_by_side() {
+  groups=$((groups + 1))
+  cases=$((cases + $# / 2))
+  local out="$work/lines.$(printf %02d $groups)"
+  (
+    while [ $# -gt 0 ]; do
+      run_case "$1" "$2"
+      shift 2
+    done
+  ) >"$out" &
+}
 
+# The server is started first, so that the cases do not race to start it.
+tm start-server
+side_by_side case_first_start "first start in an empty folder: title, menu, files, highlight keys, 7 quits" \
+  case_second_start "second start on the same files: menu, files kept, Enter on item 7 quits"
+side_by_side case_keys "Ctrl+C, Shift+F3, Alt+Left are keys (error flash, two bells), Esc quits at once"
+side_by_side case_sigterm "SIGTERM ends with status 143 and the terminal restored"
+side_by_side case_small_window "a 60x20 window shows the size message and refuses keys; back at 80x25 the menu returns"
+side_by_side case_grown_during_title "started in a 60x20 window grown to 80x25 during the title: the menu shows"
+side_by_side case_change_file "a folder named DECK.PPU: the error, the name prompt, a new set opens; item 6 lists both"
+side_by_side case_esc_during_title "Esc during the title, then a key 300 ms later: Esc quits"
+side_by_side case_session_killed "the session killed while a field is edited: the program ends, files kept"
+side_by_side case_session_killed_nohup "the same with hang-ups ignored: the closed terminal ends it (status 129)"
+side_by_side case_underline_cursor "the underline cursor reaches the terminal while a field is edited"
+side_by_side case_crash "SIGSEGV gives the terminal back and ends with status 139"
+side_by_side case_dumb_terminal "TERM=dumb is refused with a message and status 1"
+side_by_side case_printer_fault "LPT1 a folder: the printer-fault prompt; folder gone, a key prints the label once"
+side_by_side case_set_in_use "a second program on the same folder is told the set is in use, exits 1, writes nothing"
+side_by_side case_set_option "--set LOWER opens the set lower; item 6 lists a UTF-8 name readably"
+wait
+
+cat "$work"/lines.*
+# A case whose shell died without its line counts as failed too.
+passed=$(cat "$work"/lines.* | grep -c '^PASS')
+failed=$((cases - passed))
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
