@@ -11,10 +11,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <numeric>
 #include <random>
 #include <sstream>
 #include <string>
 
+#include "bench/bench_sets.h"
 #include "data/file_set.h"
 #include "exchange/batch.h"
 #include "platform/posix_files.h"
@@ -31,19 +33,10 @@ const testing::TempDir& fullSet() {
   static const testing::TempDir* dir = [] {
     auto* d = new testing::TempDir;
     PosixFileSystem fs(d->path().string());
-    FileSet files;
-    RunState run;
-    openFileSet(fs, files, run);
-    HeaderRecord header = files.readHeader();
-    header.set(HeaderRecord::categoryName(1), "Friends");
-    header.set(HeaderRecord::categoryName(2), "Clients");
-    files.writeHeader(header);
     std::mt19937 rng(11);
     const char* first[] = {"John", "Mary", "Zo\x89", "Ahmed", "Siobh\xA0n", "Kenji", "Anna"};
     const char* last[] = {"Smith", "O'Brien", "M\x81ller", "Nakamura", "Lee", "Garc\xA1" "a"};
-    std::vector<uint8_t> labels;
-    std::vector<IndexRecord> entries;
-    for (int n = 2; n <= kMaxRecords; ++n) {
+    std::vector<LabelRecord> labels = bench::fullSetLabels([&](int n) {
       LabelRecord label = LabelRecord::blank();
       if (n % 3 == 0) {
         label.set(L::kLabelKind, "A");
@@ -68,14 +61,19 @@ const testing::TempDir& fullSet() {
       label.set(L::kAssociate, "Associate " + std::to_string(n));
       label.set(L::kComment1, "Met at the fair, with a comma");
       label.set(L::kCategoryFlags, n % 2 ? "TFT      " : "FT       ");
-      labels.insert(labels.end(), label.bytes.begin(), label.bytes.end());
-      entries.push_back(indexEntryFor(label, RecordNumber(n)));
-    }
-    files.labels().writeRecord(2, labels);
-    std::shuffle(entries.begin(), entries.end(), rng);
-    std::vector<uint8_t> index;
-    for (const IndexRecord& e : entries) index.insert(index.end(), e.bytes.begin(), e.bytes.end());
-    files.index().writeRecord(2, index);
+      return label;
+    });
+    std::vector<int> order(labels.size());
+    std::iota(order.begin(), order.end(), 2);
+    std::shuffle(order.begin(), order.end(), rng);
+    bench::layFullSet(fs, labels, order);
+    FileSet files;
+    RunState run;
+    openFileSet(fs, files, run);
+    HeaderRecord header = files.readHeader();
+    header.set(HeaderRecord::categoryName(1), "Friends");
+    header.set(HeaderRecord::categoryName(2), "Clients");
+    files.writeHeader(header);
     return d;
   }();
   return *dir;

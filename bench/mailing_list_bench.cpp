@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_sets.h"
 #include "data/file_set.h"
 #include "platform/posix_files.h"
 #include "platform/real_devices.h"
@@ -41,8 +42,7 @@ class FullSet {
              ("maildeck-bench-" + std::to_string(std::random_device{}()))),
         fs_((fs::create_directories(dir_), dir_.string())),
         t_(terminal_, fs_) {
-    openFileSet(fs_, t_.files, t_.state);
-    for (int n = 2; n <= kMaxRecords; ++n) {
+    bench::layFullSet(fs_, bench::fullSetLabels([](int n) {
       LabelRecord label;
       std::string s = std::to_string(n);
       label.set(LabelRecord::kTitle, "LABEL" + s);
@@ -57,15 +57,9 @@ class FullSet {
       label.set(LabelRecord::kCity, "springfield");
       label.set(LabelRecord::kState, "il");
       label.set(LabelRecord::kZipCode, "62704");
-      t_.files.writeLabel(RecordNumber(n), label);
-      IndexRecord entry;
-      entry.set(IndexRecord::kTitle, label.get(LabelRecord::kTitle));
-      entry.set(IndexRecord::kLabelKind, "A");
-      entry.setRecordNumber(RecordNumber(n));
-      t_.files.writeIndex(RecordNumber(n), entry);
-    }
-    t_.state.labelCount = t_.files.labelRecordCount();
-    t_.state.indexCount = t_.files.indexRecordCount();
+      return label;
+    }));
+    openFileSet(fs_, t_.files, t_.state);
   }
   ~FullSet() {
     t_.files.close();

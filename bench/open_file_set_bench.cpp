@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "bench/bench_sets.h"
 #include "data/file_set.h"
 #include "entry/filing.h"
 #include "platform/posix_files.h"
@@ -22,16 +23,12 @@ class FullSet {
       : dir_(std::filesystem::temp_directory_path() /
              ("maildeck-bench-" + std::to_string(std::random_device{}()))),
         fs_((std::filesystem::create_directories(dir_), dir_.string())) {
-    FileSet files;
-    RunState state;
-    openFileSet(fs_, files, state);
-    LabelRecord label = LabelRecord::blank();
-    label.set(LabelRecord::kLabelKind, "L");
-    for (int n = 2; n <= kMaxRecords; ++n) {
+    bench::layFullSet(fs_, bench::fullSetLabels([](int n) {
+      LabelRecord label = LabelRecord::blank();
+      label.set(LabelRecord::kLabelKind, "L");
       label.set(LabelRecord::kTitle, "T" + std::to_string(n));
-      files.writeLabel(RecordNumber(n), label);
-      files.writeIndex(RecordNumber(n), indexEntryFor(label, RecordNumber(n)));
-    }
+      return label;
+    }));
   }
   ~FullSet() { std::filesystem::remove_all(dir_); }
   PosixFileSystem& fs() { return fs_; }
@@ -81,7 +78,7 @@ void BM_AppendLabelDurably(benchmark::State& state) {
     for (auto _ : state) {
       if (t.state.labelCount >= kMaxRecords) {
         state.PauseTiming();
-        t.state.labelCount = 1;  // write over the same records again
+        t.state.labelCount = t.state.indexCount = 1;  // write over the same records again
         state.ResumeTiming();
       }
       appendLabel(t.ctx, label);

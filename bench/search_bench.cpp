@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_sets.h"
 #include "data/file_set.h"
 #include "review/search.h"
 #include "testing/flow_fixture.h"
@@ -24,9 +25,7 @@ class FullSet {
  public:
   FullSet() {
     std::mt19937 rng(7);
-    std::string labels(static_cast<size_t>(kMaxRecords) * FileSet::kLabelLength, ' ');
-    labels.replace(0, 14, std::string(12, ' ') + "DD");
-    for (int n = 2; n <= kMaxRecords; ++n) {
+    std::vector<LabelRecord> labels = bench::fullSetLabels([](int n) {
       LabelRecord r = LabelRecord::blank();
       r.set(LabelRecord::kTitle, "T" + std::to_string(n));
       r.set(LabelRecord::kDeleteMark, n % 7 == 0 ? "D" : " ");
@@ -40,22 +39,13 @@ class FullSet {
         for (int i = 1; i <= 5; ++i)
           r.set(LabelRecord::textLine(i), "line " + std::to_string(i) + " of " + std::to_string(n));
       }
-      labels.replace(static_cast<size_t>(n - 1) * FileSet::kLabelLength, FileSet::kLabelLength,
-                     reinterpret_cast<const char*>(r.bytes.data()), FileSet::kLabelLength);
-    }
+      return r;
+    });
     std::vector<int> order(kMaxRecords - 1);
     std::iota(order.begin(), order.end(), 2);
     std::shuffle(order.begin(), order.end(), rng);
-    std::string index(std::string(12, ' ') + std::string("\0\0\x01\0", 4));
-    for (int n : order) {
-      IndexRecord e;
-      e.set(IndexRecord::kTitle, "T" + std::to_string(n));
-      e.set(IndexRecord::kLabelKind, "L");
-      e.setRecordNumber(RecordNumber(n));
-      index.append(reinterpret_cast<const char*>(e.bytes.data()), FileSet::kIndexLength);
-    }
-    f.dir.write("DECK.PPU", labels);
-    f.dir.write("DECK.PND", index);
+    f.files.close();  // the fixture's opening holds the set
+    bench::layFullSet(f.posix, labels, order);
     f.reopen();
   }
   testing::FlowFixture f;

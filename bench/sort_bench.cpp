@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_sets.h"
 #include "data/file_set.h"
 #include "review/sort.h"
 #include "testing/flow_fixture.h"
@@ -24,10 +25,8 @@ class FullSet {
  public:
   FullSet() {
     std::mt19937 rng(42);
-    std::string labels(static_cast<size_t>(kMaxRecords) * FileSet::kLabelLength, '\0');
-    labels.replace(0, 14, std::string(12, ' ') + "DD");
     std::vector<std::string> titles;
-    for (int n = 2; n <= kMaxRecords; ++n) {
+    std::vector<LabelRecord> labels = bench::fullSetLabels([&](int) {
       std::string t(12, ' ');
       if (!titles.empty() && rng() % 5 == 0) {
         t = titles[rng() % titles.size()];
@@ -40,12 +39,14 @@ class FullSet {
         for (int i = 0; i < length; ++i) t[i] = static_cast<char>('A' + rng() % 26);
       }
       titles.push_back(t);
-      size_t at = static_cast<size_t>(n - 1) * FileSet::kLabelLength;
-      labels.replace(at, 12, t);
-      labels[at + 12] = 'L';
-      labels[at + 13] = ' ';
-    }
-    f.dir.write("DECK.PPU", labels);
+      LabelRecord r;
+      r.set(LabelRecord::kTitle, t);
+      r.set(LabelRecord::kLabelKind, "L");
+      r.set(LabelRecord::kDeleteMark, " ");
+      return r;
+    });
+    f.files.close();  // the fixture's opening holds the set
+    bench::layFullSet(f.posix, labels);
     f.reopen();
   }
   testing::FlowFixture f;

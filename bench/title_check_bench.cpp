@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "bench/bench_sets.h"
 #include "data/file_set.h"
 #include "entry/filing.h"
 #include "platform/posix_files.h"
@@ -15,19 +16,18 @@ namespace {
 
 class FullLabelFile {
  public:
-  explicit FullLabelFile(int records)
+  FullLabelFile()
       : dir_(std::filesystem::temp_directory_path() /
              ("maildeck-bench-" + std::to_string(std::random_device{}()))),
         fs_((std::filesystem::create_directories(dir_), dir_.string())),
         t_(terminal_, fs_) {
-    openFileSet(fs_, files_, state_);
-    LabelRecord label = LabelRecord::blank();
-    label.set(LabelRecord::kLabelKind, "L");
-    for (int n = 2; n <= records; ++n) {
+    bench::layFullSet(fs_, bench::fullSetLabels([](int n) {
+      LabelRecord label = LabelRecord::blank();
+      label.set(LabelRecord::kLabelKind, "L");
       label.set(LabelRecord::kTitle, "T" + std::to_string(n));
-      files_.writeLabel(RecordNumber(n), label);
-    }
-    state_.labelCount = files_.labelRecordCount();
+      return label;
+    }));
+    openFileSet(fs_, files_, state_);
   }
   ~FullLabelFile() {
     files_.close();
@@ -45,7 +45,7 @@ class FullLabelFile {
 };
 
 void BM_TitleCheckOverFullFile(benchmark::State& state) {
-  FullLabelFile file(kMaxRecords);
+  FullLabelFile file;
   for (auto _ : state) {
     benchmark::DoNotOptimize(titleInUse(file.ctx(), "NOT THERE"));
   }
