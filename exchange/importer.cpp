@@ -104,7 +104,10 @@ void LabelImporter::contact(const Contact& c) {
     return;
   }
   int count = (dryRun_ ? dryCount_ : state_.labelCount) + pendingCount_;
-  if (count >= kMaxRecords) {
+  // A damaged index longer than the label file (duplicate or stray entries)
+  // keeps them all: the new entries go after its last, so it fills up first.
+  int entries = count + std::max(state_.indexCount - state_.labelCount, 0);
+  if (std::max(count, entries) >= kMaxRecords) {
     writeBlock();
     if (!stopped()) stop(c.line, "the label file is full (32,767 records)");
     ++summary_.notFiled;
@@ -183,7 +186,7 @@ void LabelImporter::writeBlock() {
     // entry screens file them.
     files_.labels().writeRecord(base + 1, pendingLabels_);
     files_.labels().flush();
-    files_.index().writeRecord(base + 1, pendingIndex_);
+    files_.index().writeRecord(indexBefore + 1, pendingIndex_);
     files_.index().flush();
   } catch (const IoError& e) {
     summary_.notFiled += k;
@@ -195,8 +198,10 @@ void LabelImporter::writeBlock() {
     return;
   }
   storedHeader_ = header;
-  state_.labelCount = state_.indexCount = base + k;
-  state_.currentRecord = state_.currentPosition = RecordNumber(base + k);
+  state_.labelCount = base + k;
+  state_.indexCount = indexBefore + k;
+  state_.currentRecord = RecordNumber(base + k);
+  state_.currentPosition = RecordNumber(indexBefore + k);
   count();
   pendingLabels_.clear();
   pendingIndex_.clear();

@@ -165,6 +165,80 @@ TEST(LabelImporter, LongValuesAreCutAndCounted) {
   EXPECT_EQ(l.get(LabelRecord::kPhone1), "+1 (415) 555-");
 }
 
+// The last names of the labels the index leads to, in index order.
+std::vector<std::string> indexedNames(OpenSet& set) {
+  std::vector<std::string> names;
+  for (int p = 2; p <= set.state.indexCount; ++p) {
+    std::optional<RecordNumber> r = set.files.readIndex(RecordNumber(p)).recordNumber();
+    if (!r || r->value() < 2 || r->value() > set.state.labelCount) continue;
+    names.push_back(rtrim(set.files.readLabel(*r).get(LabelRecord::kLastName)));
+  }
+  return names;
+}
+
+// A damaged index with more entries than the label file has records (a stray
+// entry leading nowhere, here before the last label's): the new entries go
+// after its last one, so no label loses its entry to them.
+TEST(LabelImporter, AnIndexLongerThanTheLabelFileKeepsEveryEntry) {
+  MemoryFileSystem fs;
+  {
+    OpenSet set(fs);
+    importAll(set, {person("A", "Old"), person("B", "Older")});
+  }
+  std::string index = fs.bytes("DECK.PND");
+  ASSERT_EQ(index.size(), 3u * 16);
+  IndexRecord stray;
+  std::fill(stray.bytes.begin(), stray.bytes.end(), 0);
+  std::string damaged =
+      index.substr(0, 32) + std::string(stray.bytes.begin(), stray.bytes.end()) + index.substr(32);
+  fs.put("DECK.PND", damaged);
+
+  OpenSet set(fs);
+  ASSERT_EQ(set.state.labelCount, 3);
+  ASSERT_EQ(set.state.indexCount, 4);
+  ImportSummary s = importAll(set, {person("C", "New"), person("D", "Newer")});
+  EXPECT_EQ(s.filed, 2);
+  EXPECT_EQ(set.state.labelCount, 5);
+  EXPECT_EQ(set.state.indexCount, 6);
+  EXPECT_EQ(fs.bytes("DECK.PND").substr(0, damaged.size()), damaged);
+  set.files.close();
+  OpenSet reopened(fs);
+  EXPECT_EQ(indexedNames(reopened), (std::vector<std::string>{"Old", "Older", "New", "Newer"}));
+}
+
+// An index longer than the label file reaches the limit first: the import
+// stops there instead of writing entries past it.
+TEST(LabelImporter, AnIndexLongerThanTheLabelFileStopsTheImportAtTheLimit) {
+  MemoryFileSystem fs;
+  {
+    OpenSet set(fs);
+    std::string labels = fs.bytes("DECK.PPU");
+    std::string index = fs.bytes("DECK.PND");
+    LabelRecord filler;
+    filler.set(LabelRecord::kLabelKind, "A");
+    filler.set(LabelRecord::kDeleteMark, " ");
+    std::string fillerBytes(filler.bytes.begin(), filler.bytes.end());
+    for (int n = 2; n <= kMaxRecords - 3; ++n) {
+      labels += fillerBytes;
+      IndexRecord e = indexEntryFor(filler, RecordNumber(n));
+      index.append(e.bytes.begin(), e.bytes.end());
+    }
+    // One entry more than there are labels: a duplicate of the last.
+    index.append(index.end() - 16, index.end());
+    fs.put("DECK.PPU", labels);
+    fs.put("DECK.PND", index);
+  }
+  OpenSet set(fs);
+  ASSERT_EQ(set.state.labelCount, kMaxRecords - 3);
+  ASSERT_EQ(set.state.indexCount, kMaxRecords - 2);
+  ImportSummary s = importAll(set, {person("A", "A"), person("B", "B"), person("C", "C")});
+  EXPECT_EQ(s.filed, 2);
+  EXPECT_EQ(s.notFiled, 1);
+  EXPECT_TRUE(s.stoppedBecause);
+  EXPECT_EQ(fs.bytes("DECK.PND").size(), size_t{kMaxRecords} * 16);
+  EXPECT_EQ(fs.bytes("DECK.PPU").size(), size_t{kMaxRecords - 1} * 320);
+}
+
 TEST(LabelImporter, AFullLabelFileStopsTheImportWithWhatWasFiled) {
   MemoryFileSystem fs;
   {
