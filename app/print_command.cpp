@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "data/file_set.h"
+#include "data/read_only_set.h"
+#include "exchange/text.h"
 #include "platform/ascii.h"
 #include "platform/print_queue.h"
 #include "platform/settings_file.h"
@@ -16,6 +18,10 @@
 namespace maildeck {
 
 namespace {
+
+// Names and messages carry what the command line was given, which may hold
+// control characters: they reach the terminal only in a safe form.
+std::string safe(std::string_view text) { return shownText(text, 240); }
 
 // The stocks as the command line names them, in the order of their numbers.
 const std::vector<std::string> kStockNames{"one-across", "two-across", "rolodex", "envelopes",
@@ -114,7 +120,7 @@ int listSheets(BatchEnv& env, const std::string& filter) {
     ++shown;
   }
   if (shown == 0) {
-    env.err << "maildeck: no sheet template matches " << filter << '\n';
+    env.err << "maildeck: no sheet template matches " << safe(filter) << '\n';
     return kExitFailed;
   }
   return kExitOk;
@@ -194,7 +200,7 @@ int PrintCommands::run(BatchEnv& env, const std::string& base) {
   if (sheets_->parsed()) return listSheets(env, filter_);
 
   auto usage = [&](const std::string& message) {
-    env.err << "maildeck: " << message << "\nRun 'maildeck print --help' for usage.\n";
+    env.err << "maildeck: " << safe(message) << "\nRun 'maildeck print --help' for usage.\n";
     return kExitUsage;
   };
   if (output_.empty() && queue_.empty()) return usage("print needs -o FILE or --queue NAME");
@@ -230,8 +236,8 @@ int PrintCommands::run(BatchEnv& env, const std::string& base) {
   }
 
   if (!env.fs.readText(FileSet::labelFileName(base), 1)) {
-    env.err << "maildeck: there is no label file set " << base << " (no "
-            << FileSet::labelFileName(base) << ")\n";
+    env.err << "maildeck: there is no label file set " << safe(base) << " (no "
+            << safe(FileSet::labelFileName(base)) << ")\n";
     return kExitFailed;
   }
   NoKeyboard keyboard;
@@ -249,30 +255,19 @@ int PrintCommands::run(BatchEnv& env, const std::string& base) {
   state.baseName = base;
   selectStock(state, stock);
   try {
-    refuseSharedFiles(env.fs, base);
-    files.openLabels(env.fs, base);
-    files.openIndex(env.fs, base);
-    if (stock == stock::kShipping) {
-      // The return address as stored; a set that has none prints none, and
-      // its settings file is not made for it.
-      state.settingsBase = base;
-      state.settings = SettingsRecord{};
-      if (env.fs.readText(FileSet::settingsFileName(base), 1)) {
-        files.openSettings(env.fs, base);
-        state.settings = files.readSettings();
-      }
-    }
-    state.labelCount = files.labelRecordCount();
-    state.indexCount = files.indexRecordCount();
+    // The labels and return address the program would print, with nothing
+    // written to the set (what opening repairs is repaired in memory only).
+    openFileSetForReading(env.fs, files, state);
     printMailingList(ctx, *sheet, selection);
   } catch (const IoError& e) {
-    env.err << "maildeck: cannot read the label file set " << base << ": " << describe(e) << '\n';
+    env.err << "maildeck: cannot read the label file set " << safe(base) << ": " << safe(describe(e))
+            << '\n';
     return kExitFailed;
   } catch (const SetRefused& e) {
-    env.err << "maildeck: " << e.what() << '\n';
+    env.err << "maildeck: " << safe(e.what()) << '\n';
     return kExitFailed;
   } catch (const SheetError& e) {
-    env.err << "maildeck: " << e.what() << '\n';
+    env.err << "maildeck: " << safe(e.what()) << '\n';
     return kExitFailed;
   }
   if (sheet->labels() == 0) {
@@ -285,7 +280,7 @@ int PrintCommands::run(BatchEnv& env, const std::string& base) {
   try {
     pdf = sheet->finish();
   } catch (const SheetError& e) {
-    env.err << "maildeck: " << e.what() << '\n';
+    env.err << "maildeck: " << safe(e.what()) << '\n';
     return kExitFailed;
   }
   std::string counts = std::to_string(labels) + (labels == 1 ? " label" : " labels") + " on " +
@@ -293,9 +288,9 @@ int PrintCommands::run(BatchEnv& env, const std::string& base) {
   if (!queue_.empty()) {
     try {
       int job = submitPdf(queue_, "MAILDECK " + base, pdf);
-      env.err << counts << ": queue " << queue_ << ", job " << job << '\n';
+      env.err << counts << ": queue " << safe(queue_) << ", job " << job << '\n';
     } catch (const PrintQueueError& e) {
-      env.err << "maildeck: " << e.what() << '\n';
+      env.err << "maildeck: " << safe(e.what()) << '\n';
       return kExitFailed;
     }
     return kExitOk;
@@ -305,10 +300,10 @@ int PrintCommands::run(BatchEnv& env, const std::string& base) {
     sink->write(pdf);
     sink->commit();
   } catch (const IoError& e) {
-    env.err << "maildeck: cannot write " << output_ << ": " << describe(e) << '\n';
+    env.err << "maildeck: cannot write " << safe(output_) << ": " << safe(describe(e)) << '\n';
     return kExitFailed;
   }
-  env.err << counts << ": " << output_ << '\n';
+  env.err << counts << ": " << safe(output_) << '\n';
   return kExitOk;
 }
 

@@ -174,6 +174,45 @@ TEST_F(PrintCommand, FailuresExitWithOneAndLeaveNothing) {
   EXPECT_FALSE(b.fs.exists("OTHER.PPU"));
 }
 
+// The labels printed are those the program would show after opening the set,
+// and opening it for printing writes nothing: labels the index lacks (a filing
+// cut short) are printed, and a lost index is not made again on disk.
+TEST_F(PrintCommand, PrintsWhatTheProgramWouldShowAndWritesNothing) {
+  std::string index = b.fs.bytes("DECK.PND");
+  b.fs.put("DECK.PND", index.substr(0, 4 * 16));  // entries for labels 1 to 3 only
+  b.fs.clearLog();
+  ASSERT_EQ(b.run({"print", "--sheet", "letter-30", "-o", "cut.pdf"}), kExitOk) << b.err.str();
+  EXPECT_EQ(printedNumbers(b.outputs["cut.pdf"]), (std::vector<int>{1, 2, 3, 4, 6}));
+  expectSetUntouched();
+
+  b.fs.remove("DECK.PND");
+  b.fs.clearLog();
+  ASSERT_EQ(b.run({"print", "--sheet", "letter-30", "-o", "lost.pdf"}), kExitOk) << b.err.str();
+  EXPECT_EQ(printedNumbers(b.outputs["lost.pdf"]), (std::vector<int>{1, 2, 3, 4, 6}));
+  expectSetUntouched();
+  EXPECT_FALSE(b.fs.exists("DECK.PND"));
+}
+
+// What the command line gave reaches the terminal without its control
+// characters, whichever message carries it.
+TEST_F(PrintCommand, NamesFromTheCommandLineAreShownSafely) {
+  const std::string osc = "\x1b]0;T\x07";
+  const std::vector<std::vector<std::string>> cases{
+      {"--set", osc, "print", "--sheet", "letter-30", "-o", "x.pdf"},
+      {"print", "--sheet", osc, "-o", "x.pdf"},
+      {"print", "--sheet", "letter-30", "-o", "broken/" + osc + ".pdf"},
+      {"print", "--sheet", "letter-30", "-o", osc + ".pdf"},
+      {"sheets", osc},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    b.run(args);
+    std::string said = b.out.str() + b.err.str();
+    EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
+    EXPECT_EQ(said.find('\x07'), std::string::npos) << said;
+    EXPECT_NE(said.find("?]0;T?"), std::string::npos) << said;
+  }
+}
+
 // Shipping labels carry the set's return address; a set that has none gets
 // no settings file made for it.
 TEST_F(PrintCommand, ShippingUsesTheSetsReturnAddress) {

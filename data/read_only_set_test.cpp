@@ -23,7 +23,6 @@ struct SetView {
   int indexCount = 0;
   std::vector<uint8_t> labels;
   std::vector<uint8_t> index;
-  friend bool operator==(const SetView&, const SetView&) = default;
 };
 
 SetView viewOf(FileSet& files, const RunState& state) {

@@ -163,7 +163,9 @@ TEST(SheetPlacement, FirstMiddleAndLastCellOfEveryTemplateOnEveryStock) {
         }
         EXPECT_NEAR(lines[0].xMm, x, kTolerance) << describe(lines);
         EXPECT_NEAR(lines[0].topMm, y, kTolerance) << describe(lines);
-        if (stock == stock::kShipping) EXPECT_EQ(lines[0].text, "Maildeck Club");
+        if (stock == stock::kShipping) {
+          EXPECT_EQ(lines[0].text, "Maildeck Club");
+        }
         if (stock == stock::kShipping && t->envelope) {
           // The addressee stands apart from the return address.
           std::vector<PdfLine> address = linesIn(text, cell / t->cells(), 0.42 * t->labelWidthMm - 1,
@@ -243,7 +245,9 @@ TEST(SheetPages, LabelsFillCellsFromTheFirstFreeOne) {
     ASSERT_FALSE(last.empty());
     EXPECT_EQ(first[0].text, "ANN B. LEE4");
     EXPECT_EQ(last[0].text, "ANN B. LEE" + std::to_string(c.labels * 4));
-    if (c.firstCell > 1) EXPECT_TRUE(cellLines(text, t, c.firstCell - 2).empty());
+    if (c.firstCell > 1) {
+      EXPECT_TRUE(cellLines(text, t, c.firstCell - 2).empty());
+    }
   }
 }
 

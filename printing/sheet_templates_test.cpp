@@ -76,7 +76,9 @@ TEST(SheetTemplateLengths, UnitsOfTheTemplateFiles) {
                                   {"1.2.3mm", std::nullopt}}) {
     std::optional<double> got = parseTemplateLength(c.text);
     ASSERT_EQ(got.has_value(), c.mm.has_value()) << c.text;
-    if (got) EXPECT_NEAR(*got, *c.mm, 1e-9) << c.text;
+    if (got) {
+      EXPECT_NEAR(*got, *c.mm, 1e-9) << c.text;
+    }
   }
 }
 
