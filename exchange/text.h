@@ -42,7 +42,4 @@ std::string toPlainAscii(std::string_view utf8);
 std::string fromCp437(std::string_view cp437);
 void appendFromCp437(std::string& out, std::string_view cp437);
 
-// Appends one code point as UTF-8.
-void appendUtf8(std::string& out, char32_t c);
-
 }  // namespace maildeck

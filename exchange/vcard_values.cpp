@@ -4,6 +4,7 @@
 
 #include "exchange/contact.h"
 #include "exchange/text.h"
+#include "platform/cp437.h"
 #include "platform/ascii.h"
 
 namespace maildeck {

@@ -26,6 +26,9 @@ struct Utf8Char {
 };
 Utf8Char decodeUtf8At(std::string_view text, size_t pos);
 
+// Appends one code point as UTF-8.
+void appendUtf8(std::string& out, char32_t c);
+
 // UTF-8 text from outside (a file name, say) as the code page 437 bytes that
 // show it on screen: '?' for a character the code page lacks, a control
 // character, or a byte that is not UTF-8.

@@ -182,6 +182,24 @@ std::string PosixFileSystem::pathOf(const std::string& name) const {
   return root_ + "/" + name;
 }
 
+namespace {
+// A record file must be a plain file: a folder, device or pipe under the
+// name is refused (and the descriptor closed) as a folder would be.
+void keepOnlyPlainFile(int fd, const std::string& path) {
+  struct stat st;
+  int err = 0;
+  if (::fstat(fd, &st) != 0) {
+    err = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    err = EISDIR;
+  }
+  if (err != 0) {
+    ::close(fd);
+    fail(err, path, "opening");
+  }
+}
+}  // namespace
+
 std::unique_ptr<RecordFile> PosixFileSystem::openRecordFile(const std::string& name,
                                                             int recordLength) {
   std::string path = pathOf(name);
@@ -196,17 +214,7 @@ std::unique_ptr<RecordFile> PosixFileSystem::openRecordFile(const std::string& n
     }
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) fail(errno, path, "opening");
-  struct stat st;
-  int err = 0;
-  if (::fstat(fd, &st) != 0) {
-    err = errno;
-  } else if (!S_ISREG(st.st_mode)) {
-    err = EISDIR;
-  }
-  if (err != 0) {
-    ::close(fd);
-    fail(err, path, "opening");
-  }
+  keepOnlyPlainFile(fd, path);
   auto file = std::make_unique<PosixRecordFile>(fd, path, recordLength);
   // A new file's name must outlast a power cut as well as what is written in it.
   if (created) flushFolder(path);
@@ -226,17 +234,7 @@ std::unique_ptr<RecordFile> PosixFileSystem::openRecordFileForReading(const std:
     if (errno == ENOENT) return nullptr;
     fail(errno, path, "opening");
   }
-  struct stat st;
-  int err = 0;
-  if (::fstat(fd, &st) != 0) {
-    err = errno;
-  } else if (!S_ISREG(st.st_mode)) {
-    err = EISDIR;
-  }
-  if (err != 0) {
-    ::close(fd);
-    fail(err, path, "opening");
-  }
+  keepOnlyPlainFile(fd, path);
   return std::make_unique<PosixRecordFile>(fd, path, recordLength);
 }
 
