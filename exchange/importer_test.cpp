@@ -206,23 +206,30 @@ TEST(LabelImporter, AnIndexLongerThanTheLabelFileKeepsEveryEntry) {
   EXPECT_EQ(indexedNames(reopened), (std::vector<std::string>{"Old", "Older", "New", "Newer"}));
 }
 
+// The set's label and index bytes with blank address labels, each indexed,
+// added up to record `last`.
+std::pair<std::string, std::string> filledTo(MemoryFileSystem& fs, int last) {
+  std::string labels = fs.bytes("DECK.PPU");
+  std::string index = fs.bytes("DECK.PND");
+  LabelRecord filler;
+  filler.set(LabelRecord::kLabelKind, "A");
+  filler.set(LabelRecord::kDeleteMark, " ");
+  std::string fillerBytes(filler.bytes.begin(), filler.bytes.end());
+  for (int n = 2; n <= last; ++n) {
+    labels += fillerBytes;
+    IndexRecord e = indexEntryFor(filler, RecordNumber(n));
+    index.append(e.bytes.begin(), e.bytes.end());
+  }
+  return {labels, index};
+}
+
 // An index longer than the label file reaches the limit first: the import
 // stops there instead of writing entries past it.
 TEST(LabelImporter, AnIndexLongerThanTheLabelFileStopsTheImportAtTheLimit) {
   MemoryFileSystem fs;
   {
     OpenSet set(fs);
-    std::string labels = fs.bytes("DECK.PPU");
-    std::string index = fs.bytes("DECK.PND");
-    LabelRecord filler;
-    filler.set(LabelRecord::kLabelKind, "A");
-    filler.set(LabelRecord::kDeleteMark, " ");
-    std::string fillerBytes(filler.bytes.begin(), filler.bytes.end());
-    for (int n = 2; n <= kMaxRecords - 3; ++n) {
-      labels += fillerBytes;
-      IndexRecord e = indexEntryFor(filler, RecordNumber(n));
-      index.append(e.bytes.begin(), e.bytes.end());
-    }
+    auto [labels, index] = filledTo(fs, kMaxRecords - 3);
     // One entry more than there are labels: a duplicate of the last.
     index.append(index.end() - 16, index.end());
     fs.put("DECK.PPU", labels);
@@ -244,17 +251,7 @@ TEST(LabelImporter, AFullLabelFileStopsTheImportWithWhatWasFiled) {
   {
     OpenSet set(fs);
     // A set one short of two labels from the limit, each record indexed.
-    std::string labels = fs.bytes("DECK.PPU");
-    std::string index = fs.bytes("DECK.PND");
-    LabelRecord filler;
-    filler.set(LabelRecord::kLabelKind, "A");
-    filler.set(LabelRecord::kDeleteMark, " ");
-    std::string fillerBytes(filler.bytes.begin(), filler.bytes.end());
-    for (int n = 2; n <= kMaxRecords - 2; ++n) {
-      labels += fillerBytes;
-      IndexRecord e = indexEntryFor(filler, RecordNumber(n));
-      index.append(e.bytes.begin(), e.bytes.end());
-    }
+    auto [labels, index] = filledTo(fs, kMaxRecords - 2);
     fs.put("DECK.PPU", labels);
     fs.put("DECK.PND", index);
   }
