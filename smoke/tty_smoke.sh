@@ -32,8 +32,6 @@ set -g default-terminal tmux-256color
 set -g remain-on-exit on
 set -g escape-time 0
 set -g exit-empty off
-set -g monitor-bell on
-set -g bell-action any
 EOF
 
 tm() { timeout 5 tmux -L "$server" -f "$conf" "$@"; }
@@ -56,18 +54,20 @@ fail() { why="$*"; return 1; }
 # (80x25 unless told otherwise), with the arguments in $args. A shell around it
 # notes its exit status: tmux's own pane_dead_status is not reliable (it can
 # miss the child's exit for seconds). $before runs in that shell first (a trap,
-# an environment). The session's bells are counted in $work/NAME.bells.
+# an environment). What the program writes is kept in $work/NAME.out, where
+# its bells are counted: tmux's own bell alerts merge bells that reach it close
+# together, so a hook on them can count two bells as one.
 before=":"
 args=""
 start() {
   current=$1
   mkdir -p "$2"
-  : >"$work/$1.bells"
+  : >"$work/$1.out"
   rm -f "$work/$1.status"
   # shellcheck disable=SC2016,SC2086  # expanded by the inner shell; $args split
   tm new-session -d -s "$1" -x "${3:-80}" -y "${4:-25}" -e LANG=C.UTF-8 -c "$2" \
     sh -c "$before"'; s=$1; shift; "$0" "$@"; echo $? >"$s"' "$bin" "$work/$1.status" $args &&
-    tm set-hook -t "$1" alert-bell "run-shell 'echo bell >> $work/$1.bells'"
+    tm pipe-pane -t "$1" "cat >> $work/$1.out"
 }
 # start_noting_errors NAME DIR: as start, with what the program writes to its
 # standard error kept in $work/NAME.err. A pane that dies at once can lose the
@@ -142,7 +142,7 @@ press() {
 wait_bells() {
   local end=$((SECONDS + 8)) n=0
   while [ $SECONDS -le $end ]; do
-    n=$(wc -l <"$work/$current.bells")
+    n=$(tr -cd '\007' <"$work/$current.out" | wc -c)
     [ "$n" -ge "$1" ] && break
     sleep 0.05
   done
