@@ -231,6 +231,9 @@ int PrintCommands::run(BatchEnv& env, const std::string& base) {
   std::unique_ptr<SheetPrinter> sheet;
   try {
     sheet = std::make_unique<SheetPrinter>(options, stock);
+  } catch (const SheetsUnavailable& e) {
+    env.err << "maildeck: " << e.what() << "\n";
+    return kExitFailed;
   } catch (const SheetError& e) {
     return usage(e.what());
   }

@@ -35,7 +35,7 @@ const testing::TempDir& fullSet() {
     PosixFileSystem fs(d->path().string());
     std::mt19937 rng(11);
     const char* first[] = {"John", "Mary", "Zo\x89", "Ahmed", "Siobh\xA0n", "Kenji", "Anna"};
-    const char* last[] = {"Smith", "O'Brien", "M\x81ller", "Nakamura", "Lee", "Garc\xA1" "a"};
+    const char* last[] = {"Smith", "O'Brien", "M\x81ller", "Nakamura", "Lee", ("Garc\xA1" "a")};
     std::vector<LabelRecord> labels = bench::fullSetLabels([&](int n) {
       LabelRecord label = LabelRecord::blank();
       if (n % 3 == 0) {

@@ -20,6 +20,8 @@ class PrintQueueError : public std::runtime_error {
 // gives the job number the service gave it. The service is the one libcups
 // finds the usual way: the CUPS_SERVER environment variable, then the user's and
 // the system's client.conf, then the local socket. No command line is built.
+// libcups is in the page module (platform/page_back_end.h): a module that will
+// not load is a PrintQueueError too.
 int submitPdf(const std::string& queue, const std::string& title, std::string_view pdf);
 
 // The print service's queues as the program reaches them.
@@ -29,6 +31,18 @@ class CupsSpooler : public PrintSpooler {
     return maildeck::submitPdf(queue, title, pdf);
   }
 };
+
+// Text from the print service or the user, made safe for a one-line message:
+// control characters as '?', cut after 60 bytes.
+inline std::string shownInMessage(std::string_view text) {
+  std::string out;
+  for (char c : text.substr(0, 60)) {
+    unsigned char u = static_cast<unsigned char>(c);
+    out += (u < 32 || u == 127) ? '?' : c;
+  }
+  if (text.size() > 60) out += "...";
+  return out;
+}
 
 // Whether a queue name can be sent to the print service at all: printable ASCII
 // of at most 127 characters, no blank, and none of / \ # ? ' " (which a queue

@@ -1,14 +1,11 @@
 #include "printing/sheet_printer.h"
 
-#include <cairo-pdf.h>
-#include <cairo.h>
-#include <pango/pangocairo.h>
-
 #include <algorithm>
 #include <cmath>
 #include <sstream>
 
 #include "platform/cp437.h"
+#include "platform/page_back_end.h"
 #include "printing/line_printer.h"
 #include "printing/stocks.h"
 
@@ -88,11 +85,6 @@ CellPlan planCell(const SheetTemplate& t, int stock) {
   return plan;
 }
 
-cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
 // Trailing blanks and the empty lines after the last text set nothing.
 std::vector<std::string> shownLines(const std::vector<std::string>& lines) {
   std::vector<std::string> out;
@@ -142,14 +134,7 @@ struct SheetPrinter::Impl {
   CellPlan plan;
   double fontPt = 0;
 
-  std::string pdf;
-  cairo_surface_t* surface = nullptr;
-  cairo_t* cr = nullptr;
-  // A font map of the document's own: what it caches goes when the
-  // document is done, instead of staying for the life of the program.
-  PangoFontMap* fontMap = nullptr;
-  PangoContext* context = nullptr;
-  PangoLayout* layout = nullptr;
+  std::unique_ptr<PdfCanvas> canvas;
 
   int cell = 0;  // the next cell on the page, from 0
   bool pageOpen = false;
@@ -157,43 +142,8 @@ struct SheetPrinter::Impl {
   int pages = 0;
   bool finished = false;
 
-  ~Impl() {
-    releaseText();
-    if (cr) cairo_destroy(cr);
-    if (surface) cairo_surface_destroy(surface);
-  }
-
-  void releaseText() {
-    if (layout) g_object_unref(layout);
-    if (context) g_object_unref(context);
-    if (fontMap) g_object_unref(fontMap);
-    layout = nullptr;
-    context = nullptr;
-    fontMap = nullptr;
-  }
-
-  void check() const {
-    cairo_status_t status = cairo_status(cr);
-    if (status != CAIRO_STATUS_SUCCESS) {
-      throw SheetError(std::string("cannot make the PDF: ") + cairo_status_to_string(status));
-    }
-  }
-
-  void setFont(double sizePt) {
-    PangoFontDescription* font = pango_font_description_new();
-    pango_font_description_set_family(font, kFontFamily);
-    pango_font_description_set_absolute_size(font, sizePt * PANGO_SCALE);
-    pango_layout_set_font_description(layout, font);
-    pango_font_description_free(font);
-  }
-
-  // The size of the text's logical box, in points.
-  std::pair<double, double> measure(const std::string& text) {
-    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-    int w = 0, h = 0;
-    pango_layout_get_size(layout, &w, &h);
-    return {static_cast<double>(w) / PANGO_SCALE, static_cast<double>(h) / PANGO_SCALE};
-  }
+  void setFont(double sizePt) { canvas->setFontSize(sizePt); }
+  std::pair<double, double> measure(const std::string& text) { return canvas->measure(text); }
 
   // The largest size at which `lines` lines of `chars` characters fill no more
   // than the block; metrics are unhinted, so they grow with the size.
@@ -265,31 +215,28 @@ struct SheetPrinter::Impl {
     }
   }
 
-  void outlineRect(double x, double y, double w, double h) {
-    cairo_rectangle(cr, pt(x), pt(y), pt(w), pt(h));
+  static PageRect pageRect(double x, double y, double w, double h) {
+    return {pt(x), pt(y), pt(w), pt(h)};
   }
 
   void startPage() {
     pageOpen = true;
     ++pages;
     if (!options.outline) return;
-    cairo_save(cr);
-    cairo_set_line_width(cr, 0.5);
-    cairo_set_source_rgb(cr, 0.45, 0.45, 0.45);
+    std::vector<PageRect> edges;
     for (int i = 0; i < sheet.cells(); ++i) {
       auto [x, y] = cellCorner(i);
       if (sheet.envelope) {
-        outlineRect(x + plan.body.x, y + plan.body.y, plan.body.w, plan.body.h);
+        edges.push_back(pageRect(x + plan.body.x, y + plan.body.y, plan.body.w, plan.body.h));
         if (plan.separateReturn) {
-          outlineRect(x + plan.returnAddress.x, y + plan.returnAddress.y, plan.returnAddress.w,
-                      plan.returnAddress.h);
+          edges.push_back(pageRect(x + plan.returnAddress.x, y + plan.returnAddress.y,
+                                   plan.returnAddress.w, plan.returnAddress.h));
         }
       } else {
-        outlineRect(x, y, sheet.labelWidthMm, sheet.labelHeightMm);
+        edges.push_back(pageRect(x, y, sheet.labelWidthMm, sheet.labelHeightMm));
       }
     }
-    cairo_stroke(cr);
-    cairo_restore(cr);
+    canvas->outline(edges);
   }
 
   void setLines(const std::vector<std::string>& lines, const Block& block, double cellX,
@@ -309,14 +256,12 @@ struct SheetPrinter::Impl {
       if (&line != &lines.front()) text += '\n';
       text += line;
     }
-    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-    cairo_move_to(cr, pt(cellX + block.x), pt(cellY + block.y));
-    pango_cairo_show_layout(cr, layout);
+    canvas->showText(pt(cellX + block.x), pt(cellY + block.y), text);
   }
 
   void place(const UnitLabel& label) {
     if (cell == sheet.cells()) {
-      cairo_show_page(cr);
+      canvas->nextPage();
       cell = 0;
       pageOpen = false;
     }
@@ -360,26 +305,13 @@ SheetPrinter::SheetPrinter(const SheetOptions& options, int stock) : impl_(new I
   m.checkOnPage();
   m.cell = options.firstCell - 1;
 
-  m.surface = cairo_pdf_surface_create_for_stream(appendToString, &m.pdf, pt(sheet->pageWidthMm),
-                                                  pt(sheet->pageHeightMm));
-  m.cr = cairo_create(m.surface);
-  m.check();
-  cairo_pdf_surface_set_metadata(m.surface, CAIRO_PDF_METADATA_CREATOR, "MAILDECK");
-  m.fontMap = pango_cairo_font_map_new();
-  m.context = pango_font_map_create_context(m.fontMap);
-  pango_cairo_update_context(m.cr, m.context);
-  PangoContext* context = m.context;
-  // Unhinted metrics and unrounded positions: the lines land where the
-  // arithmetic puts them, and sizes measured at one size scale to another.
-  cairo_font_options_t* fontOptions = cairo_font_options_create();
-  cairo_font_options_set_hint_metrics(fontOptions, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_hint_style(fontOptions, CAIRO_HINT_STYLE_NONE);
-  pango_cairo_context_set_font_options(context, fontOptions);
-  cairo_font_options_destroy(fontOptions);
-  pango_context_set_round_glyph_positions(context, FALSE);
-  m.layout = pango_layout_new(m.context);
+  try {
+    m.canvas = newPdfCanvas(pt(sheet->pageWidthMm), pt(sheet->pageHeightMm), kFontFamily,
+                            "MAILDECK");
+  } catch (const PageError& e) {
+    throw SheetsUnavailable(e.what());
+  }
   m.chooseFont();
-  cairo_set_source_rgb(m.cr, 0, 0, 0);
 }
 
 SheetPrinter::~SheetPrinter() = default;
@@ -387,24 +319,22 @@ SheetPrinter::~SheetPrinter() = default;
 void SheetPrinter::print(const PrintUnit& unit) {
   if (impl_->finished) throw SheetError("the document is already finished");
   for (const UnitLabel& label : unit.labels) impl_->place(label);
-  impl_->check();
+  try {
+    impl_->canvas->check();
+  } catch (const PageError& e) {
+    throw SheetError(e.what());
+  }
 }
 
 std::string SheetPrinter::finish() {
   Impl& m = *impl_;
   if (m.finished) throw SheetError("the document is already finished");
   m.finished = true;
-  m.releaseText();
-  cairo_destroy(m.cr);
-  m.cr = nullptr;
-  cairo_surface_finish(m.surface);
-  cairo_status_t status = cairo_surface_status(m.surface);
-  cairo_surface_destroy(m.surface);
-  m.surface = nullptr;
-  if (status != CAIRO_STATUS_SUCCESS) {
-    throw SheetError(std::string("cannot make the PDF: ") + cairo_status_to_string(status));
+  try {
+    return m.canvas->finish();
+  } catch (const PageError& e) {
+    throw SheetError(e.what());
   }
-  return std::move(m.pdf);
 }
 
 int SheetPrinter::labels() const { return impl_->labels; }

@@ -21,6 +21,13 @@ class SheetError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// No sheet can be drawn at all: the page module will not load. Not a fault of
+// the options.
+class SheetsUnavailable : public SheetError {
+ public:
+  using SheetError::SheetError;
+};
+
 // Lays the units it is given into the template's cells (left to right, top to
 // bottom, page after page) and renders a PDF in memory. `stock` is 1..5 as
 // RunState::currentStock; the units must be printed for that stock.
@@ -35,7 +42,8 @@ class SheetPrinter : public LabelPrinter {
  public:
   // Throws SheetError with a one-line message: unknown template, first cell
   // outside the sheet, offsets that push a cell off the page, template too
-  // small for the stock's longest line.
+  // small for the stock's longest line; SheetsUnavailable when the page module
+  // will not load.
   SheetPrinter(const SheetOptions& options, int stock);
   ~SheetPrinter() override;
   SheetPrinter(const SheetPrinter&) = delete;
