@@ -43,5 +43,14 @@ TEST(PageBackEnd, TheProgramsModuleDrawsAPdf) {
   EXPECT_NE(pdf.find("/Count 2"), std::string::npos);
 }
 
+// Every character a label line can hold (code page 437) has a letter in the
+// font; one without is refused rather than printed as a box.
+TEST(PageBackEnd, ACharacterTheFontLacksIsRefused) {
+  std::unique_ptr<PdfCanvas> canvas = newPdfCanvas(200, 100, "DejaVu Sans Mono", "test");
+  canvas->setFontSize(10);
+  EXPECT_NO_THROW(canvas->showText(10, 10, "\u2591\u00e9\u03c3\u2310 \u263a\n\u2302"));
+  EXPECT_THROW(canvas->showText(10, 30, "Li \u674e"), PageError);
+}
+
 }  // namespace
 }  // namespace maildeck

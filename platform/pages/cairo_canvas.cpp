@@ -4,6 +4,8 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
+
 namespace maildeck {
 
 namespace {
@@ -52,12 +54,25 @@ class CairoCanvas : public PdfCanvas {
   CairoCanvas(const CairoCanvas&) = delete;
   CairoCanvas& operator=(const CairoCanvas&) = delete;
 
+  // Pango picks the font and measures; the lines are then drawn as glyphs of
+  // that font, placed where Pango's layout would place them. The font is
+  // monospaced and a label line is code page 437 text, so there is nothing to
+  // shape, and drawing a layout (shaping it first) was half of a run's time.
   void setFontSize(double sizePt) override {
-    PangoFontDescription* font = pango_font_description_new();
-    pango_font_description_set_family(font, fontFamily_.c_str());
-    pango_font_description_set_absolute_size(font, sizePt * PANGO_SCALE);
-    pango_layout_set_font_description(layout_, font);
-    pango_font_description_free(font);
+    PangoFontDescription* description = pango_font_description_new();
+    pango_font_description_set_family(description, fontFamily_.c_str());
+    pango_font_description_set_absolute_size(description, sizePt * PANGO_SCALE);
+    pango_layout_set_font_description(layout_, description);
+    PangoFont* font = pango_context_load_font(context_, description);
+    pango_font_description_free(description);
+    if (!font) throw PageError("no font " + fontFamily_ + " to print with");
+    if (scaledFont_) cairo_scaled_font_destroy(scaledFont_);
+    scaledFont_ = cairo_scaled_font_reference(pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font)));
+    g_object_unref(font);
+    if (!scaledFont_) throw PageError("no font " + fontFamily_ + " to print with");
+    // Measured last on one line, whose baseline is then the layout's.
+    lineHeight_ = measure("M\nM").second - measure("M").second;
+    baseline_ = static_cast<double>(pango_layout_get_baseline(layout_)) / PANGO_SCALE;
   }
 
   std::pair<double, double> measure(std::string_view text) override {
@@ -68,9 +83,13 @@ class CairoCanvas : public PdfCanvas {
   }
 
   void showText(double x, double y, std::string_view text) override {
-    pango_layout_set_text(layout_, text.data(), static_cast<int>(text.size()));
-    cairo_move_to(cr_, x, y);
-    pango_cairo_show_layout(cr_, layout_);
+    cairo_set_scaled_font(cr_, scaledFont_);
+    double baseline = y + baseline_;
+    for (size_t start = 0; start <= text.size(); baseline += lineHeight_) {
+      size_t end = std::min(text.find('\n', start), text.size());
+      showLine(x, baseline, text.substr(start, end - start));
+      start = end + 1;
+    }
   }
 
   void outline(const std::vector<PageRect>& rects) override {
@@ -102,7 +121,37 @@ class CairoCanvas : public PdfCanvas {
   }
 
  private:
+  // One line, its baseline at y, kept as text in the PDF (a reader can find
+  // and copy it).
+  void showLine(double x, double y, std::string_view line) {
+    if (line.empty()) return;
+    cairo_glyph_t* glyphs = nullptr;
+    int glyphCount = 0;
+    cairo_text_cluster_t* clusters = nullptr;
+    int clusterCount = 0;
+    cairo_text_cluster_flags_t flags{};
+    cairo_status_t status = cairo_scaled_font_text_to_glyphs(
+        scaledFont_, x, y, line.data(), static_cast<int>(line.size()), &glyphs, &glyphCount,
+        &clusters, &clusterCount, &flags);
+    if (status != CAIRO_STATUS_SUCCESS) failed(status);
+    bool missing = false;
+    for (int i = 0; i < glyphCount; ++i) missing = missing || glyphs[i].index == 0;
+    if (!missing) {
+      cairo_show_text_glyphs(cr_, line.data(), static_cast<int>(line.size()), glyphs, glyphCount,
+                             clusters, clusterCount, flags);
+    }
+    cairo_glyph_free(glyphs);
+    cairo_text_cluster_free(clusters);
+    // A box in place of a letter on a label goes out unnoticed: refused.
+    if (missing) {
+      throw PageError("the font " + fontFamily_ + " has no letter for a character of \"" +
+                      std::string(line) + "\"");
+    }
+  }
+
   void releaseText() {
+    if (scaledFont_) cairo_scaled_font_destroy(scaledFont_);
+    scaledFont_ = nullptr;
     if (layout_) g_object_unref(layout_);
     if (context_) g_object_unref(context_);
     if (fontMap_) g_object_unref(fontMap_);
@@ -118,6 +167,9 @@ class CairoCanvas : public PdfCanvas {
   PangoFontMap* fontMap_ = nullptr;
   PangoContext* context_ = nullptr;
   PangoLayout* layout_ = nullptr;
+  cairo_scaled_font_t* scaledFont_ = nullptr;
+  double baseline_ = 0;    // from a line's top to its baseline
+  double lineHeight_ = 0;  // from one line's baseline to the next
 };
 
 }  // namespace
