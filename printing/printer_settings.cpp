@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/page_back_end.h"
 #include "platform/print_queue.h"
 #include "printing/sheet_printer.h"
 #include "printing/stocks.h"
@@ -181,7 +182,18 @@ LoadedSettings loadPrinterSettings(Context& ctx) {
     return LoadedSettings{PrinterSettings{}, "Printer settings unreadable: LPT1 in use", describe(e)};
   }
   if (!text) return LoadedSettings{};
-  ParsedSettings parsed = parsePrinterSettings(*text);
+  // The sheets are tried (which takes the page module) only when the
+  // labels go onto pages; a program that cannot draw pages says so, rather
+  // than call its settings damaged.
+  ParsedSettings parsed = parsePrinterSettings(*text, false);
+  if (parsed.settings && parsed.settings->output != OutputKind::LinePrinter) {
+    try {
+      pageBackEnd();
+    } catch (const PageError& e) {
+      return LoadedSettings{PrinterSettings{}, "Page printing not available: LPT1 in use", e.what()};
+    }
+    parsed = parsePrinterSettings(*text);
+  }
   if (!parsed.settings) {
     return LoadedSettings{PrinterSettings{}, "Printer settings damaged: LPT1 in use", parsed.problem};
   }
