@@ -86,20 +86,38 @@ void setFreeStyleLines(Contact& c, std::string_view text) {
 
 namespace {
 
-// The lines of a text (as splitLines splits them) into `out`, without the
-// empty or blank lines that end it.
-void linesWithoutBlankEnd(std::string_view text, std::vector<std::string_view>& out) {
-  out.clear();
+// A text's lines, as splitLines splits them, without the empty or blank lines
+// that end it: how many there are, and the first two.
+struct FirstLines {
+  size_t count = 0;
+  std::string_view first, second;
+};
+
+void addLine(FirstLines& lines, std::string_view line) {
+  if (lines.count == 0) {
+    lines.first = line;
+  } else if (lines.count == 1) {
+    lines.second = line;
+  }
+  ++lines.count;
+}
+
+FirstLines firstLines(std::string_view text) {
+  FirstLines out;
+  // Cut after the last character with text: the blank lines after it go, and
+  // so do the blanks ending the last line, which every use trims anyway.
+  size_t last = text.find_last_not_of(" \t\r\n");
+  if (last == std::string_view::npos) return out;
+  text = text.substr(0, last + 1);
   size_t start = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' || text[i] == '\r') {
-      out.push_back(text.substr(start, i - start));
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      start = i + 1;
-    }
+    if (text[i] != '\n' && text[i] != '\r') continue;
+    addLine(out, text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
   }
-  out.push_back(text.substr(start));
-  while (!out.empty() && trimmedView(out.back()).empty()) out.pop_back();
+  addLine(out, text.substr(start));
+  return out;
 }
 
 }  // namespace
@@ -132,30 +150,31 @@ void addDate(Contact& c, std::string_view date, int preferred) {
 
 void addNote(Contact& c, std::string_view note) {
   constexpr size_t kCommentWidth = 30;
-  std::vector<std::string_view> lines;
-  linesWithoutBlankEnd(note, lines);
-  if (lines.empty()) return;
+  FirstLines lines = firstLines(note);
+  if (lines.count == 0) return;
   if (!c.comment1.empty() || !c.comment2.empty()) {
-    // A second note only fills a comment line still free.
-    for (std::string_view l : lines) {
-      if (c.comment2.empty() && !c.comment1.empty()) {
-        c.comment2.assign(trimmedView(l));
-      } else {
-        ++c.unused;
-      }
+    // A second note only fills a comment line still free: the second, once
+    // the first has text. Its first line with text goes there; every other
+    // line is unused.
+    if (c.comment2.empty() && !c.comment1.empty()) {
+      FirstLines fromText = firstLines(trimmedView(note));
+      c.comment2.assign(trimmedView(fromText.first));
+      c.unused += static_cast<int>(fromText.count) - 1;
+    } else {
+      c.unused += static_cast<int>(lines.count);
     }
     return;
   }
-  if (lines.size() >= 2) {
-    c.comment1.assign(trimmedView(lines[0]));
-    c.comment2.assign(trimmedView(lines[1]));
-    c.unused += static_cast<int>(lines.size()) - 2;
+  if (lines.count >= 2) {
+    c.comment1.assign(trimmedView(lines.first));
+    c.comment2.assign(trimmedView(lines.second));
+    c.unused += static_cast<int>(lines.count) - 2;
     return;
   }
   // One line: wrapped at a word into the second comment when it is longer
   // than the first. The width counts characters; find the byte where the
   // 31st begins.
-  std::string_view line = trimmedView(lines[0]);
+  std::string_view line = trimmedView(lines.first);
   size_t end = 0;
   size_t chars = 0;
   while (end < line.size() && chars < kCommentWidth) {
@@ -177,20 +196,19 @@ void addNote(Contact& c, std::string_view note) {
 void addStreet(Contact& c, std::string_view street) {
   // A street fills the address lines still free: a "Street 2" column beside
   // it may have filled the second one already.
-  std::vector<std::string_view> lines;
-  linesWithoutBlankEnd(street, lines);
-  if (lines.empty()) return;
+  FirstLines lines = firstLines(street);
+  if (lines.count == 0) return;
   if (!c.address1.empty()) {
     ++c.unused;
     return;
   }
-  c.address1.assign(trimmedView(lines[0]));
+  c.address1.assign(trimmedView(lines.first));
   size_t used = 1;
-  if (lines.size() > 1 && c.address2.empty()) {
-    c.address2.assign(trimmedView(lines[1]));
+  if (lines.count > 1 && c.address2.empty()) {
+    c.address2.assign(trimmedView(lines.second));
     used = 2;
   }
-  c.unused += static_cast<int>(lines.size() - used);
+  c.unused += static_cast<int>(lines.count - used);
 }
 
 void addFullName(Contact& c, std::string_view name) {
@@ -224,10 +242,10 @@ void addCategoryList(Contact& c, std::string_view list) {
   size_t start = 0;
   for (;;) {
     size_t end = list.find(separator, start);
-    std::string name =
-        trimmed(list.substr(start, end == std::string_view::npos ? end : end - start));
+    std::string_view name =
+        trimmedView(list.substr(start, end == std::string_view::npos ? end : end - start));
     // Groups that mail services keep for themselves ("* starred") are no one's category.
-    if (!name.empty() && name.rfind("* ", 0) != 0) c.categories.push_back(name);
+    if (!name.empty() && !name.starts_with("* ")) c.categories.emplace_back(name);
     if (end == std::string_view::npos) break;
     start = end + separator.size();
   }
@@ -236,17 +254,21 @@ void addCategoryList(Contact& c, std::string_view list) {
 std::string compactDate(std::string_view date) {
   size_t t = date.find('T');
   std::string_view day = t == std::string_view::npos ? date : date.substr(0, t);
+  std::string out;
   if (day.size() == 10 && day[4] == '-' && day[7] == '-' && allDigits(day.substr(0, 4)) &&
       allDigits(day.substr(5, 2)) && allDigits(day.substr(8, 2))) {
-    return std::string(day.substr(0, 4)) + std::string(day.substr(5, 2)) +
-           std::string(day.substr(8, 2));
+    out += day.substr(0, 4);
+    out += day.substr(5, 2);
+    out += day.substr(8, 2);
+  } else if (day.size() == 7 && day.substr(0, 2) == "--" && day[4] == '-' &&
+             allDigits(day.substr(2, 2)) && allDigits(day.substr(5, 2))) {
+    out += "--";
+    out += day.substr(2, 2);
+    out += day.substr(5, 2);
+  } else {
+    out = t != std::string_view::npos && isCompactDate(day) ? day : date;
   }
-  if (day.size() == 7 && day.substr(0, 2) == "--" && day[4] == '-' &&
-      allDigits(day.substr(2, 2)) && allDigits(day.substr(5, 2))) {
-    return "--" + std::string(day.substr(2, 2)) + std::string(day.substr(5, 2));
-  }
-  if (t != std::string_view::npos && isCompactDate(day)) return std::string(day);
-  return std::string(date);
+  return out;
 }
 
 bool isCompactDate(std::string_view date) {

@@ -41,5 +41,57 @@ TEST(AddNote, AOneLineNoteFitsOrWrapsByCharactersNotBytes) {
   }
 }
 
+
+// Notes and streets are read line by line (LF, CR LF or CR); blank lines at
+// the end count for nothing, blank lines before the text do. A note after the
+// first only fills the second comment, and only when the first has text.
+TEST(AddNote, LinesFillTheCommentsInTurnAndTheRestCountAsUnused) {
+  struct Case {
+    std::vector<std::string> notes;
+    std::string comment1, comment2;
+    int unused;
+  };
+  const std::vector<Case> cases = {
+      {{"one\r\ntwo\rthree\n\n  \r\n"}, "one", "two", 1},
+      {{"  \n\t\r\n"}, "", "", 0},
+      {{"\n  two  "}, "", "two", 0},
+      {{"first", "\n \r\nsecond\nthird\n\n"}, "first", "second", 1},
+      {{"first", "\n\n"}, "first", "", 0},
+      {{"a\nb", "c\n\nd"}, "a", "b", 3},
+      {{"\nonly the second", "more"}, "", "only the second", 1},
+  };
+  for (const Case& k : cases) {
+    Contact c;
+    for (const std::string& note : k.notes) addNote(c, note);
+    std::string shown = ::testing::PrintToString(k.notes);
+    EXPECT_EQ(c.comment1, k.comment1) << shown;
+    EXPECT_EQ(c.comment2, k.comment2) << shown;
+    EXPECT_EQ(c.unused, k.unused) << shown;
+  }
+}
+
+TEST(AddStreet, TheFirstTwoLinesFillTheFreeAddressLines) {
+  struct Case {
+    std::string address2;  // filled before, by a column of its own
+    std::string street, line1, line2;
+    int unused;
+  };
+  const std::vector<Case> cases = {
+      {"", " 1 Main St \r\n Apt 4 \r\n", "1 Main St", "Apt 4", 0},
+      {"", "1 Main St\rApt 4\rBack door\n \n", "1 Main St", "Apt 4", 1},
+      {"Floor 2", "1 Main St\nApt 4", "1 Main St", "Floor 2", 1},
+      {"", "\n1 Main St", "", "1 Main St", 0},
+      {"", " \t\n", "", "", 0},
+  };
+  for (const Case& k : cases) {
+    Contact c;
+    c.address2 = k.address2;
+    addStreet(c, k.street);
+    EXPECT_EQ(c.address1, k.line1) << k.street;
+    EXPECT_EQ(c.address2, k.line2) << k.street;
+    EXPECT_EQ(c.unused, k.unused) << k.street;
+  }
+}
+
 }  // namespace
 }  // namespace maildeck

@@ -56,7 +56,11 @@ LabelImporter::LabelImporter(FileSet& files, RunState& state, bool dryRun, std::
       firstHeader_(files.isOpen() ? files.readHeader() : HeaderRecord{}),
       storedHeader_(firstHeader_),
       categories_(firstHeader_),
-      dryCount_(state.labelCount) {}
+      dryCount_(state.labelCount) {
+  // A block's records are gathered in place, the same room for every block.
+  pendingLabels_.reserve(size_t{kBlock} * FileSet::kLabelLength);
+  pendingIndex_.reserve(size_t{kBlock} * FileSet::kIndexLength);
+}
 
 void LabelImporter::problem(int line, const std::string& reason, const std::string& detail) {
   ++summary_.read;

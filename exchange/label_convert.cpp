@@ -63,7 +63,7 @@ LabelRecord toLabel(const Contact& c, CategoryMap& categories, ConvertStats& sta
     store(label, L::kFirstName, c.firstName, stats);
     // An initial is the first letter of what was given (a middle name, say).
     std::string initial = toCp437(c.initial, stats.text);
-    label.set(L::kInitial, initial.substr(0, 1));
+    label.set(L::kInitial, std::string_view(initial).substr(0, 1));
     store(label, L::kLastName, c.lastName, stats);
     store(label, L::kCompany, c.company, stats);
     store(label, L::kAddress1, c.address1, stats);

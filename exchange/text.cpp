@@ -219,30 +219,31 @@ bool isPrintableAscii(std::string_view text) {
   return true;
 }
 
-std::string toCp437(std::string_view utf8, TextStats& stats) {
-  // Most values are plain ASCII, which is the same in both.
-  if (isPrintableAscii(utf8)) return std::string(utf8);
+void appendCp437(std::string& out, std::string_view utf8, TextStats& stats) {
   static const Cp437Encoder encoder;
-  std::string out;
-  out.reserve(utf8.size());
   size_t pos = 0;
   while (pos < utf8.size()) {
-    auto b = static_cast<uint8_t>(utf8[pos]);
-    if (b >= 32 && b < 127) {
-      out += static_cast<char>(b);
-      ++pos;
-      continue;
-    }
-    Decoded d = decodeAt(utf8, pos);
+    // Printable ASCII is its own code page 437 form: a run of it goes in one piece.
+    size_t run = pos;
+    while (run < utf8.size() && utf8[run] >= 32 && utf8[run] < 127) ++run;
+    out.append(utf8, pos, run - pos);
+    if (run == utf8.size()) return;
+    Decoded d = decodeAt(utf8, run);
     if (d.length == 0) {
       out += '?';
       ++stats.replaced;
-      ++pos;
+      pos = run + 1;
       continue;
     }
     encoder.append(out, d.c, stats);
-    pos += d.length;
+    pos = run + d.length;
   }
+}
+
+std::string toCp437(std::string_view utf8, TextStats& stats) {
+  std::string out;
+  out.reserve(utf8.size());
+  appendCp437(out, utf8, stats);
   return out;
 }
 

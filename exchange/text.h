@@ -30,6 +30,7 @@ bool isPrintableAscii(std::string_view text);
 // other control characters '?', so no control byte reaches a record. The text
 // must be valid UTF-8 (see invalidUtf8At); a bad sequence becomes '?'.
 std::string toCp437(std::string_view utf8, TextStats& stats);
+void appendCp437(std::string& out, std::string_view utf8, TextStats& stats);
 
 // UTF-8 text in printable ASCII (32-126): letters without their accents
 // (é as e, Ä as A), ß as ss, Æ as AE, typographic quotes and dashes as their
