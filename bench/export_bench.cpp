@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <numeric>
 #include <random>
 #include <sstream>
@@ -91,7 +92,8 @@ size_t exportCommand(benchmark::State& state) {
   if (runBatch({"export", "--format", formatOf(state), "-o", file}, env) != kExitOk ||
       err.str().find("exported 32766 labels") == std::string::npos)
     state.SkipWithError(("the export failed: " + err.str()).c_str());
-  return dir.bytes("out").size();
+  // Its size only: reading the file back is no part of the command.
+  return static_cast<size_t>(std::filesystem::file_size(dir.path() / "out"));
 }
 
 void BM_ExportCommand(benchmark::State& state) {

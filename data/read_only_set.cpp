@@ -24,13 +24,14 @@ class WritesKept : public RecordFile {
     if (n < 1) throw IoError(ioerr::kBadRecordNumber, "", "no record " + std::to_string(n));
     int64_t from = offsetOf(n);
     int64_t fileEnd = fileRecords_ * length_;
-    // The file's bytes (a partial record at its end included), then what was
-    // written past its last whole record.
-    std::fill(out.begin(), out.end(), 0);
+    // The file's bytes (a partial record at its end included, zeros past
+    // it), then what was written past its last whole record.
     if (file_ && from < visibleEnd_) {
       file_->readRecord(n, out);
       if (from + static_cast<int64_t>(out.size()) > visibleEnd_)
         std::fill(out.begin() + (visibleEnd_ - from), out.end(), 0);
+    } else {
+      std::fill(out.begin(), out.end(), 0);
     }
     int64_t tailFrom = std::max(from, fileEnd);
     int64_t tailTo = std::min(from + static_cast<int64_t>(out.size()),

@@ -276,35 +276,57 @@ bool isCompactDate(std::string_view date) {
   return date.size() == 6 && date.substr(0, 2) == "--" && allDigits(date.substr(2));
 }
 
-std::vector<std::string> addressBlock(const Contact& c) {
-  std::vector<std::string> out;
+namespace {
+
+// Hands each line of the block to `take` in turn. An address label's line is
+// put together in `made`, which keeps its room from one label to the next.
+template <class Take>
+void forEachBlockLine(const Contact& c, std::string& made, Take take) {
   if (c.kind == Contact::Kind::FreeStyle) {
     // Free-style lines keep their places, blank ones included, up to the last.
     size_t last = c.lines.size();
     while (last > 0 && trimmedView(c.lines[last - 1]).empty()) --last;
-    out.assign(c.lines.begin(), c.lines.begin() + static_cast<ptrdiff_t>(last));
-    return out;
+    for (size_t i = 0; i < last; ++i) take(std::string_view(c.lines[i]));
+    return;
   }
   // Each line is the fields that hold text, without their blanks, one blank
   // between them; empty lines are left out.
-  auto line = [&out](std::initializer_list<const std::string*> parts,
-                     const std::string* dotted = nullptr) {
-    std::string text;
+  auto line = [&](std::initializer_list<const std::string*> parts,
+                  const std::string* dotted = nullptr) {
+    made.clear();
     for (const std::string* part : parts) {
       std::string_view field = trimmedView(*part);
       if (field.empty()) continue;
-      if (!text.empty()) text += ' ';
-      text += field;
-      if (part == dotted) text += '.';
+      if (!made.empty()) made += ' ';
+      made += field;
+      if (part == dotted) made += '.';
     }
-    if (!text.empty()) out.push_back(std::move(text));
+    if (!made.empty()) take(std::string_view(made));
   };
   line({&c.firstName, &c.initial, &c.lastName}, &c.initial);
   line({&c.company});
   line({&c.address1});
   line({&c.address2});
   line({&c.city, &c.state, &c.zipCode});
+}
+
+}  // namespace
+
+std::vector<std::string> addressBlock(const Contact& c) {
+  std::vector<std::string> out;
+  std::string made;
+  forEachBlockLine(c, made, [&](std::string_view line) { out.emplace_back(line); });
   return out;
+}
+
+void appendAddressBlock(const Contact& c, std::string_view lineBreak, std::string& out,
+                        std::string& made) {
+  bool first = true;
+  forEachBlockLine(c, made, [&](std::string_view line) {
+    if (!first) out += lineBreak;
+    first = false;
+    out += line;
+  });
 }
 
 }  // namespace maildeck

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <numeric>
 #include <string>
 #include <vector>
 
@@ -22,30 +21,30 @@ constexpr int kPart = 8192;
 constexpr int kBlock = 64;
 
 struct Part {
-  std::vector<int> numbers;     // the record numbers, in index order
-  std::vector<uint8_t> labels;  // their records, in the same order
+  std::vector<int> numbers;         // the record numbers, in index order
+  std::vector<LabelRecord> labels;  // their records, in the same order
+  std::vector<int> placeOf;         // by record number: its place in the part, or -1
+  std::vector<uint8_t> block;
 };
 
 // The records of the part's labels, read in record order.
 void readLabelsOf(FileSet& files, int labelCount, Part& part) {
-  std::vector<size_t> byRecord(part.numbers.size());
-  std::iota(byRecord.begin(), byRecord.end(), 0);
-  std::sort(byRecord.begin(), byRecord.end(),
-            [&](size_t a, size_t b) { return part.numbers[a] < part.numbers[b]; });
-  part.labels.resize(part.numbers.size() * FileSet::kLabelLength);
-  std::vector<uint8_t> block;
+  part.placeOf.assign(static_cast<size_t>(labelCount) + 1, -1);
+  for (size_t i = 0; i < part.numbers.size(); ++i)
+    part.placeOf[static_cast<size_t>(part.numbers[i])] = static_cast<int>(i);
+  part.labels.resize(part.numbers.size());
   int blockFirst = 0, blockCount = 0;
-  for (size_t i : byRecord) {
-    int n = part.numbers[i];
+  for (int n = 2; n <= labelCount; ++n) {
+    int place = part.placeOf[static_cast<size_t>(n)];
+    if (place < 0) continue;
     if (n >= blockFirst + blockCount) {
       blockFirst = n;
       blockCount = std::min(kBlock, labelCount - n + 1);
-      block.resize(static_cast<size_t>(blockCount) * FileSet::kLabelLength);
-      files.labels().readRecord(blockFirst, block);
+      part.block.resize(static_cast<size_t>(blockCount) * FileSet::kLabelLength);
+      files.labels().readRecord(blockFirst, part.block);
     }
-    std::copy_n(block.begin() + static_cast<ptrdiff_t>(n - blockFirst) * FileSet::kLabelLength,
-                FileSet::kLabelLength,
-                part.labels.begin() + static_cast<ptrdiff_t>(i) * FileSet::kLabelLength);
+    std::copy_n(part.block.begin() + static_cast<ptrdiff_t>(n - blockFirst) * FileSet::kLabelLength,
+                FileSet::kLabelLength, part.labels[static_cast<size_t>(place)].bytes.begin());
   }
 }
 
@@ -85,10 +84,7 @@ ExportSummary exportSet(FileSet& files, int labelCount, int indexCount, ExportFo
       part.numbers.push_back(n);
     }
     readLabelsOf(files, labelCount, part);
-    for (size_t i = 0; i < part.numbers.size(); ++i) {
-      LabelRecord label;
-      std::copy_n(part.labels.begin() + static_cast<ptrdiff_t>(i) * FileSet::kLabelLength,
-                  FileSet::kLabelLength, label.bytes.begin());
+    for (const LabelRecord& label : part.labels) {
       if (label.deleted()) {
         ++summary.deleted;
       } else if (label.labelKind() != LabelRecord::kAddressKind &&

@@ -267,6 +267,12 @@ std::string toPlainAscii(std::string_view utf8) {
 }
 
 void appendFromCp437(std::string& out, std::string_view cp437) {
+  // Each byte's glyph in UTF-8, worked out once.
+  static const std::array<std::string, 256> kUtf8 = [] {
+    std::array<std::string, 256> table;
+    for (int b = 0; b < 256; ++b) appendUtf8(table[b], b == 0 ? U' ' : cp437Glyph(b));
+    return table;
+  }();
   size_t i = 0;
   while (i < cp437.size()) {
     // Printable ASCII is its own UTF-8: a run of it goes in one piece.
@@ -274,8 +280,7 @@ void appendFromCp437(std::string& out, std::string_view cp437) {
     while (run < cp437.size() && cp437[run] >= 32 && cp437[run] < 127) ++run;
     out.append(cp437, i, run - i);
     if (run == cp437.size()) return;
-    auto b = static_cast<uint8_t>(cp437[run]);
-    appendUtf8(out, b == 0 ? U' ' : cp437Glyph(b));
+    out += kUtf8[static_cast<uint8_t>(cp437[run])];
     i = run + 1;
   }
 }

@@ -1,6 +1,6 @@
 #include "exchange/writers.h"
 
-#include <vector>
+#include <array>
 
 namespace maildeck {
 
@@ -18,12 +18,20 @@ constexpr const char* kColumns[] = {
 
 bool formulaLead(char c) { return c == '=' || c == '+' || c == '-' || c == '@'; }
 
+// The bytes that a field holding one of must be quoted for: the separators,
+// a quote and the line breaks.
+constexpr std::array<bool, 256> kNeedQuotes = [] {
+  std::array<bool, 256> table{};
+  for (char c : {',', '"', ';', '\r', '\n', '\t'}) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
 // A CSV field must be quoted when it holds a separator, a quote or a line
 // break, starts or ends with a blank, or is guarded against formulas.
 bool csvNeedsQuotes(std::string_view v, bool guard) {
   if (guard || (!v.empty() && (v.front() == ' ' || v.back() == ' '))) return true;
   for (char c : v) {
-    if (c == ',' || c == '"' || c == ';' || c == '\r' || c == '\n' || c == '\t') return true;
+    if (kNeedQuotes[static_cast<unsigned char>(c)]) return true;
   }
   return false;
 }
@@ -96,11 +104,7 @@ void CsvWriter::write(const Contact& c) {
   t += ',';
   appendCsvField(t, cell_);
   cell_.clear();
-  std::vector<std::string> lines = addressBlock(c);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) cell_ += "\r\n";
-    cell_ += lines[i];
-  }
+  appendAddressBlock(c, "\r\n", cell_, line_);
   t += ',';
   appendCsvField(t, cell_);
   t += "\r\n";
@@ -109,12 +113,19 @@ void CsvWriter::write(const Contact& c) {
 
 namespace {
 
-bool escapes(char c) { return c == '\\' || c == ',' || c == ';' || c == '\n' || c == '\r'; }
+// The bytes a vCard text value escapes: backslashes, commas, semicolons and
+// line breaks.
+constexpr std::array<bool, 256> kEscaped = [] {
+  std::array<bool, 256> table{};
+  for (char c : {'\\', ',', ';', '\n', '\r'}) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
 
-// The content lines of one card, written at the end of `out`.
+// The content lines of one card, written at the end of `out`; `folded` is
+// room for a long line while it is folded.
 class CardLines {
  public:
-  explicit CardLines(std::string& out) : out_(out) {}
+  CardLines(std::string& out, std::string& folded) : out_(out), folded_(folded) {}
 
   void begin(std::string_view name) {
     start_ = out_.size();
@@ -128,7 +139,7 @@ class CardLines {
     while (i < v.size()) {
       // The bytes up to the next one to escape go in one piece.
       size_t run = i;
-      while (run < v.size() && !escapes(v[run])) ++run;
+      while (run < v.size() && !kEscaped[static_cast<unsigned char>(v[run])]) ++run;
       out_.append(v, i, run - i);
       if (run == v.size()) return;
       char c = v[run];
@@ -145,15 +156,16 @@ class CardLines {
   // further piece on a line of its own after a blank, which counts.
   void end() {
     if (out_.size() - start_ > 75) {
-      std::string line = out_.substr(start_);
+      folded_.assign(out_, start_);
       out_.resize(start_);
+      std::string_view line = folded_;
       size_t limit = 75;
       while (line.size() > limit) {
         size_t cut = limit;
         while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
-        out_.append(line, 0, cut);
+        out_ += line.substr(0, cut);
         out_ += "\r\n ";
-        line.erase(0, cut);
+        line.remove_prefix(cut);
         limit = 74;
       }
       out_ += line;
@@ -170,6 +182,7 @@ class CardLines {
 
  private:
   std::string& out_;
+  std::string& folded_;
   size_t start_ = 0;
 };
 
@@ -210,15 +223,16 @@ void writeAddress(CardLines& card, const Contact& c) {
   card.raw(";;");
   card.end();
   // The whole name, the initial with a full stop; else the company.
-  std::string name;
+  card.begin("FN:");
+  bool named = false;
   for (const std::string* part : {&c.firstName, &c.initial, &c.lastName}) {
     if (part->empty()) continue;
-    if (!name.empty()) name += ' ';
-    name += *part;
-    if (part == &c.initial) name += '.';
+    if (named) card.raw(" ");
+    card.escaped(*part);
+    if (part == &c.initial) card.raw(".");
+    named = true;
   }
-  card.begin("FN:");
-  card.escaped(name.empty() ? std::string_view(c.company) : std::string_view(name));
+  if (!named) card.escaped(c.company);
   card.end();
   card.property("ORG", c.company);
   if (c.address1.empty() && c.address2.empty() && c.city.empty() && c.state.empty() &&
@@ -241,7 +255,7 @@ void writeAddress(CardLines& card, const Contact& c) {
 }  // namespace
 
 void VcardWriter::write(const Contact& c) {
-  CardLines card(text());
+  CardLines card(text(), folded_);
   card.raw("BEGIN:VCARD\r\nVERSION:3.0\r\n");
   if (c.kind == Contact::Kind::FreeStyle) {
     writeFreeStyle(card, c);
