@@ -211,14 +211,6 @@ std::string shownText(std::string_view utf8, size_t maxChars) {
   return out;
 }
 
-bool isPrintableAscii(std::string_view text) {
-  for (char c : text) {
-    auto b = static_cast<uint8_t>(c);
-    if (b < 32 || b >= 127) return false;
-  }
-  return true;
-}
-
 void appendCp437(std::string& out, std::string_view utf8, TextStats& stats) {
   static const Cp437Encoder encoder;
   size_t pos = 0;

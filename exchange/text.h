@@ -23,7 +23,13 @@ std::string shownText(std::string_view utf8, size_t maxChars);
 
 // True when every byte is printable ASCII (32-126): text that is the same
 // in UTF-8 and in code page 437.
-bool isPrintableAscii(std::string_view text);
+inline bool isPrintableAscii(std::string_view text) {
+  for (char c : text) {
+    auto b = static_cast<unsigned char>(c);
+    if (b < 32 || b >= 127) return false;
+  }
+  return true;
+}
 
 // UTF-8 text as code page 437 bytes. Characters the code page lacks take a
 // plain form where one exists, else '?'; tabs and line breaks become spaces,
