@@ -254,21 +254,16 @@ void addCategoryList(Contact& c, std::string_view list) {
 std::string compactDate(std::string_view date) {
   size_t t = date.find('T');
   std::string_view day = t == std::string_view::npos ? date : date.substr(0, t);
-  std::string out;
   if (day.size() == 10 && day[4] == '-' && day[7] == '-' && allDigits(day.substr(0, 4)) &&
       allDigits(day.substr(5, 2)) && allDigits(day.substr(8, 2))) {
-    out += day.substr(0, 4);
-    out += day.substr(5, 2);
-    out += day.substr(8, 2);
-  } else if (day.size() == 7 && day.substr(0, 2) == "--" && day[4] == '-' &&
-             allDigits(day.substr(2, 2)) && allDigits(day.substr(5, 2))) {
-    out += "--";
-    out += day.substr(2, 2);
-    out += day.substr(5, 2);
-  } else {
-    out = t != std::string_view::npos && isCompactDate(day) ? day : date;
+    return {day[0], day[1], day[2], day[3], day[5], day[6], day[8], day[9]};
   }
-  return out;
+  if (day.size() == 7 && day.substr(0, 2) == "--" && day[4] == '-' &&
+      allDigits(day.substr(2, 2)) && allDigits(day.substr(5, 2))) {
+    return {'-', '-', day[2], day[3], day[5], day[6]};
+  }
+  if (t != std::string_view::npos && isCompactDate(day)) return std::string(day);
+  return std::string(date);
 }
 
 bool isCompactDate(std::string_view date) {
