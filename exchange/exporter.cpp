@@ -63,6 +63,10 @@ ExportSummary exportSet(FileSet& files, int labelCount, int indexCount, ExportFo
   std::vector<bool> met(static_cast<size_t>(std::max(labelCount, 1)) + 1);
   std::vector<uint8_t> entries;
   Part part;
+  // Room for a whole part from the start: a part with more labels than the
+  // one before (bad entries thin out the first) would otherwise grow the
+  // records to twice their size, beside the old ones while they move.
+  part.labels.reserve(static_cast<size_t>(std::clamp(indexCount - 1, 0, kPart)));
   Contact contact;
   for (int first = 2; first <= indexCount; first += kPart) {
     int count = std::min(kPart, indexCount - first + 1);
