@@ -18,8 +18,8 @@ constexpr const char* kColumns[] = {
 
 bool formulaLead(char c) { return c == '=' || c == '+' || c == '-' || c == '@'; }
 
-// The bytes that a field holding one of must be quoted for: the separators,
-// a quote and the line breaks.
+// The bytes for which a CSV field is quoted: the separators, a quote and the
+// line breaks.
 constexpr std::array<bool, 256> kNeedQuotes = [] {
   std::array<bool, 256> table{};
   for (char c : {',', '"', ';', '\r', '\n', '\t'}) table[static_cast<unsigned char>(c)] = true;
