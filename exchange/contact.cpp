@@ -58,69 +58,70 @@ void Contact::clear() {
 
 std::string trimmed(std::string_view text) { return std::string(trimmedView(text)); }
 
-std::vector<std::string> splitLines(std::string_view text) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' || text[i] == '\r') {
-      out.emplace_back(text.substr(start, i - start));
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      start = i + 1;
-    }
-  }
-  out.emplace_back(text.substr(start));
-  return out;
-}
-
-void setFreeStyleLines(Contact& c, std::string_view text) {
-  std::vector<std::string> lines = splitLines(text);
-  while (!lines.empty() && trimmed(lines.back()).empty()) lines.pop_back();
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i < c.lines.size()) {
-      c.lines[i] = rtrim(lines[i]);
-    } else {
-      ++c.unused;
-    }
-  }
-}
-
 namespace {
 
-// A text's lines, as splitLines splits them, without the empty or blank lines
-// that end it: how many there are, and the first two.
+// The text up to the end of its last line with text: the empty or blank lines
+// after that one left out. Nothing when no line has text.
+std::string_view withoutBlankLinesAtTheEnd(std::string_view text) {
+  size_t last = text.find_last_not_of(" \t\r\n");
+  if (last == std::string_view::npos) return {};
+  size_t end = last;
+  while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+  return text.substr(0, end);
+}
+
+// Hands each line of the text (split at LF, CR LF or CR) to `take`.
+template <typename Take>
+void forEachLine(std::string_view text, Take take) {
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n' && text[i] != '\r') continue;
+    take(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  take(text.substr(start));
+}
+
+// A text's lines without the empty or blank lines that end it: how many
+// there are, and the first two.
 struct FirstLines {
   size_t count = 0;
   std::string_view first, second;
 };
 
-void addLine(FirstLines& lines, std::string_view line) {
-  if (lines.count == 0) {
-    lines.first = line;
-  } else if (lines.count == 1) {
-    lines.second = line;
-  }
-  ++lines.count;
-}
-
 FirstLines firstLines(std::string_view text) {
   FirstLines out;
-  // Cut after the last character with text: the blank lines after it go, and
-  // so do the blanks ending the last line, which every use trims anyway.
-  size_t last = text.find_last_not_of(" \t\r\n");
-  if (last == std::string_view::npos) return out;
-  text = text.substr(0, last + 1);
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\n' && text[i] != '\r') continue;
-    addLine(out, text.substr(start, i - start));
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
-  addLine(out, text.substr(start));
+  std::string_view kept = withoutBlankLinesAtTheEnd(text);
+  if (kept.empty()) return out;
+  forEachLine(kept, [&out](std::string_view line) {
+    if (out.count == 0) {
+      out.first = line;
+    } else if (out.count == 1) {
+      out.second = line;
+    }
+    ++out.count;
+  });
   return out;
 }
 
 }  // namespace
+
+void setFreeStyleLines(Contact& c, std::string_view text) {
+  std::string_view kept = withoutBlankLinesAtTheEnd(text);
+  if (kept.empty()) return;
+  size_t n = 0;
+  forEachLine(kept, [&](std::string_view line) {
+    if (n < c.lines.size()) {
+      // Without its trailing blanks, as a field is stored.
+      while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+      c.lines[n].assign(line);
+    } else {
+      ++c.unused;
+    }
+    ++n;
+  });
+}
 
 void addPhone(Contact& c, std::string_view phone) {
   std::string_view v = trimmedView(phone);

@@ -40,11 +40,10 @@ inline std::string_view trimmedView(std::string_view text) {
   while (e > b && blank(text[e - 1])) --e;
   return text.substr(b, e - b);
 }
-// Splits at line breaks (LF, CR LF or CR).
-std::vector<std::string> splitLines(std::string_view text);
 
-// The lines of a free-style label from a block of text: trailing blank lines
-// dropped, each line without its trailing blanks, lines past the fifth unused.
+// The lines of a free-style label from a block of text (split at LF, CR LF or
+// CR): trailing blank lines dropped, each line without its trailing blanks,
+// lines past the fifth unused.
 void setFreeStyleLines(Contact& c, std::string_view text);
 // The next free one of the two phone fields, else the value is unused.
 void addPhone(Contact& c, std::string_view phone);

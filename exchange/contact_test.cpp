@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,27 @@ TEST(AddStreet, TheFirstTwoLinesFillTheFreeAddressLines) {
     EXPECT_EQ(c.address1, k.line1) << k.street;
     EXPECT_EQ(c.address2, k.line2) << k.street;
     EXPECT_EQ(c.unused, k.unused) << k.street;
+  }
+}
+
+TEST(SetFreeStyleLines, LinesUpToTheLastWithTextEachWithoutItsTrailingBlanks) {
+  struct Case {
+    std::string block;
+    std::array<std::string, 5> lines;
+    int unused;
+  };
+  const std::vector<Case> cases = {
+      {"one\r\ntwo  \rthree\n\n \t\r\n", {"one", "two", "three", "", ""}, 0},
+      {"1\n2\n3\n4\n5\n6\n\n7\n  \n", {"1", "2", "3", "4", "5"}, 3},
+      {"\n  \nthird", {"", "", "third", "", ""}, 0},
+      {" \t\n ", {"", "", "", "", ""}, 0},
+      {"tab\t  ", {"tab\t", "", "", "", ""}, 0},
+  };
+  for (const Case& k : cases) {
+    Contact c;
+    setFreeStyleLines(c, k.block);
+    EXPECT_EQ(c.lines, k.lines) << k.block;
+    EXPECT_EQ(c.unused, k.unused) << k.block;
   }
 }
 
