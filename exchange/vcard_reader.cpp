@@ -149,7 +149,7 @@ class VcardReader : public ContactReader {
   void logicalLine() {
     haveLogical_ = false;
     std::string_view line = logical_;
-    if (trimmed(line).empty()) return;
+    if (trimmedView(line).empty()) return;
     std::vector<std::string_view> head;
     size_t colon = std::string_view::npos;
     bool quoted = false;
@@ -348,15 +348,15 @@ class VcardReader : public ContactReader {
     if (const Property* n = first(card, "N")) {
       std::vector<std::string> parts = splitEscaped(n->value, ';');
       parts.resize(5);
-      c.lastName = trimmed(parts[0]);
-      c.firstName = trimmed(parts[1]);
+      c.lastName.assign(trimmedView(parts[0]));
+      c.firstName.assign(trimmedView(parts[1]));
       c.initial = trimmed(splitEscaped(parts[2], ',').front());
     }
     if (const Property* org = first(card, "ORG")) {
       std::vector<std::string> units = splitEscaped(org->value, ';');
-      c.company = trimmed(units[0]);
+      c.company.assign(trimmedView(units[0]));
       for (size_t i = 1; i < units.size(); ++i) {
-        if (!trimmed(units[i]).empty()) ++c.unused;
+        if (!trimmedView(units[i]).empty()) ++c.unused;
       }
     }
     bool isOrg = false;
@@ -380,21 +380,21 @@ class VcardReader : public ContactReader {
     std::vector<std::string> parts = splitEscaped(adr.value, ';');
     parts.resize(7);
     addStreet(c, parts[2]);
-    for (const std::string& extra : {parts[1], parts[0]}) {
-      std::string e = trimmed(extra);
+    for (const std::string* extra : {&parts[1], &parts[0]}) {
+      std::string_view e = trimmedView(*extra);
       if (e.empty()) continue;
       if (c.address1.empty()) {
-        c.address1 = e;
+        c.address1.assign(e);
       } else if (c.address2.empty()) {
-        c.address2 = e;
+        c.address2.assign(e);
       } else {
         ++c.unused;
       }
     }
-    c.city = trimmed(parts[3]);
-    c.state = trimmed(parts[4]);
-    c.zipCode = trimmed(parts[5]);
-    if (!trimmed(parts[6]).empty()) ++c.unused;
+    c.city.assign(trimmedView(parts[3]));
+    c.state.assign(trimmedView(parts[4]));
+    c.zipCode.assign(trimmedView(parts[5]));
+    if (!trimmedView(parts[6]).empty()) ++c.unused;
   }
 
   // Numbers the export wrote say which field they came from; the others fill
