@@ -10,8 +10,6 @@ namespace maildeck {
 
 namespace {
 
-std::string titleKey(std::string_view title) { return upperCase(rtrim(title)); }
-
 std::string plural(int n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -80,7 +78,15 @@ void LabelImporter::emptyRecord(int line, const std::string& what) {
   ++summary_.empty;
 }
 
-bool LabelImporter::titleTaken(const std::string& key) {
+LabelImporter::TitleKey LabelImporter::titleKey(std::string_view title) {
+  const std::string trimmed = rtrim(title);
+  TitleKey key;
+  key.fill(' ');
+  for (size_t i = 0; i < std::min(trimmed.size(), key.size()); ++i) key[i] = upperAscii(trimmed[i]);
+  return key;
+}
+
+bool LabelImporter::titleTaken(const TitleKey& key) {
   if (!titles_) {
     // Every record's title counts, deleted labels' included.
     titles_.emplace();
@@ -120,14 +126,15 @@ void LabelImporter::contact(const Contact& c) {
   ConvertStats stats;
   LabelRecord label = toLabel(c, categories_, stats);
   if (c.kind == Contact::Kind::FreeStyle) {
-    std::string key = titleKey(label.get(LabelRecord::kTitle));
-    if (key.empty()) {
+    const std::string title = label.get(LabelRecord::kTitle);
+    if (rtrim(title).empty()) {
       problem(c.line, "free-style label without a title", "");
       --summary_.read;
       return;
     }
+    const TitleKey key = titleKey(title);
     if (titleTaken(key)) {
-      problem(c.line, "title already used", fromCp437(rtrim(label.get(LabelRecord::kTitle))));
+      problem(c.line, "title already used", fromCp437(rtrim(title)));
       --summary_.read;
       return;
     }
