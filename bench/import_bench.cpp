@@ -1,6 +1,6 @@
 // The import beside its baseline in the same run, on one thread:
-//  - BM_ImportBaseline: read a CSV file of 30,000 contacts from the disk a
-//    megabyte at a time, parse it with libcsv alone (callbacks that only
+//  - BM_ImportBaseline: read a CSV file of 30,000 contacts from the disk
+//    256 KB at a time, parse it with libcsv alone (callbacks that only
 //    count), and write and flush a label file of the size the import makes;
 //  - BM_ImportCommand: `maildeck import` of that file into a new set on the
 //    disk, as the command line runs it (the goal: at most 3 times the
@@ -30,7 +30,7 @@ namespace maildeck {
 namespace {
 
 constexpr int kContacts = 30000;
-constexpr size_t kChunk = 1024 * 1024;  // as the import command reads a file
+constexpr size_t kChunk = 256 * 1024;  // as the import command reads a file
 
 // A spreadsheet export of 30,000 contacts, some quoted, some with accents.
 const std::string& contactsCsv() {

@@ -24,9 +24,9 @@ namespace maildeck {
 namespace {
 
 constexpr size_t kMaxSetName = 24;
-// A file is read a megabyte at a time: each piece is read through before the
+// A file is read 256 KB at a time: each piece is read through before the
 // progress count is updated and before the import looks whether it stopped.
-constexpr size_t kChunk = 1024 * 1024;
+constexpr size_t kChunk = 256 * 1024;
 // Files with more records than this show their progress.
 constexpr int kProgressFrom = 2000;
 

@@ -69,7 +69,7 @@ class LabelImporter : public ContactSink {
   // True once the import stopped: the rest of the file need not be read.
   bool stopped() const { return summary_.stoppedBecause.has_value(); }
 
-  static constexpr int kBlock = 1024;
+  static constexpr int kBlock = 2048;
   // No more problem lines than this are shown for one file.
   static constexpr int kShownProblems = 20;
 
