@@ -6,7 +6,7 @@
 #include <string>
 
 #include "data/file_set.h"
-#include "entry/entry_test_util.h"
+#include "testing/entry_helpers.h"
 #include "platform/posix_files.h"
 #include "testing/harness.h"
 #include "testing/memory_files.h"

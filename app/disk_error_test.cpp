@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "entry/entry_test_util.h"
+#include "testing/entry_helpers.h"
 #include "testing/harness.h"
 
 namespace maildeck {

@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "data/file_set.h"
-#include "exchange/exchange_test_util.h"
-#include "printing/printing_test_util.h"
-#include "printing/sheet_test_util.h"
+#include "testing/exchange_helpers.h"
+#include "testing/printing_helpers.h"
+#include "testing/sheet_helpers.h"
 #include "testing/memory_files.h"
 #include "testing/pdf_text.h"
 

@@ -22,9 +22,9 @@
 #include "platform/posix_files.h"
 #include "platform/streams.h"
 #include "printing/label_printing.h"
-#include "printing/printing_test_util.h"
+#include "testing/printing_helpers.h"
 #include "printing/sheet_printer.h"
-#include "printing/sheet_test_util.h"
+#include "testing/sheet_helpers.h"
 #include "testing/harness.h"
 
 namespace maildeck {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "data/record.h"
-#include "entry/entry_test_util.h"
+#include "testing/entry_helpers.h"
 #include "testing/flow_fixture.h"
 #include "testing/harness.h"
 

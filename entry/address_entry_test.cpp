@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "entry/entry_test_util.h"
+#include "testing/entry_helpers.h"
 #include "testing/harness.h"
 
 namespace maildeck::testing {

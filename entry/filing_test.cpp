@@ -6,7 +6,7 @@
 
 #include "testing/flow_fixture.h"
 #include "testing/memory_files.h"
-#include "entry/entry_test_util.h"
+#include "testing/entry_helpers.h"
 
 namespace maildeck {
 // For failure messages: the state by its name.

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "entry/entry_test_util.h"
+#include "testing/entry_helpers.h"
 #include "testing/harness.h"
 
 namespace maildeck::testing {

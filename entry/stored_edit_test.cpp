@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "entry/entry_test_util.h"
+#include "testing/entry_helpers.h"
 #include "entry/filing.h"
 #include "entry/label_entry.h"
 #include "testing/flow_fixture.h"

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "data/file_set.h"
-#include "exchange/exchange_test_util.h"
+#include "testing/exchange_helpers.h"
 #include "platform/posix_files.h"
 #include "testing/harness.h"
 #include "testing/memory_files.h"

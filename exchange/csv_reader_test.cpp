@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "exchange/exchange_test_util.h"
+#include "testing/exchange_helpers.h"
 
 namespace maildeck {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "exchange/category_map.h"
-#include "exchange/exchange_test_util.h"
+#include "testing/exchange_helpers.h"
 #include "exchange/label_convert.h"
 #include "exchange/writers.h"
 #include "testing/fakes.h"

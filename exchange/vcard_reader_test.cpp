@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "exchange/exchange_test_util.h"
+#include "testing/exchange_helpers.h"
 
 namespace maildeck {
 namespace {

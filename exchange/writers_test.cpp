@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "exchange/exchange_test_util.h"
+#include "testing/exchange_helpers.h"
 #include "exchange/label_convert.h"
 #include "exchange/text.h"
 

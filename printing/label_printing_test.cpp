@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "printing/line_printer.h"
-#include "printing/printing_test_util.h"
+#include "testing/printing_helpers.h"
 #include "printing/stocks.h"
 #include "testing/flow_fixture.h"
 

@@ -6,7 +6,7 @@
 
 #include "printing/label_printing.h"
 #include "printing/line_printer.h"
-#include "printing/printing_test_util.h"
+#include "testing/printing_helpers.h"
 #include "printing/stocks.h"
 #include "testing/flow_fixture.h"
 

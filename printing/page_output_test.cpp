@@ -7,7 +7,7 @@
 #include "printing/line_printer.h"
 #include "printing/mailing_list.h"
 #include "printing/printer_settings.h"
-#include "printing/printing_test_util.h"
+#include "testing/printing_helpers.h"
 #include "printing/stocks.h"
 #include "review/print_commands.h"
 #include "testing/flow_fixture.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "printing/printing_test_util.h"
+#include "testing/printing_helpers.h"
 #include "testing/flow_fixture.h"
 
 namespace maildeck {

@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "review/review_test_util.h"
+#include "testing/review_helpers.h"
 
 namespace maildeck::testing {
 namespace {

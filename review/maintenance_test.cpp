@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "review/review_test_util.h"
+#include "testing/review_helpers.h"
 #include "screen/toolkit.h"
 
 namespace maildeck::testing {

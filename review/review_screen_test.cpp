@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "review/review_test_util.h"
+#include "testing/review_helpers.h"
 #include "screen/toolkit.h"
 #include "testing/harness.h"
 

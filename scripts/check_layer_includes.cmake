@@ -1,13 +1,13 @@
 # Fails when the code of a layer includes a header of a layer it does not
 # use. LAYERS_FILE sets LAYERS (the folders) and REACH_<layer> (the layers
-# whose headers it may include), as CMakeLists.txt declares them. Tests and
-# their helpers (*_test.cpp, *_test_util.h) may include anything.
+# whose headers it may include), as CMakeLists.txt declares them. Tests
+# (*_test.cpp) may include anything; their helpers live in testing/.
 cmake_minimum_required(VERSION 3.25)
 include(${LAYERS_FILE})
 set(found "")
 foreach(layer ${LAYERS})
   file(GLOB files ${SOURCE_DIR}/${layer}/*.cpp ${SOURCE_DIR}/${layer}/*.h)
-  list(FILTER files EXCLUDE REGEX "_test(_util)?\\.(cpp|h)$")
+  list(FILTER files EXCLUDE REGEX "_test\\.cpp$")
   foreach(file ${files})
     file(STRINGS ${file} includes REGEX "^#include \"[a-z_]+/")
     foreach(line ${includes})

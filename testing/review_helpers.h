@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "entry/entry_test_util.h"
+#include "testing/entry_helpers.h"
 #include "entry/filing.h"
 #include "review/review_screen.h"
 #include "testing/flow_fixture.h"
