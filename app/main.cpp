@@ -6,9 +6,8 @@
 #include <string_view>
 
 #include "app/app.h"
-#include "app/print_command.h"
+#include "app/batch.h"
 #include "data/file_set.h"
-#include "exchange/batch.h"
 #include "exchange/text.h"
 #include "platform/ncurses_terminal.h"
 #include "platform/posix_files.h"
@@ -54,7 +53,7 @@ Outcome run(const std::string& typedSet) {
 int main(int argc, char** argv) {
   // Any other argument means the batch commands; none, the full-screen program.
   std::optional<std::string> set = argc == 1 ? "DECK" : fullScreenSet(argc, argv);
-  if (!set) return runBatchMain(argc, argv, addPrintCommands);
+  if (!set) return runBatchMain(argc, argv);
   // Named as the batch commands name it: an unusable name is a usage error.
   if (batchSetName(*set).empty()) {
     std::cerr << "maildeck: --set: not a label file set name: '" << shownText(*set, 40)

@@ -1,10 +1,13 @@
 #include "app/print_command.h"
 
+#include <optional>
+
 #include <charconv>
 #include <cmath>
 #include <iomanip>
 #include <sstream>
 
+#include "app/batch.h"
 #include "data/file_set.h"
 #include "data/read_only_set.h"
 #include "exchange/text.h"
@@ -95,6 +98,8 @@ void listLine(BatchEnv& env, const std::string& name, const std::string& page,
           << std::setw(8) << cells << ' ' << std::setw(15) << label << ' ' << codes << '\n';
 }
 
+}  // namespace
+
 int listSheets(BatchEnv& env, const std::string& filter) {
   int shown = 0;
   bool fromFiles = false;
@@ -126,6 +131,8 @@ int listSheets(BatchEnv& env, const std::string& filter) {
   return kExitOk;
 }
 
+namespace {
+
 std::optional<double> number(std::string_view text) {
   double v = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -152,82 +159,40 @@ std::optional<std::string> categoryChoice(const std::string& list) {
   return flags;
 }
 
-// The set's own files, which an output must never replace.
-bool isFileOfSet(BatchEnv& env, const std::string& output, const std::string& base) {
-  for (const std::string& own : {FileSet::labelFileName(base), FileSet::indexFileName(base),
-                                 FileSet::settingsFileName(base), FileSet::numberFileName(base)}) {
-    if (output == own || (output != "-" && env.sameFile(output, own))) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
-PrintCommands::PrintCommands(CLI::App& app) {
-  sheets_ = app.add_subcommand("sheets", "list the sheet templates that print can use");
-  sheets_->fallthrough();
-  sheets_->add_option("WORD", filter_,
-                      "only the templates whose name, product code or description has it");
+std::vector<std::string> printStockNames() { return kStockNames; }
 
-  print_ = app.add_subcommand("print", "print the labels onto sheets: a PDF or a print queue");
-  print_->fallthrough();
-  print_->add_option("--sheet", sheet_, "the sheet template, by name or product code")
-      ->required();
-  print_->add_option("--stock", stock_, "one-across (the default), two-across, rolodex, "
-                                        "envelopes or shipping")
-      ->check(CLI::IsMember(kStockNames));
-  CLI::Option* categories =
-      print_->add_option("--categories", categories_,
-                         "only labels in any of these categories (digits 1-9, comma between)");
-  print_->add_flag("--all", all_, "only labels in all of the categories given")->needs(categories);
-  print_->add_option("--first-cell", firstCell_,
-                     "the first free cell of a partly used sheet (1 is top left)");
-  print_->add_option("--offset", offset_,
-                     "X,Y in millimetres: moves everything right and down (calibration)");
-  print_->add_flag("--outline", outline_, "draw the edges of the cells");
-  CLI::Option* output = print_->add_option("-o,--output", output_, "the PDF file to write");
-  CLI::Option* queue = print_->add_option("--queue", queue_, "the print queue to send it to");
-  output->excludes(queue);
-}
-
-std::unique_ptr<BatchCommands> addPrintCommands(CLI::App& app) {
-  return std::make_unique<PrintCommands>(app);
-}
-
-bool PrintCommands::parsed() const { return sheets_->parsed() || print_->parsed(); }
-
-int PrintCommands::run(BatchEnv& env, const std::string& base) {
-  if (sheets_->parsed()) return listSheets(env, filter_);
-
+int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request) {
   auto usage = [&](const std::string& message) {
     env.err << "maildeck: " << safe(message) << "\nRun 'maildeck print --help' for usage.\n";
     return kExitUsage;
   };
-  if (output_.empty() && queue_.empty()) return usage("print needs -o FILE or --queue NAME");
+  if (request.output.empty() && request.queue.empty()) return usage("print needs -o FILE or --queue NAME");
   Selection selection;
-  if (!categories_.empty() || print_->count("--categories") > 0) {
-    std::optional<std::string> choice = categoryChoice(categories_);
+  if (!request.categories.empty() || request.categoriesGiven) {
+    std::optional<std::string> choice = categoryChoice(request.categories);
     if (!choice) return usage("--categories: digits 1 to 9 with commas between, like 1,3");
-    selection.mode = all_ ? SelectionMode::All : SelectionMode::Any;
+    selection.mode = request.all ? SelectionMode::All : SelectionMode::Any;
     selection.categoryChoice = *choice;
   }
-  SheetOptions options{.templateName = sheet_, .firstCell = firstCell_, .outline = outline_};
-  if (!offset_.empty()) {
-    size_t comma = offset_.find(',');
-    std::optional<double> x = number(std::string_view(offset_).substr(0, comma));
+  SheetOptions options{.templateName = request.sheet, .firstCell = request.firstCell, .outline = request.outline};
+  if (!request.offset.empty()) {
+    size_t comma = request.offset.find(',');
+    std::optional<double> x = number(std::string_view(request.offset).substr(0, comma));
     std::optional<double> y =
-        comma == std::string::npos ? std::nullopt : number(std::string_view(offset_).substr(comma + 1));
+        comma == std::string::npos ? std::nullopt : number(std::string_view(request.offset).substr(comma + 1));
     if (!x || !y) return usage("--offset: two numbers of millimetres, like 1.5,-0.5");
     options.offsetXMm = *x;
     options.offsetYMm = *y;
   }
-  if (!output_.empty() && isFileOfSet(env, output_, base)) {
-    return usage("-o " + output_ + " is a file of the set itself");
+  if (!request.output.empty() && isFileOfSet(env, request.output, base)) {
+    return usage("-o " + request.output + " is a file of the set itself");
   }
-  if (!queue_.empty() && !plausibleQueueName(queue_)) {
-    return usage("--queue: '" + queue_ + "' cannot be the name of a print queue");
+  if (!request.queue.empty() && !plausibleQueueName(request.queue)) {
+    return usage("--queue: '" + request.queue + "' cannot be the name of a print queue");
   }
-  const int stock = stockNumber(stock_);
+  const int stock = stockNumber(request.stock);
   std::unique_ptr<SheetPrinter> sheet;
   try {
     sheet = std::make_unique<SheetPrinter>(options, stock);
@@ -288,10 +253,10 @@ int PrintCommands::run(BatchEnv& env, const std::string& base) {
   }
   std::string counts = std::to_string(labels) + (labels == 1 ? " label" : " labels") + " on " +
                        std::to_string(pages) + (pages == 1 ? " page" : " pages");
-  if (!queue_.empty()) {
+  if (!request.queue.empty()) {
     try {
-      int job = submitPdf(queue_, "MAILDECK " + base, pdf);
-      env.err << counts << ": queue " << safe(queue_) << ", job " << job << '\n';
+      int job = submitPdf(request.queue, "MAILDECK " + base, pdf);
+      env.err << counts << ": queue " << safe(request.queue) << ", job " << job << '\n';
     } catch (const PrintQueueError& e) {
       env.err << "maildeck: " << safe(e.what()) << '\n';
       return kExitFailed;
@@ -299,14 +264,14 @@ int PrintCommands::run(BatchEnv& env, const std::string& base) {
     return kExitOk;
   }
   try {
-    std::unique_ptr<ByteSink> sink = env.openOutput(output_);
+    std::unique_ptr<ByteSink> sink = env.openOutput(request.output);
     sink->write(pdf);
     sink->commit();
   } catch (const IoError& e) {
-    env.err << "maildeck: cannot write " << safe(output_) << ": " << safe(describe(e)) << '\n';
+    env.err << "maildeck: cannot write " << safe(request.output) << ": " << safe(describe(e)) << '\n';
     return kExitFailed;
   }
-  env.err << counts << ": " << safe(output_) << '\n';
+  env.err << counts << ": " << safe(request.output) << '\n';
   return kExitOk;
 }
 

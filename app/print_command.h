@@ -1,38 +1,34 @@
 #pragma once
 
-#include <CLI/CLI.hpp>
-#include <memory>
 #include <string>
+#include <vector>
 
-#include "exchange/batch.h"
+#include "exchange/commands.h"
 
 namespace maildeck {
 
-// The batch commands of label sheets: "sheets" lists the sheet templates,
-// "print" prints the set's labels onto sheets as a PDF file or to a print queue.
-class PrintCommands : public BatchCommands {
- public:
-  // Adds both commands and their options to the command line.
-  explicit PrintCommands(CLI::App& app);
-    bool parsed() const override;
-  int run(BatchEnv& env, const std::string& base) override;
-
- private:
-  CLI::App* sheets_;
-  CLI::App* print_;
-  std::string filter_;
-  std::string sheet_;
-  std::string stock_ = "one-across";
-  std::string categories_;
-  bool all_ = false;
-  int firstCell_ = 1;
-  std::string offset_;
-  bool outline_ = false;
-  std::string output_;
-  std::string queue_;
+// What "maildeck print" was given on its command line.
+struct PrintRequest {
+  std::string sheet;
+  std::string stock = "one-across";
+  std::string categories;
+  bool categoriesGiven = false;  // even as an empty list, which is refused
+  bool all = false;
+  int firstCell = 1;
+  std::string offset;
+  bool outline = false;
+  std::string output;
+  std::string queue;
 };
 
-// For runBatch: the label sheets' commands on its command line.
-std::unique_ptr<BatchCommands> addPrintCommands(CLI::App& app);
+// The stocks as the command line names them, in the order of their numbers.
+std::vector<std::string> printStockNames();
+
+// "maildeck sheets [WORD]": the sheet templates (those that mention the word).
+int listSheets(BatchEnv& env, const std::string& filter);
+
+// "maildeck print": the set's labels onto sheets, as a PDF file or to a print
+// queue. Gives the exit status.
+int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request);
 
 }  // namespace maildeck

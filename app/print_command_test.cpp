@@ -1,4 +1,4 @@
-#include "app/print_command.h"
+#include "app/batch.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ struct Batch {
                  },
                  out,
                  err};
-    return runBatch(args, env, addPrintCommands);
+    return runBatch(args, env);
   }
 };
 

@@ -19,7 +19,7 @@
 
 #include "bench/bench_sets.h"
 #include "data/file_set.h"
-#include "exchange/batch.h"
+#include "app/batch.h"
 #include "platform/posix_files.h"
 #include "platform/streams.h"
 #include "testing/harness.h"

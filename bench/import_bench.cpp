@@ -18,7 +18,7 @@
 #include <string>
 
 #include "data/file_set.h"
-#include "exchange/batch.h"
+#include "app/batch.h"
 #include "exchange/csv_reader.h"
 #include "exchange/importer.h"
 #include "platform/posix_files.h"

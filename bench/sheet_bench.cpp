@@ -18,7 +18,7 @@
 #include <sstream>
 
 #include "app/print_command.h"
-#include "exchange/batch.h"
+#include "app/batch.h"
 #include "platform/posix_files.h"
 #include "platform/streams.h"
 #include "printing/label_printing.h"
@@ -72,7 +72,7 @@ void BM_PrintCommandFullSet(benchmark::State& state) {
   std::ostringstream out, err;
   for (auto _ : state) {
     BatchEnv env{fs, openByteSource, openByteSink, out, err};
-    int status = runBatch({"print", "--sheet", "letter-30", "-o", pdf}, env, addPrintCommands);
+    int status = runBatch({"print", "--sheet", "letter-30", "-o", pdf}, env);
     if (status != kExitOk) {
       state.SkipWithError(err.str().c_str());
       return;

@@ -1,9 +1,6 @@
-#include "exchange/batch.h"
+#include "exchange/commands.h"
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
-#include <array>
-#include <iostream>
 
 #include "data/file_set.h"
 #include "data/read_only_set.h"
@@ -15,15 +12,10 @@
 #include "platform/posix_files.h"
 #include "platform/ascii.h"
 
-#ifndef MAILDECK_VERSION
-#define MAILDECK_VERSION "unknown"
-#endif
-
 namespace maildeck {
 
 namespace {
 
-constexpr size_t kMaxSetName = 24;
 // A file is read 256 KB at a time: each piece is read through before the
 // progress count is updated and before the import looks whether it stopped.
 constexpr size_t kChunk = 256 * 1024;
@@ -142,6 +134,8 @@ void importFile(ImportRun& run, const std::string& path) {
   if (importer.stopped()) run.stopped = true;
 }
 
+}  // namespace
+
 int runImport(BatchEnv& env, const std::string& base, const std::vector<std::string>& paths,
               bool dryRun) {
   FileSet files;
@@ -213,115 +207,6 @@ int runExport(BatchEnv& env, const std::string& base, ExportFormat format,
     return kExitFailed;
   }
   return kExitOk;
-}
-
-
-}  // namespace
-
-std::string batchSetName(const std::string& typed) {
-  if (typed.empty() || typed.size() > kMaxSetName || typed.back() == '/') return "";
-  size_t slash = typed.find_last_of('/');
-  size_t file = slash == std::string::npos ? 0 : slash + 1;
-  // Folders keep their case: on this file system it is part of their name.
-  std::string name = typed.substr(0, file) + upperCase(typed.substr(file));
-  if (name.find('\0') != std::string::npos) return "";
-  return name;
-}
-
-int runBatch(const std::vector<std::string>& args, BatchEnv& env, const AddBatchCommands& more) {
-  CLI::App app{
-      "MAILDECK: mailing lists and labels. Without arguments, or with only --set NAME, it runs the "
-      "full-screen program."};
-  app.name("maildeck");
-  app.set_version_flag("--version", std::string("maildeck ") + MAILDECK_VERSION);
-  app.require_subcommand(1, 1);
-  std::string setName = "DECK";
-  app.add_option("--set", setName,
-                 "the label file set to use, as the change of label file takes it (default DECK "
-                 "in the current folder)");
-  app.footer(
-      "Importing files CSV (with a header row naming the columns) and vCard 2.1, 3.0 and 4.0\n"
-      "as new labels. Importing the same file a second time adds its labels again; a free-style\n"
-      "label whose title is already used is skipped. Category names are kept in plain ASCII\n"
-      "(Café as Cafe). Exit status: 0 done (for import: every record of every file filed,\n"
-      "empty rows and cards aside), 1 failed (for import: a record or file skipped, or the\n"
-      "import stopped; the summary says which and why), 2 usage error.");
-
-  CLI::App* import =
-      app.add_subcommand("import", "file the contacts of CSV or vCard files as new labels");
-  import->fallthrough();
-  std::vector<std::string> inputs;
-  bool dryRun = false;
-  import->add_option("FILE", inputs, "CSV or vCard files (- for standard input)")->required();
-  import->add_flag("--dry-run", dryRun, "show what would be filed and write nothing");
-
-  CLI::App* exportCmd = app.add_subcommand("export", "write the live labels in index order");
-  exportCmd->fallthrough();
-  std::string formatName;
-  std::string output = "-";
-  exportCmd->add_option("--format", formatName, "csv (the default) or vcard (vCard 3.0)")
-      ->check(CLI::IsMember({"csv", "vcard"}));
-  exportCmd->add_option("-o,--output", output, "the file to write (default standard output)");
-
-  std::unique_ptr<BatchCommands> added = more ? more(app) : nullptr;
-
-  std::vector<std::string> reversed(args.rbegin(), args.rend());
-  try {
-    app.parse(reversed);
-  } catch (const CLI::CallForHelp&) {
-    env.out << app.help();
-    return kExitOk;
-  } catch (const CLI::CallForAllHelp&) {
-    env.out << app.help("", CLI::AppFormatMode::All);
-    return kExitOk;
-  } catch (const CLI::CallForVersion&) {
-    env.out << "maildeck " << MAILDECK_VERSION << '\n';
-    return kExitOk;
-  } catch (const CLI::ParseError& e) {
-    env.err << "maildeck: " << e.what() << "\nRun 'maildeck --help' for usage.\n";
-    return kExitUsage;
-  }
-
-  std::string base = batchSetName(setName);
-  if (base.empty()) {
-    env.err << "maildeck: --set: not a label file set name: '" << shownName(setName)
-            << "' (1 to 24 characters)\n";
-    return kExitUsage;
-  }
-  base = setNameFor(env.fs, setName);  // an existing set spelt otherwise is that set
-  if (import->parsed()) return runImport(env, base, inputs, dryRun);
-  if (added && added->parsed()) return added->run(env, base);
-
-  ExportFormat format = ExportFormat::Csv;
-  if (formatName == "vcard" || (formatName.empty() && (endsWithIgnoringCase(output, ".vcf") ||
-                                                       endsWithIgnoringCase(output, ".vcard")))) {
-    format = ExportFormat::Vcard;
-  }
-  for (const std::string& own : {FileSet::labelFileName(base), FileSet::indexFileName(base),
-                                 FileSet::settingsFileName(base), FileSet::numberFileName(base)}) {
-    // Spelt another way (./DECK.PPU) or through a link, it is still the set's
-    // own file, which the export would replace with its text.
-    if (output == own || (output != "-" && env.sameFile(output, own))) {
-      env.err << "maildeck: -o " << shownName(output) << " is a file of the set itself\n";
-      return kExitUsage;
-    }
-  }
-  return runExport(env, base, format, output);
-}
-
-int runBatchMain(int argc, char** argv, const AddBatchCommands& more) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  PosixFileSystem fs(".");
-  BatchEnv env{
-      fs, openByteSource, openByteSink, std::cout, std::cerr, standardErrorIsTerminal(), sameFile};
-  try {
-    int status = runBatch(args, env, more);
-    std::cout.flush();
-    return status;
-  } catch (const std::exception& e) {
-    std::cerr << "maildeck: " << e.what() << '\n';
-    return kExitFailed;
-  }
 }
 
 }  // namespace maildeck

@@ -1,4 +1,4 @@
-#include "exchange/batch.h"
+#include "app/batch.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,0 +1,168 @@
+#include "app/batch.h"
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "app/print_command.h"
+#include "data/file_set.h"
+#include "exchange/text.h"
+#include "platform/ascii.h"
+#include "platform/posix_files.h"
+
+#ifndef MAILDECK_VERSION
+#define MAILDECK_VERSION "unknown"
+#endif
+
+namespace maildeck {
+
+namespace {
+
+constexpr size_t kMaxSetName = 24;
+
+// A name from the command line as messages show it.
+std::string shownName(const std::string& text) { return shownText(text, 120); }
+
+}  // namespace
+
+std::string batchSetName(const std::string& typed) {
+  if (typed.empty() || typed.size() > kMaxSetName || typed.back() == '/') return "";
+  size_t slash = typed.find_last_of('/');
+  size_t file = slash == std::string::npos ? 0 : slash + 1;
+  // Folders keep their case: on this file system it is part of their name.
+  std::string name = typed.substr(0, file) + upperCase(typed.substr(file));
+  if (name.find('\0') != std::string::npos) return "";
+  return name;
+}
+
+bool isFileOfSet(BatchEnv& env, const std::string& output, const std::string& base) {
+  for (const std::string& own : {FileSet::labelFileName(base), FileSet::indexFileName(base),
+                                 FileSet::settingsFileName(base), FileSet::numberFileName(base)}) {
+    if (output == own || (output != "-" && env.sameFile(output, own))) return true;
+  }
+  return false;
+}
+
+int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
+  CLI::App app{
+      "MAILDECK: mailing lists and labels. Without arguments, or with only --set NAME, it runs the "
+      "full-screen program."};
+  app.name("maildeck");
+  app.set_version_flag("--version", std::string("maildeck ") + MAILDECK_VERSION);
+  app.require_subcommand(1, 1);
+  std::string setName = "DECK";
+  app.add_option("--set", setName,
+                 "the label file set to use, as the change of label file takes it (default DECK "
+                 "in the current folder)");
+  app.footer(
+      "Importing files CSV (with a header row naming the columns) and vCard 2.1, 3.0 and 4.0\n"
+      "as new labels. Importing the same file a second time adds its labels again; a free-style\n"
+      "label whose title is already used is skipped. Category names are kept in plain ASCII\n"
+      "(Café as Cafe). Exit status: 0 done (for import: every record of every file filed,\n"
+      "empty rows and cards aside), 1 failed (for import: a record or file skipped, or the\n"
+      "import stopped; the summary says which and why), 2 usage error.");
+
+  CLI::App* import =
+      app.add_subcommand("import", "file the contacts of CSV or vCard files as new labels");
+  import->fallthrough();
+  std::vector<std::string> inputs;
+  bool dryRun = false;
+  import->add_option("FILE", inputs, "CSV or vCard files (- for standard input)")->required();
+  import->add_flag("--dry-run", dryRun, "show what would be filed and write nothing");
+
+  CLI::App* exportCmd = app.add_subcommand("export", "write the live labels in index order");
+  exportCmd->fallthrough();
+  std::string formatName;
+  std::string output = "-";
+  exportCmd->add_option("--format", formatName, "csv (the default) or vcard (vCard 3.0)")
+      ->check(CLI::IsMember({"csv", "vcard"}));
+  exportCmd->add_option("-o,--output", output, "the file to write (default standard output)");
+
+  CLI::App* sheets = app.add_subcommand("sheets", "list the sheet templates that print can use");
+  sheets->fallthrough();
+  std::string filter;
+  sheets->add_option("WORD", filter,
+                     "only the templates whose name, product code or description has it");
+
+  CLI::App* print =
+      app.add_subcommand("print", "print the labels onto sheets: a PDF or a print queue");
+  print->fallthrough();
+  PrintRequest request;
+  print->add_option("--sheet", request.sheet, "the sheet template, by name or product code")
+      ->required();
+  print->add_option("--stock", request.stock,
+                    "one-across (the default), two-across, rolodex, envelopes or shipping")
+      ->check(CLI::IsMember(printStockNames()));
+  CLI::Option* categories =
+      print->add_option("--categories", request.categories,
+                        "only labels in any of these categories (digits 1-9, comma between)");
+  print->add_flag("--all", request.all, "only labels in all of the categories given")
+      ->needs(categories);
+  print->add_option("--first-cell", request.firstCell,
+                    "the first free cell of a partly used sheet (1 is top left)");
+  print->add_option("--offset", request.offset,
+                    "X,Y in millimetres: moves everything right and down (calibration)");
+  print->add_flag("--outline", request.outline, "draw the edges of the cells");
+  CLI::Option* pdf = print->add_option("-o,--output", request.output, "the PDF file to write");
+  CLI::Option* queue = print->add_option("--queue", request.queue, "the print queue to send it to");
+  pdf->excludes(queue);
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    env.out << app.help();
+    return kExitOk;
+  } catch (const CLI::CallForAllHelp&) {
+    env.out << app.help("", CLI::AppFormatMode::All);
+    return kExitOk;
+  } catch (const CLI::CallForVersion&) {
+    env.out << "maildeck " << MAILDECK_VERSION << '\n';
+    return kExitOk;
+  } catch (const CLI::ParseError& e) {
+    env.err << "maildeck: " << e.what() << "\nRun 'maildeck --help' for usage.\n";
+    return kExitUsage;
+  }
+
+  std::string base = batchSetName(setName);
+  if (base.empty()) {
+    env.err << "maildeck: --set: not a label file set name: '" << shownName(setName)
+            << "' (1 to 24 characters)\n";
+    return kExitUsage;
+  }
+  base = setNameFor(env.fs, setName);  // an existing set spelt otherwise is that set
+  if (import->parsed()) return runImport(env, base, inputs, dryRun);
+  if (sheets->parsed()) return listSheets(env, filter);
+  if (print->parsed()) {
+    request.categoriesGiven = print->count("--categories") > 0;
+    return runPrint(env, base, request);
+  }
+
+  ExportFormat format = ExportFormat::Csv;
+  if (formatName == "vcard" || (formatName.empty() && (endsWithIgnoringCase(output, ".vcf") ||
+                                                       endsWithIgnoringCase(output, ".vcard")))) {
+    format = ExportFormat::Vcard;
+  }
+  // The export would replace the set's own file with its text.
+  if (isFileOfSet(env, output, base)) {
+    env.err << "maildeck: -o " << shownName(output) << " is a file of the set itself\n";
+    return kExitUsage;
+  }
+  return runExport(env, base, format, output);
+}
+
+int runBatchMain(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  PosixFileSystem fs(".");
+  BatchEnv env{
+      fs, openByteSource, openByteSink, std::cout, std::cerr, standardErrorIsTerminal(), sameFile};
+  try {
+    int status = runBatch(args, env);
+    std::cout.flush();
+    return status;
+  } catch (const std::exception& e) {
+    std::cerr << "maildeck: " << e.what() << '\n';
+    return kExitFailed;
+  }
+}
+
+}  // namespace maildeck

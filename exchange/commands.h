@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "exchange/exporter.h"
+#include "platform/files.h"
+#include "platform/streams.h"
+
+namespace maildeck {
+
+// What the batch commands work with; the real program gives the disk, the
+// standard streams and the terminal, a test gives fakes.
+struct BatchEnv {
+  FileSystem& fs;
+  std::function<std::unique_ptr<ByteSource>(const std::string&)> openInput;
+  std::function<std::unique_ptr<ByteSink>(const std::string&)> openOutput;
+  std::ostream& out;
+  std::ostream& err;
+  bool errIsTerminal = false;
+  // Whether two paths lead to one file; by default when they are spelt alike.
+  std::function<bool(const std::string&, const std::string&)> sameFile =
+      [](const std::string& a, const std::string& b) { return a == b; };
+};
+
+// Exit statuses of the batch commands.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// "import": files the contacts of the files (CSV or vCard, "-" standard
+// input) into the set `base` as new labels, or with dryRun shows what would
+// be filed. Gives the exit status: kExitOk only when every record was filed.
+int runImport(BatchEnv& env, const std::string& base, const std::vector<std::string>& paths,
+              bool dryRun);
+
+// "export": the set's live labels in index order, written to `output` ("-"
+// standard output) in the format. Gives the exit status.
+int runExport(BatchEnv& env, const std::string& base, ExportFormat format,
+              const std::string& output);
+
+}  // namespace maildeck
