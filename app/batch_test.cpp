@@ -346,6 +346,37 @@ TEST(BatchCommand, AFileWhoseReadFailsKeepsWhatWasFiledAndExitsWithOne) {
   EXPECT_EQ(b.fs.bytes("DECK.PPU").size(), 3u * 320);
 }
 
+// A pipe whose writer hands over a few bytes at a time.
+class Trickle : public ByteSource {
+ public:
+  Trickle(std::string text, size_t piece) : text_(std::move(text)), piece_(piece) {}
+  size_t read(std::span<char> into) override {
+    size_t n = text_.copy(into.data(), std::min(into.size(), piece_), pos_);
+    pos_ += n;
+    return n;
+  }
+
+ private:
+  std::string text_;
+  size_t piece_;
+  size_t pos_ = 0;
+};
+
+TEST(BatchCommand, TheFormatIsToldFromEnoughOfTheStartNotFromTheFirstRead) {
+  const std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;Jane;;;\r\nFN:Jane Doe\r\nEND:VCARD\r\n";
+  for (size_t piece : {1u, 6u, 4096u}) {
+    Batch b;
+    b.streams["-"] = [&] { return std::make_unique<Trickle>("\xEF\xBB\xBF\r\n" + card, piece); };
+    EXPECT_EQ(b.run({"import", "-"}), kExitOk) << piece << ": " << b.out.str() << b.err.str();
+    EXPECT_EQ(b.fs.bytes("DECK.PPU").size(), 2u * 320) << piece;
+  }
+  // A CSV file shorter than what the guess would like is still read whole.
+  Batch b;
+  b.streams["-"] = [] { return std::make_unique<Trickle>("Last Name\nDoe\n", 3); };
+  EXPECT_EQ(b.run({"import", "-"}), kExitOk) << b.out.str() << b.err.str();
+  EXPECT_EQ(b.fs.bytes("DECK.PPU").size(), 2u * 320);
+}
+
 // A set this many records short of full, each record indexed.
 void fillSet(MemoryFileSystem& fs, int records) {
   FileSet files;

@@ -1,6 +1,7 @@
 #include "exchange/commands.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "data/file_set.h"
 #include "data/read_only_set.h"
@@ -19,6 +20,9 @@ namespace {
 // A file is read 256 KB at a time: each piece is read through before the
 // progress count is updated and before the import looks whether it stopped.
 constexpr size_t kChunk = 256 * 1024;
+// The format is told from this much of a file's start (or all of a shorter
+// file): a vCard's BEGIN:VCARD line after a byte order mark and blank lines.
+constexpr size_t kFormatFrom = 64;
 // Files with more records than this show their progress.
 constexpr int kProgressFrom = 2000;
 
@@ -92,24 +96,39 @@ void importFile(ImportRun& run, const std::string& path) {
   std::unique_ptr<ContactReader> reader;
   Progress progress(env, name);
   std::string chunk(kChunk, '\0');
+  std::string start;  // the file's first bytes, until its format is told
   bool readToTheEnd = false;
   bool partlyRead = false;  // the file stopped being read after its start
   try {
     for (;;) {
-      size_t got = source->read(chunk);
+      size_t got = 0;
+      std::optional<IoError> failed;  // once what came before it is read
+      try {
+        got = source->read(chunk);
+      } catch (const IoError& e) {
+        if (reader || start.empty()) throw;
+        failed = e;
+      }
       std::string_view piece(chunk.data(), got);
       if (!reader) {
-        if (got == 0) throw ReadError(1, "the file is empty");
-        reader = looksLikeVcard(piece) ? makeVcardReader(importer) : makeCsvReader(importer);
+        // A pipe may hand the start over a few bytes at a time.
+        start.append(piece);
+        if (got > 0 && start.size() < kFormatFrom) continue;
+        if (start.empty()) throw ReadError(1, "the file is empty");
+        reader = looksLikeVcard(start) ? makeVcardReader(importer) : makeCsvReader(importer);
+        piece = start;
       }
+      if (!piece.empty()) {
+        reader->feed(piece);
+        progress.update(importer.seen());
+        if (importer.stopped()) break;
+      }
+      if (failed) throw *failed;
       if (got == 0) {
         reader->finish();
         readToTheEnd = true;
         break;
       }
-      reader->feed(piece);
-      progress.update(importer.seen());
-      if (importer.stopped()) break;
     }
   } catch (const ReadError& e) {
     progress.done();
