@@ -5,9 +5,9 @@
 
 #include "app/print_command.h"
 #include "data/file_set.h"
-#include "exchange/text.h"
 #include "platform/ascii.h"
 #include "platform/posix_files.h"
+#include "platform/shown_text.h"
 
 #ifndef MAILDECK_VERSION
 #define MAILDECK_VERSION "unknown"
@@ -89,8 +89,9 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
   PrintRequest request;
   print->add_option("--sheet", request.sheet, "the sheet template, by name or product code")
       ->required();
-  print->add_option("--stock", request.stock,
-                    "one-across (the default), two-across, rolodex, envelopes or shipping")
+  print
+      ->add_option("--stock", request.stock,
+                   "one-across (the default), two-across, rolodex, envelopes or shipping")
       ->check(CLI::IsMember(printStockNames()));
   CLI::Option* categories =
       print->add_option("--categories", request.categories,

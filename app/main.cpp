@@ -8,7 +8,7 @@
 #include "app/app.h"
 #include "app/batch.h"
 #include "data/file_set.h"
-#include "exchange/text.h"
+#include "platform/shown_text.h"
 #include "platform/ncurses_terminal.h"
 #include "platform/posix_files.h"
 #include "platform/print_queue.h"

@@ -1,19 +1,18 @@
 #include "app/print_command.h"
 
-#include <optional>
-
 #include <charconv>
 #include <cmath>
 #include <iomanip>
+#include <optional>
 #include <sstream>
 
 #include "app/batch.h"
 #include "data/file_set.h"
 #include "data/read_only_set.h"
-#include "exchange/text.h"
 #include "platform/ascii.h"
 #include "platform/print_queue.h"
 #include "platform/settings_file.h"
+#include "platform/shown_text.h"
 #include "printing/mailing_list.h"
 #include "printing/sheet_printer.h"
 #include "printing/stocks.h"
@@ -23,8 +22,8 @@ namespace maildeck {
 namespace {
 
 // Names and messages carry what the command line was given, which may hold
-// control characters: they reach the terminal only in a safe form.
-std::string safe(std::string_view text) { return shownText(text, 240); }
+// control characters: they reach the terminal only as shownText gives them.
+constexpr size_t kShown = 240;
 
 // The stocks as the command line names them, in the order of their numbers.
 const std::vector<std::string> kStockNames{"one-across", "two-across", "rolodex", "envelopes",
@@ -110,8 +109,8 @@ int listSheets(BatchEnv& env, const std::string& filter) {
       env.out << "\nFrom the label designer's template files:\n";
       fromFiles = true;
     }
-    std::string cells = t.envelope ? "envelope"
-                                   : std::to_string(t.columns) + " x " + std::to_string(t.rows);
+    std::string cells =
+        t.envelope ? "envelope" : std::to_string(t.columns) + " x " + std::to_string(t.rows);
     // A file's template also answers to its equivalents' names ("avery-5260"):
     // their codes are enough to show.
     const std::string brand = t.name.substr(0, t.name.find('-') + 1);
@@ -125,7 +124,7 @@ int listSheets(BatchEnv& env, const std::string& filter) {
     ++shown;
   }
   if (shown == 0) {
-    env.err << "maildeck: no sheet template matches " << safe(filter) << '\n';
+    env.err << "maildeck: no sheet template matches " << shownText(filter, kShown) << '\n';
     return kExitFailed;
   }
   return kExitOk;
@@ -165,10 +164,12 @@ std::vector<std::string> printStockNames() { return kStockNames; }
 
 int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request) {
   auto usage = [&](const std::string& message) {
-    env.err << "maildeck: " << safe(message) << "\nRun 'maildeck print --help' for usage.\n";
+    env.err << "maildeck: " << shownText(message, kShown)
+            << "\nRun 'maildeck print --help' for usage.\n";
     return kExitUsage;
   };
-  if (request.output.empty() && request.queue.empty()) return usage("print needs -o FILE or --queue NAME");
+  if (request.output.empty() && request.queue.empty())
+    return usage("print needs -o FILE or --queue NAME");
   Selection selection;
   if (!request.categories.empty() || request.categoriesGiven) {
     std::optional<std::string> choice = categoryChoice(request.categories);
@@ -176,12 +177,14 @@ int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request
     selection.mode = request.all ? SelectionMode::All : SelectionMode::Any;
     selection.categoryChoice = *choice;
   }
-  SheetOptions options{.templateName = request.sheet, .firstCell = request.firstCell, .outline = request.outline};
+  SheetOptions options{
+      .templateName = request.sheet, .firstCell = request.firstCell, .outline = request.outline};
   if (!request.offset.empty()) {
     size_t comma = request.offset.find(',');
     std::optional<double> x = number(std::string_view(request.offset).substr(0, comma));
-    std::optional<double> y =
-        comma == std::string::npos ? std::nullopt : number(std::string_view(request.offset).substr(comma + 1));
+    std::optional<double> y = comma == std::string::npos
+                                  ? std::nullopt
+                                  : number(std::string_view(request.offset).substr(comma + 1));
     if (!x || !y) return usage("--offset: two numbers of millimetres, like 1.5,-0.5");
     options.offsetXMm = *x;
     options.offsetYMm = *y;
@@ -204,8 +207,8 @@ int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request
   }
 
   if (!env.fs.readText(FileSet::labelFileName(base), 1)) {
-    env.err << "maildeck: there is no label file set " << safe(base) << " (no "
-            << safe(FileSet::labelFileName(base)) << ")\n";
+    env.err << "maildeck: there is no label file set " << shownText(base, kShown) << " (no "
+            << shownText(FileSet::labelFileName(base), kShown) << ")\n";
     return kExitFailed;
   }
   NoKeyboard keyboard;
@@ -228,14 +231,14 @@ int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request
     openFileSetForReading(env.fs, files, state);
     printMailingList(ctx, *sheet, selection);
   } catch (const IoError& e) {
-    env.err << "maildeck: cannot read the label file set " << safe(base) << ": " << safe(describe(e))
-            << '\n';
+    env.err << "maildeck: cannot read the label file set " << shownText(base, kShown) << ": "
+            << shownText(describe(e), kShown) << '\n';
     return kExitFailed;
   } catch (const SetRefused& e) {
-    env.err << "maildeck: " << safe(e.what()) << '\n';
+    env.err << "maildeck: " << shownText(e.what(), kShown) << '\n';
     return kExitFailed;
   } catch (const SheetError& e) {
-    env.err << "maildeck: " << safe(e.what()) << '\n';
+    env.err << "maildeck: " << shownText(e.what(), kShown) << '\n';
     return kExitFailed;
   }
   if (sheet->labels() == 0) {
@@ -248,7 +251,7 @@ int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request
   try {
     pdf = sheet->finish();
   } catch (const SheetError& e) {
-    env.err << "maildeck: " << safe(e.what()) << '\n';
+    env.err << "maildeck: " << shownText(e.what(), kShown) << '\n';
     return kExitFailed;
   }
   std::string counts = std::to_string(labels) + (labels == 1 ? " label" : " labels") + " on " +
@@ -256,9 +259,10 @@ int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request
   if (!request.queue.empty()) {
     try {
       int job = submitPdf(request.queue, "MAILDECK " + base, pdf);
-      env.err << counts << ": queue " << safe(request.queue) << ", job " << job << '\n';
+      env.err << counts << ": queue " << shownText(request.queue, kShown) << ", job " << job
+              << '\n';
     } catch (const PrintQueueError& e) {
-      env.err << "maildeck: " << safe(e.what()) << '\n';
+      env.err << "maildeck: " << shownText(e.what(), kShown) << '\n';
       return kExitFailed;
     }
     return kExitOk;
@@ -268,10 +272,11 @@ int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request
     sink->write(pdf);
     sink->commit();
   } catch (const IoError& e) {
-    env.err << "maildeck: cannot write " << safe(request.output) << ": " << safe(describe(e)) << '\n';
+    env.err << "maildeck: cannot write " << shownText(request.output, kShown) << ": "
+            << shownText(describe(e), kShown) << '\n';
     return kExitFailed;
   }
-  env.err << counts << ": " << safe(request.output) << '\n';
+  env.err << counts << ": " << shownText(request.output, kShown) << '\n';
   return kExitOk;
 }
 

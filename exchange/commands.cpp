@@ -10,8 +10,9 @@
 #include "exchange/importer.h"
 #include "exchange/text.h"
 #include "exchange/vcard_reader.h"
-#include "platform/posix_files.h"
 #include "platform/ascii.h"
+#include "platform/posix_files.h"
+#include "platform/shown_text.h"
 
 namespace maildeck {
 

@@ -10,6 +10,7 @@
 
 #include "exchange/contact.h"
 #include "exchange/text.h"
+#include "platform/shown_text.h"
 
 namespace maildeck {
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "data/label_rules.h"
+#include "platform/shown_text.h"
 #include "platform/ascii.h"
 
 namespace maildeck {

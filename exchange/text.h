@@ -16,11 +16,6 @@ struct TextStats {
 // Where a text stops being UTF-8: the byte offset of the first bad sequence.
 std::optional<size_t> invalidUtf8At(std::string_view text);
 
-// Text from a file as a message may show it on a terminal: each control
-// character (and each byte that is not UTF-8) as '?', and no more than
-// maxChars characters, the rest given as "...".
-std::string shownText(std::string_view utf8, size_t maxChars);
-
 // True when every byte is printable ASCII (32-126): text that is the same
 // in UTF-8 and in code page 437.
 inline bool isPrintableAscii(std::string_view text) {
