@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/paths.h"
 #include "platform/posix_files.h"
 #include "platform/posix_io.h"
 
@@ -17,11 +18,6 @@ namespace {
 constexpr size_t kMaxSettings = 64 * 1024;
 
 bool absolute(const char* path) { return path != nullptr && path[0] == '/'; }
-
-std::string folderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
-}
 
 // Makes the folder and those above it that are missing.
 void makeFolders(const std::string& folder) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/paths.h"
 #include "platform/files.h"
 #include "platform/posix_io.h"
 
@@ -101,16 +102,6 @@ class StdoutSink : public ByteSink {
   std::optional<Spool> spool_;
 };
 
-// The name part of a path and the folder it is in.
-std::string folderPart(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-std::string namePart(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 constexpr std::string_view kPartial = ".partial-";
 
@@ -133,8 +124,8 @@ bool isPartialOf(std::string_view entry, std::string_view target) {
 // holds a lock on its own while it writes, so a partial file nobody holds is
 // such a leftover and goes; one being written stays.
 void removeLeftPartials(const std::string& path) {
-  std::string folder = folderPart(path);
-  std::string target = namePart(path);
+  std::string folder = folderOf(path);
+  std::string target = fileNameOf(path);
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;  // creating the new one will say what is wrong
   while (struct dirent* entry = ::readdir(dir)) {
