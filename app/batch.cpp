@@ -6,6 +6,7 @@
 #include "app/print_command.h"
 #include "data/file_set.h"
 #include "platform/ascii.h"
+#include "platform/paths.h"
 #include "platform/posix_files.h"
 #include "platform/shown_text.h"
 
@@ -35,9 +36,17 @@ std::string batchSetName(const std::string& typed) {
 }
 
 bool isFileOfSet(BatchEnv& env, const std::string& output, const std::string& base) {
+  if (output == "-") return false;
+  const std::string name = fileNameOf(output);
   for (const std::string& own : {FileSet::labelFileName(base), FileSet::indexFileName(base),
                                  FileSet::settingsFileName(base), FileSet::numberFileName(base)}) {
-    if (output == own || (output != "-" && env.sameFile(output, own))) return true;
+    if (output == own || env.sameFile(output, own)) return true;
+    // One not there yet: its name, in any letter case, in the set's folder
+    // reached by any path (./, .., a link to the folder).
+    if (equalsIgnoringCase(name, fileNameOf(own)) &&
+        (folderOf(output) == folderOf(own) || env.sameFile(folderOf(output), folderOf(own)))) {
+      return true;
+    }
   }
   return false;
 }

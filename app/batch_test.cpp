@@ -7,12 +7,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
 #include "data/file_set.h"
-#include "testing/exchange_helpers.h"
 #include "platform/posix_files.h"
+#include "testing/exchange_helpers.h"
 #include "testing/harness.h"
 #include "testing/memory_files.h"
 
@@ -363,7 +364,8 @@ class Trickle : public ByteSource {
 };
 
 TEST(BatchCommand, TheFormatIsToldFromEnoughOfTheStartNotFromTheFirstRead) {
-  const std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;Jane;;;\r\nFN:Jane Doe\r\nEND:VCARD\r\n";
+  const std::string card =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;Jane;;;\r\nFN:Jane Doe\r\nEND:VCARD\r\n";
   for (size_t piece : {1u, 6u, 4096u}) {
     Batch b;
     b.streams["-"] = [&] { return std::make_unique<Trickle>("\xEF\xBB\xBF\r\n" + card, piece); };
@@ -535,6 +537,53 @@ TEST(BatchCommand, TheExportShowsTheNamesItWasGivenSafely) {
   EXPECT_NE(diskErr.str().find("export failed: "), std::string::npos) << diskErr.str();
   EXPECT_NE(diskErr.str().find("?]0;gone?"), std::string::npos) << diskErr.str();
   EXPECT_TRUE(hasNoControl(diskErr.str())) << diskErr.str();
+}
+
+// An output may not become one of the set's files, even one that is not
+// there yet, however its path is spelt: through ./ or .., a link to the
+// set's folder, or in other letter case.
+TEST(BatchCommand, AnOutputNamingASetFileNotYetThereIsRefused) {
+  testing::TempDir dir;
+  const std::filesystem::path root = dir.path();
+  PosixFileSystem disk(root.string());
+  {
+    FileSet files;
+    RunState fresh;
+    openFileSet(disk, files, fresh);
+  }
+  std::filesystem::remove(root / "DECK.RNI");
+  std::filesystem::remove(root / "DECK.RET");
+  std::filesystem::create_directory(root / "sub");
+  std::filesystem::create_directory_symlink(root, root / "here");
+  // The commands run as if started in the set's folder.
+  auto inRoot = [root](const std::string& p) { return p[0] == '/' ? p : (root / p).string(); };
+  std::ostringstream out, err;
+  BatchEnv env{
+      disk,
+      [&](const std::string& p) { return openByteSource(inRoot(p)); },
+      [&](const std::string& p) { return openByteSink(inRoot(p)); },
+      out,
+      err,
+      false,
+      [&](const std::string& a, const std::string& b) { return sameFile(inRoot(a), inRoot(b)); }};
+  const std::string absolute = (root / "DECK.RNI").string();
+  for (const std::string& output :
+       {std::string("./DECK.RNI"), absolute, std::string("sub/../DECK.RET"),
+        std::string("here/DECK.RNI"), std::string("deck.rni")}) {
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"export", "-o", output},
+          std::vector<std::string>{"print", "--sheet", "letter-30", "-o", output}}) {
+      err.str("");
+      EXPECT_EQ(runBatch(command, env), kExitUsage) << command[0] << " -o " << output;
+      EXPECT_NE(err.str().find("is a file of the set itself"), std::string::npos) << err.str();
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(root / "DECK.RNI"));
+  EXPECT_FALSE(std::filesystem::exists(root / "DECK.RET"));
+  EXPECT_FALSE(std::filesystem::exists(root / "deck.rni"));
+  // A file of that name in another folder is no file of the set.
+  EXPECT_EQ(runBatch({"export", "-o", "sub/DECK.RNI"}, env), kExitOk) << err.str();
+  EXPECT_TRUE(std::filesystem::exists(root / "sub" / "DECK.RNI"));
 }
 
 // Files in the export's own form: importing one and exporting the set gives
