@@ -727,5 +727,50 @@ TEST(BatchExportToAPipe, TheSetIsFreeWhileThePipeWaitsForItsReader) {
   EXPECT_EQ(rows, static_cast<size_t>(kLabels));
 }
 
+TEST(BatchPrintToAPipe, TheSetIsFreeWhileThePipeWaitsForItsReader) {
+  testing::TempDir dir;
+  PosixFileSystem fs(dir.path().string());
+  {
+    FileSet files;
+    RunState state;
+    openFileSet(fs, files, state);
+    // Some hundred pages: more than a pipe holds.
+    for (int n = 2; n <= 3001; ++n) {
+      LabelRecord label = LabelRecord::blank();
+      label.set(LabelRecord::kLabelKind, "A");
+      label.set(LabelRecord::kDeleteMark, " ");
+      label.set(LabelRecord::kLastName, "Person" + std::to_string(n));
+      files.writeLabel(RecordNumber(n), label);
+      files.writeIndex(RecordNumber(n), indexEntryFor(label, RecordNumber(n)));
+    }
+  }
+  const std::string pipe = (dir.path() / "sheets").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::ostringstream out, err;
+    BatchEnv env{fs, openByteSource, openByteSink, out, err, false, sameFile};
+    ::_exit(runBatch({"print", "--sheet", "letter-30", "-o", pipe}, env));
+  }
+  int reader = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  {
+    // The PDF waits for its reader; the set is free meanwhile.
+    FileSet files;
+    RunState state;
+    EXPECT_NO_THROW(openFileSet(fs, files, state));
+  }
+  std::string pdf;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) > 0;)
+    pdf.append(buffer, static_cast<size_t>(got));
+  ::close(reader);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kExitOk) << status;
+  EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+}
+
 }  // namespace
 }  // namespace maildeck

@@ -230,6 +230,9 @@ int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request
     // written to the set (what opening repairs is repaired in memory only).
     openFileSetForReading(env.fs, files, state);
     printMailingList(ctx, *sheet, selection);
+    // Everything is read: the set is let go before the PDF is handed over,
+    // which may wait for its reader (a named pipe, a print service).
+    files.close();
   } catch (const IoError& e) {
     env.err << "maildeck: cannot read the label file set " << shownText(base, kShown) << ": "
             << shownText(describe(e), kShown) << '\n';
