@@ -91,10 +91,13 @@ bool mentions(const SheetTemplate& t, std::string_view word) {
   return false;
 }
 
+// A template file's names and codes are text from outside: they reach the
+// terminal as shownText gives them.
 void listLine(BatchEnv& env, const std::string& name, const std::string& page,
               const std::string& cells, const std::string& label, const std::string& codes) {
-  env.out << std::left << std::setw(18) << name << ' ' << std::setw(20) << page << ' '
-          << std::setw(8) << cells << ' ' << std::setw(15) << label << ' ' << codes << '\n';
+  env.out << std::left << std::setw(18) << shownText(name, kShown) << ' ' << std::setw(20)
+          << shownText(page, kShown) << ' ' << std::setw(8) << cells << ' ' << std::setw(15)
+          << label << ' ' << shownText(codes, kShown) << '\n';
 }
 
 }  // namespace

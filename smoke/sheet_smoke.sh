@@ -62,4 +62,14 @@ set -e
 [ -z "$(ls folder)" ] || fail "a file was left in the folder"
 ls none.pdf* bad.pdf* labels.pdf.* 2>/dev/null && fail "a failed print left a file"
 [ "$(cat DECK.* | md5sum)" = "$before" ] || fail "printing changed the set"
+# A template file's names reach the terminal without their control characters.
+mkdir -p hostile/libglabels-3.0/templates
+printf '<Glabels-templates><Template brand="Evil\033[2J" part="\033[31m77" size="US-Letter">
+<Label-rectangle id="0" width="2.625in" height="1in"><Layout nx="3" ny="10" x0="0.1875in"
+y0="0.5in" dx="2.75in" dy="1in"/></Label-rectangle></Template></Glabels-templates>\n' \
+  >hostile/libglabels-3.0/templates/evil-templates.xml
+listed="$(XDG_DATA_DIRS="$dir/hostile" "$bin" sheets 77)" || fail "sheets exited $?"
+echo "$listed" | grep -q 'evil?\[2j-?\[31m77' || fail "the hostile template is not listed: $listed"
+[[ "$listed" != *$'\033'* ]] || fail "sheets wrote an escape character: $listed"
+
 echo "sheet smoke: ok"
