@@ -55,6 +55,9 @@ std::optional<double> parseTemplateLength(std::string_view text);
 // The paper sizes of a paper-sizes file; sizes that cannot be read are left out.
 std::vector<PaperSize> readPaperSizes(std::string_view xml);
 
+// A4 and US Letter, which every folder of template files knows.
+std::vector<PaperSize> builtInPaperSizes();
+
 // A product code the file gives as the same sheet as a template of another
 // file.
 struct EquivalentTemplate {
@@ -87,5 +90,10 @@ TemplateFile readTemplateFile(std::string_view xml, const std::vector<PaperSize>
 // template of another file is refused when no file has it.
 std::vector<SheetTemplate> loadSheetTemplates(const std::vector<std::string>& folders,
                                               std::vector<std::string>* refused = nullptr);
+
+// The folders of template files for a value of $XDG_DATA_DIRS (nullptr when
+// it is not set): libglabels-3.0/templates under each of its entries, or under
+// /usr/local/share and /usr/share when it is unset or empty.
+std::vector<std::string> templateFolders(const char* xdgDataDirs);
 
 }  // namespace maildeck
