@@ -58,8 +58,8 @@ std::vector<PaperSize> readPaperSizes(std::string_view xml);
 // A4 and US Letter, which every folder of template files knows.
 std::vector<PaperSize> builtInPaperSizes();
 
-// A product code the file gives as the same sheet as a template of another
-// file.
+// A product code a template file gives as the same sheet as another template,
+// which may itself be such an equivalent, of the same file or another.
 struct EquivalentTemplate {
   std::string name;  // "avery-j8160"
   std::string part;  // "J8160"
@@ -71,23 +71,29 @@ struct TemplateFile {
   std::vector<SheetTemplate> templates;
   // One line for each template that was refused, naming it and why.
   std::vector<std::string> refused;
-  // Equivalents of templates the file does not hold.
+  // Every equivalent the file gives, as given.
+  std::vector<EquivalentTemplate> equivalents;
+  // Those whose chain of equivalents leads out of the file.
   std::vector<EquivalentTemplate> elsewhere;
 };
 
 // The rectangular-label templates of one template file, with the product codes
-// given as equivalents among their aliases. A template is refused when its
-// sizes are missing or absurd or its paper is unknown; round, oval and disc
-// labels and sheets of several grids are left out. Equivalents go with the
-// template they name. A file that is not XML gives one refusal. `source`
+// given as equivalents among their aliases. A template is refused when it has
+// no brand or part, its sizes are missing or absurd or its paper is unknown;
+// labels of other shapes (round, oval, disc) and sheets of several grids are
+// left out. An equivalent goes with the sheet at the end of its chain of
+// equivalents, which may come in any order: with a sheet left out or refused
+// it goes unsaid, and it is refused when its chain goes round in a loop or
+// takes more than 8 steps. A file that is not XML gives one refusal. `source`
 // names the file in the templates and the refusals.
 TemplateFile readTemplateFile(std::string_view xml, const std::vector<PaperSize>& papers,
                               const std::string& source);
 
 // The built-in table, then every *-templates.xml file of the folders given (each
 // with the paper sizes of the paper-sizes.xml beside it, A4 and US Letter
-// always). A name already taken is not taken again. An equivalent of a
-// template of another file is refused when no file has it.
+// always). A name already taken is not taken again. An equivalent whose chain
+// leads out of its file is followed through the other files' equivalents, and
+// refused when it ends at no template file's sheet.
 std::vector<SheetTemplate> loadSheetTemplates(const std::vector<std::string>& folders,
                                               std::vector<std::string>* refused = nullptr);
 

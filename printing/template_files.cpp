@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <pugixml.hpp>
 #include <sstream>
 
@@ -17,6 +18,11 @@ namespace {
 constexpr double kInch = 25.4;
 constexpr double kPoint = 25.4 / 72;
 
+// The files give some sheets as the same as an equivalent (herma-10801 is
+// 4608, which is 4102); more steps than this from an equivalent to its sheet
+// are taken for a fault in the files, as a loop is.
+constexpr size_t kMaxEquivalentSteps = 8;
+
 // "Avery" and "L7160" make "avery-l7160": lower case, a dash for blanks.
 std::string templateName(std::string_view brand, std::string_view part) {
   std::string name;
@@ -24,6 +30,52 @@ std::string templateName(std::string_view brand, std::string_view part) {
     name += (c == ' ' || c == '/' || c == '\t') ? '-' : lowerAscii(c);
   }
   return name;
+}
+
+// The names an equivalent leads through, from the one it names to the first
+// that is in `ends` or is no equivalent of `links` (name to the name it is the
+// same as); or why it leads nowhere.
+struct EquivalentChain {
+  std::vector<std::string> names;
+  std::optional<std::string> problem;
+};
+
+EquivalentChain followEquivalent(const EquivalentTemplate& e,
+                                 const std::map<std::string, std::string>& links,
+                                 const std::map<std::string, size_t>& ends) {
+  EquivalentChain chain{{e.of}, std::nullopt};
+  for (;;) {
+    const std::string& at = chain.names.back();
+    if (ends.count(at) != 0) return chain;
+    if (at == e.name ||
+        std::find(chain.names.begin(), chain.names.end() - 1, at) != chain.names.end() - 1) {
+      std::string loop = "equivalents in a loop: " + e.name;
+      for (const std::string& name : chain.names) loop += ", " + name;
+      chain.problem = loop;
+      return chain;
+    }
+    auto link = links.find(at);
+    if (link == links.end()) return chain;
+    if (chain.names.size() == kMaxEquivalentSteps) {
+      chain.problem =
+          "a chain of more than " + std::to_string(kMaxEquivalentSteps) + " equivalents";
+      return chain;
+    }
+    chain.names.push_back(link->second);
+  }
+}
+
+// Each equivalent's name with the name it is the same as; the first of a name
+// counts.
+std::map<std::string, std::string> equivalentLinks(const std::vector<EquivalentTemplate>& all) {
+  std::map<std::string, std::string> links;
+  for (const EquivalentTemplate& e : all) links.emplace(e.name, e.of);
+  return links;
+}
+
+void addEquivalent(SheetTemplate& t, const EquivalentTemplate& e) {
+  t.aliases.push_back(e.name);
+  t.aliases.push_back(e.part);
 }
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
@@ -186,25 +238,31 @@ TemplateFile readTemplateFile(std::string_view xml, const std::vector<PaperSize>
     }
     file.templates.push_back(std::move(t));
   }
-  // An equivalent of a sheet left out or refused goes with it.
+  // An equivalent goes with the sheet at the end of its chain: a sheet left
+  // out or refused takes its equivalents with it, unsaid.
+  std::map<std::string, size_t> ends;
+  for (const std::string& name : leftOut) ends.emplace(name, file.templates.size());
+  for (size_t i = 0; i < file.templates.size(); ++i) ends.emplace(file.templates[i].name, i);
+  std::map<std::string, std::string> links = equivalentLinks(equivalents);
   for (EquivalentTemplate& e : equivalents) {
-    if (std::find(leftOut.begin(), leftOut.end(), e.of) != leftOut.end()) continue;
-    auto same = std::find_if(file.templates.begin(), file.templates.end(),
-                             [&](const SheetTemplate& t) { return t.name == e.of; });
-    if (same == file.templates.end()) {
-      file.elsewhere.push_back(std::move(e));
-    } else {
-      same->aliases.push_back(e.name);
-      same->aliases.push_back(e.part);
+    EquivalentChain chain = followEquivalent(e, links, ends);
+    auto end = ends.find(chain.names.back());
+    if (chain.problem) {
+      file.refused.push_back(e.name + " (" + source + "): " + *chain.problem);
+    } else if (end == ends.end()) {
+      file.elsewhere.push_back(e);
+    } else if (end->second < file.templates.size()) {
+      addEquivalent(file.templates[end->second], e);
     }
   }
+  file.equivalents = std::move(equivalents);
   return file;
 }
 
 std::vector<SheetTemplate> loadSheetTemplates(const std::vector<std::string>& folders,
                                               std::vector<std::string>* refused) {
   std::vector<SheetTemplate> all = builtInSheetTemplates();
-  std::vector<EquivalentTemplate> elsewhere;
+  std::vector<EquivalentTemplate> elsewhere, equivalents;
   auto taken = [&](const std::string& name) {
     for (const SheetTemplate& t : all) {
       if (equalsIgnoringCase(t.name, name)) return true;
@@ -236,18 +294,28 @@ std::vector<SheetTemplate> loadSheetTemplates(const std::vector<std::string>& fo
       }
       if (refused) refused->insert(refused->end(), file.refused.begin(), file.refused.end());
       elsewhere.insert(elsewhere.end(), file.elsewhere.begin(), file.elsewhere.end());
+      equivalents.insert(equivalents.end(), file.equivalents.begin(), file.equivalents.end());
     }
   }
+  // What no file matched within itself is matched with the sheets of all the
+  // files, through the equivalents of all of them.
+  std::map<std::string, size_t> ends;
+  for (size_t i = builtInSheetTemplates().size(); i < all.size(); ++i) ends.emplace(all[i].name, i);
+  std::map<std::string, std::string> links = equivalentLinks(equivalents);
   for (const EquivalentTemplate& e : elsewhere) {
-    auto same = std::find_if(all.begin(), all.end(), [&](const SheetTemplate& t) {
-      return !t.source.empty() && t.name == e.of;
-    });
-    if (same != all.end()) {
-      same->aliases.push_back(e.name);
-      same->aliases.push_back(e.part);
+    EquivalentChain chain = followEquivalent(e, links, ends);
+    auto end = ends.find(chain.names.back());
+    if (!chain.problem && end != ends.end()) {
+      addEquivalent(all[end->second], e);
     } else if (refused) {
-      refused->push_back(e.name + " (" + e.source + "): the same as " + e.of +
-                         ", which no template file has");
+      std::string why;
+      if (chain.problem) {
+        why = *chain.problem;
+      } else {
+        for (const std::string& name : chain.names) why += "the same as " + name + ", ";
+        why += "which no template file has";
+      }
+      refused->push_back(e.name + " (" + e.source + "): " + why);
     }
   }
   return all;

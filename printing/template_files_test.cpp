@@ -50,6 +50,16 @@ TemplateFile read(const std::string& templates) {
                           kPapers, "test-templates.xml");
 }
 
+// One Acme label on A4, and Acme sheets given as the same as another.
+std::string acmeSheet(const std::string& part) {
+  return "<Template brand=\"Acme\" part=\"" + part +
+         "\" size=\"A4\"><Label-rectangle id=\"0\" width=\"60mm\" height=\"30mm\"><Layout "
+         "nx=\"1\" ny=\"1\" x0=\"10mm\" y0=\"10mm\"/></Label-rectangle></Template>\n";
+}
+std::string acmeEquiv(const std::string& part, const std::string& of) {
+  return "<Template brand=\"Acme\" part=\"" + part + "\" equiv=\"" + of + "\"/>\n";
+}
+
 TEST(SheetTemplateFile, ARectangularSheetAndItsEquivalents) {
   TemplateFile file = read(R"(
   <Template brand="Avery" part="5160" size="US-Letter" _description="Address Labels">
@@ -86,6 +96,59 @@ TEST(SheetTemplateFile, ARectangularSheetAndItsEquivalents) {
   EXPECT_NEAR(zweck.pageHeightMm, 297, 1e-9);
   EXPECT_EQ(zweck.leftMm, 0);  // x0 left out
   EXPECT_NEAR(zweck.topMm, 4.5, 1e-9);
+}
+
+// herma-10801 is given as the same as herma-4608, which is the same as
+// herma-4102: a chain ends at the sheet with the layout, in whatever order the
+// file lists its links, or with the sheet it ends at when that is left out.
+TEST(SheetTemplateFile, AnEquivalentOfAnEquivalentIsTheSheetAtTheEndOfItsChain) {
+  TemplateFile file = read(acmeEquiv("3", "2") + acmeEquiv("2", "1") + acmeSheet("1") +
+                           acmeEquiv("4", "3") + acmeEquiv("R2", "R1") + acmeEquiv("R1", "R") +
+                           R"(<Template brand="Acme" part="R" size="A4">
+    <Label-round id="0" radius="20mm"><Layout nx="2" ny="2" x0="10mm" y0="10mm" dx="50mm" dy="50mm"/></Label-round>
+  </Template>)");
+  EXPECT_EQ(file.refused, std::vector<std::string>{});
+  EXPECT_TRUE(file.elsewhere.empty());
+  ASSERT_EQ(file.templates.size(), 1u);
+  EXPECT_EQ(file.templates[0].aliases,
+            (std::vector<std::string>{"1", "acme-3", "3", "acme-2", "2", "acme-4", "4"}));
+}
+
+TEST(SheetTemplateFile, EquivalentsInALoopOrTooLongAChainAreRefused) {
+  struct Case {
+    std::string xml;
+    std::vector<std::string> refused;
+  };
+  const std::string s = " (test-templates.xml): ";
+  const std::vector<Case> cases{
+      {acmeEquiv("A", "A"), {"acme-a" + s + "equivalents in a loop: acme-a, acme-a"}},
+      {acmeEquiv("A", "B") + acmeEquiv("B", "A"),
+       {"acme-a" + s + "equivalents in a loop: acme-a, acme-b, acme-a",
+        "acme-b" + s + "equivalents in a loop: acme-b, acme-a, acme-b"}},
+      // One that leads into a loop is refused with it.
+      {acmeEquiv("X", "P") + acmeEquiv("P", "Q") + acmeEquiv("Q", "P"),
+       {"acme-x" + s + "equivalents in a loop: acme-x, acme-p, acme-q, acme-p",
+        "acme-p" + s + "equivalents in a loop: acme-p, acme-q, acme-p",
+        "acme-q" + s + "equivalents in a loop: acme-q, acme-p, acme-q"}},
+  };
+  for (const Case& c : cases) {
+    TemplateFile file = read(c.xml + acmeSheet("Z"));
+    EXPECT_EQ(file.refused, c.refused) << c.xml;
+    EXPECT_TRUE(file.elsewhere.empty()) << c.xml;
+    ASSERT_EQ(file.templates.size(), 1u) << c.xml;
+    EXPECT_EQ(file.templates[0].aliases, std::vector<std::string>{"Z"}) << c.xml;
+  }
+
+  // Sheet 0 and equivalents 1 to 9, each the same as the one before it: eight
+  // steps from an equivalent to its sheet are taken, nine are not.
+  std::string chain = acmeSheet("0");
+  for (int i = 1; i <= 9; ++i) chain += acmeEquiv(std::to_string(i), std::to_string(i - 1));
+  TemplateFile file = read(chain);
+  ASSERT_EQ(file.templates.size(), 1u);
+  EXPECT_EQ(file.templates[0].aliases.size(), 1u + 2 * 8);
+  EXPECT_EQ(file.templates[0].aliases.back(), "8");
+  EXPECT_EQ(file.refused,
+            std::vector<std::string>{"acme-9" + s + "a chain of more than 8 equivalents"});
 }
 
 TEST(SheetTemplateFile, MissingOrAbsurdSizesAreRefusedNamingTheTemplate) {
@@ -217,8 +280,35 @@ TEST(SheetTemplateFolders, FilesFollowTheTableAndNamesAreTakenOnce) {
   EXPECT_EQ(all[builtIn + 1].name, "acme-2");
 }
 
-// Where the label designer's templates are installed, every rectangular sheet
-// of them is read and none is refused.
+// Each file's equivalents are matched within the file first; what is left
+// is matched with the other files', through their equivalents too.
+TEST(SheetTemplateFolders, ChainsOfEquivalentsRunAcrossFiles) {
+  testing::TempDir dir;
+  auto file = [](const std::string& templates) {
+    return "<Glabels-templates>" + templates + "</Glabels-templates>";
+  };
+  dir.write("a-templates.xml",
+            file(acmeEquiv("10", "20") + acmeEquiv("L1", "L2") + acmeEquiv("M", "gone")));
+  dir.write("b-templates.xml",
+            file(acmeEquiv("20", "21") + acmeEquiv("21", "30") + acmeSheet("30") +
+                 acmeEquiv("L2", "L1") + acmeEquiv("N", "M")));
+  std::vector<std::string> refused;
+  std::vector<SheetTemplate> all = loadSheetTemplates({dir.path().string()}, &refused);
+  const size_t builtIn = builtInSheetTemplates().size();
+  ASSERT_EQ(all.size(), builtIn + 1);
+  EXPECT_EQ(all[builtIn].aliases, (std::vector<std::string>{"30", "acme-20", "20", "acme-21",
+                                                            "21", "acme-10", "10"}));
+  EXPECT_EQ(refused,
+            (std::vector<std::string>{
+                "acme-l1 (a-templates.xml): equivalents in a loop: acme-l1, acme-l2, acme-l1",
+                "acme-m (a-templates.xml): the same as acme-gone, which no template file has",
+                "acme-l2 (b-templates.xml): equivalents in a loop: acme-l2, acme-l1, acme-l2",
+                "acme-n (b-templates.xml): the same as acme-m, the same as acme-gone, which no "
+                "template file has"}));
+}
+
+// Where the label designer's templates are installed, their rectangular sheets
+// are read, and the few that are refused are each named with their file.
 TEST(SheetTemplateFolders, TheInstalledTemplateFiles) {
   const std::string folder = "/usr/share/libglabels-3.0/templates";
   if (!std::filesystem::exists(folder + "/avery-us-templates.xml")) {
@@ -227,16 +317,28 @@ TEST(SheetTemplateFolders, TheInstalledTemplateFiles) {
   std::vector<std::string> refused;
   std::vector<SheetTemplate> all = loadSheetTemplates({folder}, &refused);
   EXPECT_GT(all.size(), builtInSheetTemplates().size() + 500);
-  // A few of the files' sheets have figures that put labels off the page or
-  // make them a few millimetres small; each is named with its file.
+  // A few of the files' sheets have figures that put labels off the page,
+  // make cells overlap or make a label too small to print on (13 of
+  // glabels-data 3.4.1's sheets).
   EXPECT_LT(refused.size(), 20u);
   for (const std::string& why : refused) {
     EXPECT_NE(why.find("-templates.xml): "), std::string::npos) << why;
   }
-  const SheetTemplate* avery = nullptr;
-  for (const SheetTemplate& t : all) {
-    if (t.name == "avery-5160") avery = &t;
+  auto find = [&](const std::string& name) -> const SheetTemplate* {
+    for (const SheetTemplate& t : all) {
+      if (t.name == name) return &t;
+    }
+    return nullptr;
+  };
+  // herma-10801 is the same as herma-4608, which is the same as herma-4102.
+  const SheetTemplate* herma = find("herma-4102");
+  ASSERT_NE(herma, nullptr);
+  for (const char* alias : {"herma-4608", "herma-10801"}) {
+    EXPECT_NE(std::find(herma->aliases.begin(), herma->aliases.end(), alias),
+              herma->aliases.end())
+        << alias;
   }
+  const SheetTemplate* avery = find("avery-5160");
   ASSERT_NE(avery, nullptr);
   EXPECT_EQ(avery->cells(), 30);
   EXPECT_NE(std::find(avery->aliases.begin(), avery->aliases.end(), "avery-5260"),
