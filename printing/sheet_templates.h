@@ -27,7 +27,7 @@ struct SheetTemplate {
 };
 
 // The built-in table, then the templates of the label designer's XML files
-// (libglabels-3.0/templates under each of $XDG_DATA_DIRS) where they are
+// in the folders templateFolders gives for $XDG_DATA_DIRS, where they are
 // installed. Read once.
 const std::vector<SheetTemplate>& sheetTemplates();
 // By name or alias, in any letter case; the built-in table comes first.
@@ -98,8 +98,9 @@ std::vector<SheetTemplate> loadSheetTemplates(const std::vector<std::string>& fo
                                               std::vector<std::string>* refused = nullptr);
 
 // The folders of template files for a value of $XDG_DATA_DIRS (nullptr when
-// it is not set): libglabels-3.0/templates under each of its entries, or under
-// /usr/local/share and /usr/share when it is unset or empty.
+// it is not set): libglabels-3.0/templates under each of its absolute entries
+// (a relative one is to be ignored), or under /usr/local/share and /usr/share
+// when it has none.
 std::vector<std::string> templateFolders(const char* xdgDataDirs);
 
 }  // namespace maildeck

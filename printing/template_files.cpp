@@ -322,14 +322,20 @@ std::vector<SheetTemplate> loadSheetTemplates(const std::vector<std::string>& fo
 }
 
 std::vector<std::string> templateFolders(const char* xdgDataDirs) {
-  std::string list = xdgDataDirs != nullptr && *xdgDataDirs != '\0' ? xdgDataDirs : "/usr/local/share:/usr/share";
+  std::string list = xdgDataDirs != nullptr ? xdgDataDirs : "";
   std::vector<std::string> folders;
   size_t start = 0;
   while (start <= list.size()) {
     size_t colon = list.find(':', start);
     if (colon == std::string::npos) colon = list.size();
-    if (colon > start) folders.push_back(list.substr(start, colon - start) + "/libglabels-3.0/templates");
+    // A relative entry is to be ignored.
+    if (colon > start && list[start] == '/') {
+      folders.push_back(list.substr(start, colon - start) + "/libglabels-3.0/templates");
+    }
     start = colon + 1;
+  }
+  if (folders.empty()) {
+    folders = {"/usr/local/share/libglabels-3.0/templates", "/usr/share/libglabels-3.0/templates"};
   }
   return folders;
 }

@@ -307,6 +307,28 @@ TEST(SheetTemplateFolders, ChainsOfEquivalentsRunAcrossFiles) {
                 "template file has"}));
 }
 
+// Only absolute entries of $XDG_DATA_DIRS count: a relative one is to be
+// ignored, and a value with none is taken as unset.
+TEST(SheetTemplateFolders, TheFoldersOfXdgDataDirs) {
+  const std::string t = "/libglabels-3.0/templates";
+  const std::vector<std::string> standard{"/usr/local/share" + t, "/usr/share" + t};
+  struct Case {
+    const char* xdg;
+    std::vector<std::string> folders;
+  };
+  for (const Case& c : std::vector<Case>{
+           {nullptr, standard},
+           {"", standard},
+           {"/opt/share", {"/opt/share" + t}},
+           {"/opt/share::/usr/share", {"/opt/share" + t, "/usr/share" + t}},
+           {"share:/usr/share:./local:~/share:../x", {"/usr/share" + t}},
+           {"share", standard},
+           {":", standard},
+       }) {
+    EXPECT_EQ(templateFolders(c.xdg), c.folders) << (c.xdg ? c.xdg : "(unset)");
+  }
+}
+
 // Where the label designer's templates are installed, their rectangular sheets
 // are read, and the few that are refused are each named with their file.
 TEST(SheetTemplateFolders, TheInstalledTemplateFiles) {
