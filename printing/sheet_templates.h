@@ -12,14 +12,17 @@ namespace maildeck {
 // corner.
 struct SheetTemplate {
   std::string name;                  // "letter-30"
-  std::vector<std::string> aliases;  // the makers' product codes: {"5160", "5260", ...}
+  // The makers' product codes ({"5160", "5260", ...}); a template file's sheet
+  // also answers to the names of its equivalents ("avery-5260").
+  std::vector<std::string> aliases;
   double pageWidthMm = 0, pageHeightMm = 0;
   int columns = 1, rows = 1;
   double labelWidthMm = 0, labelHeightMm = 0;
   double leftMm = 0, topMm = 0;      // the first cell's top-left corner
   double pitchXMm = 0, pitchYMm = 0; // from one cell to the next
   bool envelope = false;             // one envelope a page
-  // Where the template comes from: empty for the built-in table, else the file.
+  // Where the template comes from: empty for the built-in table, else the
+  // template file's name.
   std::string source;
   std::string description;
 
@@ -37,9 +40,9 @@ const SheetTemplate* findSheetTemplate(std::string_view nameOrAlias);
 // The built-in table alone.
 const std::vector<SheetTemplate>& builtInSheetTemplates();
 
-// What is wrong with a template's sizes (none given, a cell off the page, cells
-// overlapping, a page or a grid no printer takes), or nothing when it can be
-// printed on.
+// What is wrong with a template's sizes (one that is not a number, a page or a
+// grid no printer takes, a label too small to print on, cells that overlap or
+// stand off the page), or nothing when it can be printed on.
 std::optional<std::string> sheetTemplateProblem(const SheetTemplate& t);
 
 // A named paper size of the template files ("A4", "US-Letter").

@@ -220,9 +220,9 @@ TemplateFile readTemplateFile(std::string_view xml, const std::vector<PaperSize>
       t.pageHeightMm = *h;
     }
 
-    // Round, oval and disc labels are left out: lines set from a cell's
-    // top-left corner would run over their edges. So are sheets of several
-    // grids (a CD case's front and back): a sheet here is one grid.
+    // Labels of other shapes (round, oval, disc) are left out: lines set from
+    // a cell's top-left corner would run over their edges. So are sheets of
+    // several grids (a CD case's front and back): a sheet here is one grid.
     pugi::xml_node label = node.child("Label-rectangle");
     if (!label || label.next_sibling("Label-rectangle") ||
         label.child("Layout").next_sibling("Layout")) {
