@@ -1,6 +1,6 @@
 // Feeds the template file reader arbitrary bytes, as a template file and as a
 // paper-sizes file. Whatever it takes must be printable on; whatever it
-// refuses is one line.
+// refuses is one line; chains of equivalents, loops among them included, end.
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
@@ -22,8 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& why : file.refused) {
     if (why.empty() || why.find('\n') != std::string::npos) std::abort();
   }
-  for (const maildeck::EquivalentTemplate& e : file.elsewhere) {
+  for (const maildeck::EquivalentTemplate& e : file.equivalents) {
     if (e.name.empty() || e.of.empty()) std::abort();
   }
+  if (file.elsewhere.size() > file.equivalents.size()) std::abort();
   return 0;
 }

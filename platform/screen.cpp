@@ -27,16 +27,6 @@ void Screen::put(uint8_t ch) {
 }
 
 void Screen::print(std::string_view bytes) {
-  // Text that fits the rest of the row goes in as one change (a search
-  // counting along prints a number for every label it passes).
-  if (bytes.empty()) return;
-  if (col_ + bytes.size() <= static_cast<size_t>(kCols) + 1) {
-    Cell* cell = &at(row_, col_);
-    for (char c : bytes) *cell++ = Cell{static_cast<uint8_t>(c), fg_, bg_};
-    col_ += static_cast<int>(bytes.size());
-    ++version_;
-    return;
-  }
   for (char c : bytes) put(static_cast<uint8_t>(c));
 }
 

@@ -1,12 +1,7 @@
 #include "printing/sheet_templates.h"
 
-#include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <pugixml.hpp>
 #include <sstream>
 
 #include "platform/ascii.h"
@@ -14,9 +9,6 @@
 namespace maildeck {
 
 namespace {
-
-constexpr double kInch = 25.4;
-constexpr double kPoint = 25.4 / 72;
 
 // How far a cell may stand over the page's edge or its neighbour in a file's
 // figures, which are rounded.
@@ -29,96 +21,6 @@ std::string fmt(double mm) {
   return s.str();
 }
 
-// A sheet in inches: the US sheets are published that way.
-SheetTemplate letterSheet(std::string name, std::vector<std::string> aliases, int columns,
-                          int rows, double labelW, double labelH, double left, double top,
-                          double pitchX, double pitchY, std::string description) {
-  SheetTemplate t;
-  t.name = std::move(name);
-  t.aliases = std::move(aliases);
-  t.pageWidthMm = 8.5 * kInch;
-  t.pageHeightMm = 11 * kInch;
-  t.columns = columns;
-  t.rows = rows;
-  t.labelWidthMm = labelW * kInch;
-  t.labelHeightMm = labelH * kInch;
-  t.leftMm = left * kInch;
-  t.topMm = top * kInch;
-  t.pitchXMm = pitchX * kInch;
-  t.pitchYMm = pitchY * kInch;
-  t.description = std::move(description);
-  return t;
-}
-
-SheetTemplate a4Sheet(std::string name, std::vector<std::string> aliases, int columns, int rows,
-                      double labelW, double labelH, double left, double top, double pitchX,
-                      double pitchY, std::string description) {
-  SheetTemplate t;
-  t.name = std::move(name);
-  t.aliases = std::move(aliases);
-  t.pageWidthMm = 210;
-  t.pageHeightMm = 297;
-  t.columns = columns;
-  t.rows = rows;
-  t.labelWidthMm = labelW;
-  t.labelHeightMm = labelH;
-  t.leftMm = left;
-  t.topMm = top;
-  t.pitchXMm = pitchX;
-  t.pitchYMm = pitchY;
-  t.description = std::move(description);
-  return t;
-}
-
-// An envelope fed long edge first: the page is the envelope, landscape.
-SheetTemplate envelope(std::string name, std::vector<std::string> aliases, double widthMm,
-                       double heightMm, std::string description) {
-  SheetTemplate t;
-  t.name = std::move(name);
-  t.aliases = std::move(aliases);
-  t.pageWidthMm = t.labelWidthMm = t.pitchXMm = widthMm;
-  t.pageHeightMm = t.labelHeightMm = t.pitchYMm = heightMm;
-  t.envelope = true;
-  t.description = std::move(description);
-  return t;
-}
-
-// The makers' published sheet dimensions; the aliases are the product codes
-// sold with the same layout.
-std::vector<SheetTemplate> makeBuiltIns() {
-  return {
-      letterSheet("letter-30",
-                  {"5160", "5260", "5520", "5810", "5960", "5970", "5980", "8160", "8460", "8660",
-                   "8810", "15160", "18160", "18660"},
-                  3, 10, 2.625, 1, 0.1875, 0.5, 2.75, 1, "address labels 2 5/8 x 1 in"),
-      letterSheet("letter-20", {"5161", "5261", "5961", "8161", "8461", "18161"}, 2, 10, 4, 1,
-                  0.15625, 0.5, 4.1875, 1, "address labels 4 x 1 in"),
-      letterSheet("letter-14", {"5162", "5262", "5522", "5962", "8162", "8462", "15162", "18162"},
-                  2, 7, 4, 4.0 / 3, 0.15625, 5.0 / 6, 4.1875, 4.0 / 3,
-                  "address labels 4 x 1 1/3 in"),
-      letterSheet("letter-10",
-                  {"5163", "5263", "5523", "5963", "5978", "8163", "8463", "15163", "18163"}, 2,
-                  5, 4, 2, 0.15625, 0.5, 4.1875, 2, "shipping labels 4 x 2 in"),
-      letterSheet("letter-6", {"5164", "5264", "5524", "8164", "8254", "8464"}, 2, 3, 4, 10.0 / 3,
-                  0.15625, 0.5, 4.1875, 10.0 / 3, "shipping labels 4 x 3 1/3 in"),
-      a4Sheet("a4-21", {"L7160", "J8160", "7160"}, 3, 7, 63.5, 38.1, 7.21, 15.15, 66.04, 38.1,
-              "address labels 63.5 x 38.1 mm"),
-      a4Sheet("a4-24", {"L7159", "J8159", "7159"}, 3, 8, 63.5, 33.9, 7.21, 12.9, 66.04, 33.9,
-              "address labels 63.5 x 33.9 mm"),
-      a4Sheet("a4-14", {"L7163", "J8163", "7163"}, 2, 7, 99.1, 38.1, 4.65, 15.15, 101.6, 38.1,
-              "address labels 99.1 x 38.1 mm"),
-      a4Sheet("a4-8", {"L7165", "J8165", "7165"}, 2, 4, 99.1, 67.7, 4.65, 13.1, 101.6, 67.7,
-              "parcel labels 99.1 x 67.7 mm"),
-      letterSheet("card-8", {"5385"}, 2, 4, 4, 13.0 / 6, 0.25, 7.0 / 6, 4, 13.0 / 6,
-                  "rotary index cards 4 x 2 1/6 in"),
-      envelope("envelope-10", {"com10", "#10", "number10"}, 9.5 * kInch, 4.125 * kInch,
-               "envelope No. 10, 9 1/2 x 4 1/8 in"),
-      envelope("envelope-dl", {"dl"}, 220, 110, "envelope DL, 220 x 110 mm"),
-      envelope("envelope-c5", {"c5"}, 229, 162, "envelope C5, 229 x 162 mm"),
-      envelope("envelope-c6", {"c6"}, 162, 114, "envelope C6, 162 x 114 mm"),
-  };
-}
-
 bool answersTo(const SheetTemplate& t, std::string_view name) {
   if (equalsIgnoringCase(t.name, name)) return true;
   for (const std::string& alias : t.aliases) {
@@ -127,90 +29,7 @@ bool answersTo(const SheetTemplate& t, std::string_view name) {
   return false;
 }
 
-// "Avery" and "L7160" make "avery-l7160": lower case, a dash for blanks.
-std::string templateName(std::string_view brand, std::string_view part) {
-  std::string name;
-  for (char c : std::string(brand) + "-" + std::string(part)) {
-    name += (c == ' ' || c == '/' || c == '\t') ? '-' : lowerAscii(c);
-  }
-  return name;
-}
-
-std::vector<PaperSize> standardPapers() {
-  return {{"A4", 210, 297}, {"US-Letter", 8.5 * kInch, 11 * kInch}};
-}
-
-std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-struct LengthAttr {
-  const char* name;
-  double* into;
-};
-
-// The label's rectangle and its one layout; a message when they cannot be used.
-std::optional<std::string> readLabel(const pugi::xml_node& label, SheetTemplate& t) {
-  pugi::xml_node layout = label.child("Layout");
-  if (!layout) return "no layout";
-  for (LengthAttr a : {LengthAttr{"width", &t.labelWidthMm}, {"height", &t.labelHeightMm}}) {
-    std::optional<double> v = parseTemplateLength(label.attribute(a.name).value());
-    if (!v) return std::string("label ") + a.name + " missing or not a length";
-    *a.into = *v;
-  }
-  for (LengthAttr a : {LengthAttr{"x0", &t.leftMm}, {"y0", &t.topMm}, {"dx", &t.pitchXMm},
-                       {"dy", &t.pitchYMm}}) {
-    pugi::xml_attribute attr = layout.attribute(a.name);
-    if (!attr || *attr.value() == '\0') continue;  // 0 when not given
-    std::optional<double> v = parseTemplateLength(attr.value());
-    if (!v) return std::string("layout ") + a.name + " not a length";
-    *a.into = *v;
-  }
-  for (const char* count : {"nx", "ny"}) {
-    std::string_view text = layout.attribute(count).value();
-    int n = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) {
-      return std::string("layout ") + count + " missing or not a number";
-    }
-    (count[1] == 'x' ? t.columns : t.rows) = n;
-  }
-  // A single column or row has no step to the next one.
-  if (t.columns == 1 && t.pitchXMm == 0) t.pitchXMm = t.labelWidthMm;
-  if (t.rows == 1 && t.pitchYMm == 0) t.pitchYMm = t.labelHeightMm;
-  return std::nullopt;
-}
-
 }  // namespace
-
-std::optional<double> parseTemplateLength(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  double value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc{} || end == text.data() || !std::isfinite(value)) return std::nullopt;
-  std::string_view unit(end, static_cast<size_t>(text.data() + text.size() - end));
-  while (!unit.empty() && unit.front() == ' ') unit.remove_prefix(1);
-  double scale;
-  if (unit.empty() || unit == "pt") {
-    scale = kPoint;
-  } else if (unit == "in") {
-    scale = kInch;
-  } else if (unit == "mm") {
-    scale = 1;
-  } else if (unit == "cm") {
-    scale = 10;
-  } else if (unit == "pc") {
-    scale = 12 * kPoint;
-  } else {
-    return std::nullopt;
-  }
-  return value * scale;
-}
 
 std::optional<std::string> sheetTemplateProblem(const SheetTemplate& t) {
   auto finite = [](double v) { return std::isfinite(v); };
@@ -242,180 +61,9 @@ std::optional<std::string> sheetTemplateProblem(const SheetTemplate& t) {
   return std::nullopt;
 }
 
-std::vector<PaperSize> readPaperSizes(std::string_view xml) {
-  std::vector<PaperSize> papers;
-  pugi::xml_document doc;
-  if (!doc.load_buffer(xml.data(), xml.size())) return papers;
-  for (pugi::xml_node paper : doc.child("Glabels-paper-sizes").children("Paper-size")) {
-    std::optional<double> w = parseTemplateLength(paper.attribute("width").value());
-    std::optional<double> h = parseTemplateLength(paper.attribute("height").value());
-    std::string id = paper.attribute("id").value();
-    if (!id.empty() && w && h) papers.push_back({id, *w, *h});
-  }
-  return papers;
-}
-
-TemplateFile readTemplateFile(std::string_view xml, const std::vector<PaperSize>& papers,
-                              const std::string& source) {
-  TemplateFile file;
-  pugi::xml_document doc;
-  pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size());
-  if (!parsed) {
-    file.refused.push_back(source + ": not a template file (" + parsed.description() + ")");
-    return file;
-  }
-  // Equivalents may come before the template they name; they are matched once
-  // the whole file is read.
-  std::vector<EquivalentTemplate> equivalents;
-  std::vector<std::string> leftOut;
-  for (pugi::xml_node node : doc.child("Glabels-templates").children("Template")) {
-    std::string brand = node.attribute("brand").value();
-    std::string part = node.attribute("part").value();
-    if (brand.empty() || part.empty()) {
-      file.refused.push_back(source + ": a template without brand or part");
-      continue;
-    }
-    std::string name = templateName(brand, part);
-    auto refuse = [&](const std::string& why) {
-      file.refused.push_back(name + " (" + source + "): " + why);
-    };
-    if (pugi::xml_attribute equiv = node.attribute("equiv")) {
-      equivalents.push_back({name, part, templateName(brand, equiv.value()), source});
-      continue;
-    }
-    SheetTemplate t;
-    t.name = name;
-    t.aliases.push_back(part);
-    t.source = source;
-    t.description = node.attribute("_description").value();
-    if (t.description.empty()) t.description = node.attribute("description").value();
-
-    std::string size = node.attribute("size").value();
-    bool paperFound = false;
-    for (const PaperSize& paper : papers) {
-      if (paper.id == size) {
-        t.pageWidthMm = paper.widthMm;
-        t.pageHeightMm = paper.heightMm;
-        paperFound = true;
-        break;
-      }
-    }
-    if (!paperFound) {
-      std::optional<double> w = parseTemplateLength(node.attribute("width").value());
-      std::optional<double> h = parseTemplateLength(node.attribute("height").value());
-      if (!w || !h) {
-        refuse(size.empty() || size == "Other" ? "page size missing"
-                                               : "paper size " + size + " unknown");
-        continue;
-      }
-      t.pageWidthMm = *w;
-      t.pageHeightMm = *h;
-    }
-
-    // Round, oval and disc labels are left out: lines set from a cell's
-    // top-left corner would run over their edges. So are sheets of several
-    // grids (a CD case's front and back): a sheet here is one grid.
-    pugi::xml_node label = node.child("Label-rectangle");
-    if (!label || label.next_sibling("Label-rectangle") ||
-        label.child("Layout").next_sibling("Layout")) {
-      leftOut.push_back(name);
-      continue;
-    }
-    std::optional<std::string> problem = readLabel(label, t);
-    if (!problem) problem = sheetTemplateProblem(t);
-    if (problem) {
-      refuse(*problem);
-      leftOut.push_back(name);
-      continue;
-    }
-    file.templates.push_back(std::move(t));
-  }
-  // An equivalent of a sheet left out or refused goes with it.
-  for (EquivalentTemplate& e : equivalents) {
-    if (std::find(leftOut.begin(), leftOut.end(), e.of) != leftOut.end()) continue;
-    auto same = std::find_if(file.templates.begin(), file.templates.end(),
-                             [&](const SheetTemplate& t) { return t.name == e.of; });
-    if (same == file.templates.end()) {
-      file.elsewhere.push_back(std::move(e));
-    } else {
-      same->aliases.push_back(e.name);
-      same->aliases.push_back(e.part);
-    }
-  }
-  return file;
-}
-
-std::vector<SheetTemplate> loadSheetTemplates(const std::vector<std::string>& folders,
-                                              std::vector<std::string>* refused) {
-  std::vector<SheetTemplate> all = builtInSheetTemplates();
-  std::vector<EquivalentTemplate> elsewhere;
-  auto taken = [&](const std::string& name) {
-    for (const SheetTemplate& t : all) {
-      if (equalsIgnoringCase(t.name, name)) return true;
-    }
-    return false;
-  };
-  for (const std::string& folder : folders) {
-    std::error_code ec;
-    std::filesystem::directory_iterator it(folder, ec);
-    if (ec) continue;
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : it) {
-      std::string file = entry.path().filename().string();
-      if (file.size() > 14 && file.ends_with("-templates.xml")) files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    std::vector<PaperSize> papers = standardPapers();
-    if (std::optional<std::string> text = readWholeFile(std::filesystem::path(folder) /
-                                                        "paper-sizes.xml")) {
-      std::vector<PaperSize> read = readPaperSizes(*text);
-      papers.insert(papers.end(), read.begin(), read.end());
-    }
-    for (const std::filesystem::path& path : files) {
-      std::optional<std::string> text = readWholeFile(path);
-      if (!text) continue;
-      TemplateFile file = readTemplateFile(*text, papers, path.filename().string());
-      for (SheetTemplate& t : file.templates) {
-        if (!taken(t.name)) all.push_back(std::move(t));
-      }
-      if (refused) refused->insert(refused->end(), file.refused.begin(), file.refused.end());
-      elsewhere.insert(elsewhere.end(), file.elsewhere.begin(), file.elsewhere.end());
-    }
-  }
-  for (const EquivalentTemplate& e : elsewhere) {
-    auto same = std::find_if(all.begin(), all.end(), [&](const SheetTemplate& t) {
-      return !t.source.empty() && t.name == e.of;
-    });
-    if (same != all.end()) {
-      same->aliases.push_back(e.name);
-      same->aliases.push_back(e.part);
-    } else if (refused) {
-      refused->push_back(e.name + " (" + e.source + "): the same as " + e.of +
-                         ", which no template file has");
-    }
-  }
-  return all;
-}
-
-const std::vector<SheetTemplate>& builtInSheetTemplates() {
-  static const std::vector<SheetTemplate> table = makeBuiltIns();
-  return table;
-}
-
 const std::vector<SheetTemplate>& sheetTemplates() {
-  static const std::vector<SheetTemplate> all = [] {
-    const char* dirs = std::getenv("XDG_DATA_DIRS");
-    std::string list = dirs != nullptr && *dirs != '\0' ? dirs : "/usr/local/share:/usr/share";
-    std::vector<std::string> folders;
-    size_t start = 0;
-    while (start <= list.size()) {
-      size_t colon = list.find(':', start);
-      if (colon == std::string::npos) colon = list.size();
-      if (colon > start) folders.push_back(list.substr(start, colon - start) + "/libglabels-3.0/templates");
-      start = colon + 1;
-    }
-    return loadSheetTemplates(folders);
-  }();
+  static const std::vector<SheetTemplate> all =
+      loadSheetTemplates(templateFolders(std::getenv("XDG_DATA_DIRS")));
   return all;
 }
 
