@@ -67,17 +67,11 @@ class NoPrinter : public Printer {
   size_t writeLines(std::span<const std::string>) override { return 0; }
 };
 
-std::string mm(double v) {
-  std::ostringstream s;
-  s << std::fixed << std::setprecision(1) << v;
-  return s.str();
-}
-
 std::string pageName(const SheetTemplate& t) {
   auto near = [](double a, double b) { return std::abs(a - b) < 0.3; };
   if (near(t.pageWidthMm, 215.9) && near(t.pageHeightMm, 279.4)) return "Letter";
   if (near(t.pageWidthMm, 210) && near(t.pageHeightMm, 297)) return "A4";
-  return mm(t.pageWidthMm) + " x " + mm(t.pageHeightMm) + " mm";
+  return decimalText(t.pageWidthMm, 1, true) + " x " + decimalText(t.pageHeightMm, 1, true) + " mm";
 }
 
 bool mentions(const SheetTemplate& t, std::string_view word) {
@@ -122,7 +116,8 @@ int listSheets(BatchEnv& env, const std::string& filter) {
       if (!t.source.empty() && alias.rfind(brand, 0) == 0) continue;
       codes += (codes.empty() ? "" : " ") + alias;
     }
-    listLine(env, t.name, pageName(t), cells, mm(t.labelWidthMm) + " x " + mm(t.labelHeightMm),
+    listLine(env, t.name, pageName(t), cells,
+             decimalText(t.labelWidthMm, 1, true) + " x " + decimalText(t.labelHeightMm, 1, true),
              codes);
     ++shown;
   }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iomanip>
 #include <sstream>
 
 #include "platform/ascii.h"
@@ -14,13 +15,6 @@ namespace {
 // figures, which are rounded.
 constexpr double kSlackMm = 0.5;
 
-std::string fmt(double mm) {
-  std::ostringstream s;
-  s.precision(4);
-  s << mm;
-  return s.str();
-}
-
 bool answersTo(const SheetTemplate& t, std::string_view name) {
   if (equalsIgnoringCase(t.name, name)) return true;
   for (const std::string& alias : t.aliases) {
@@ -31,6 +25,18 @@ bool answersTo(const SheetTemplate& t, std::string_view name) {
 
 }  // namespace
 
+std::string decimalText(double v, int places, bool keepZeros) {
+  std::ostringstream s;
+  s << std::fixed << std::setprecision(places) << v;
+  std::string text = s.str();
+  if (!keepZeros && text.find('.') != std::string::npos) {
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') text.pop_back();
+  }
+  if (text == "-0") text = "0";
+  return text;
+}
+
 std::optional<std::string> sheetTemplateProblem(const SheetTemplate& t) {
   auto finite = [](double v) { return std::isfinite(v); };
   for (double v : {t.pageWidthMm, t.pageHeightMm, t.labelWidthMm, t.labelHeightMm, t.leftMm,
@@ -38,15 +44,15 @@ std::optional<std::string> sheetTemplateProblem(const SheetTemplate& t) {
     if (!finite(v)) return "a size that is not a number";
   }
   // From a label printer's narrowest roll to the widest plotter roll.
-  if (t.pageWidthMm < 10 || t.pageHeightMm < 10 || t.pageWidthMm > 1500 ||
-      t.pageHeightMm > 1500) {
-    return "page " + fmt(t.pageWidthMm) + " x " + fmt(t.pageHeightMm) + " mm";
+  if (t.pageWidthMm < 10 || t.pageHeightMm < 10 || t.pageWidthMm > 1500 || t.pageHeightMm > 1500) {
+    return "page " + decimalText(t.pageWidthMm, 2) + " x " + decimalText(t.pageHeightMm, 2) + " mm";
   }
   if (t.columns < 1 || t.rows < 1 || t.columns > 100 || t.rows > 100) {
     return std::to_string(t.columns) + " x " + std::to_string(t.rows) + " cells";
   }
   if (t.labelWidthMm < 5 || t.labelHeightMm < 5) {
-    return "label " + fmt(t.labelWidthMm) + " x " + fmt(t.labelHeightMm) + " mm";
+    return "label " + decimalText(t.labelWidthMm, 2) + " x " + decimalText(t.labelHeightMm, 2) +
+           " mm";
   }
   if ((t.columns > 1 && t.pitchXMm < t.labelWidthMm - kSlackMm) ||
       (t.rows > 1 && t.pitchYMm < t.labelHeightMm - kSlackMm)) {

@@ -29,6 +29,11 @@ struct SheetTemplate {
   int cells() const { return columns * rows; }
 };
 
+// A length or a type size as messages and listings show it: `places`
+// decimals, with trailing zeros dropped ("6", "1.25") unless they are kept
+// for a column of figures ("63.0").
+std::string decimalText(double v, int places, bool keepZeros = false);
+
 // The built-in table, then the templates of the label designer's XML files
 // in the folders templateFolders gives for $XDG_DATA_DIRS, where they are
 // installed. Read once.

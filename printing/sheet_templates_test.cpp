@@ -48,5 +48,19 @@ TEST(SheetTemplateLookup, NoNameOrCodeOfTheTableIsTakenTwice) {
   }
 }
 
+TEST(DecimalText, PlacesAndZeros) {
+  const struct {
+    double v;
+    int places;
+    bool keepZeros;
+    std::string text;
+  } cases[] = {
+      {6, 1, false, "6"},          {5.94, 1, false, "5.9"},    {1.25, 2, false, "1.25"},
+      {-0.5, 2, false, "-0.5"},    {-0.001, 2, false, "0"},    {66.675, 2, false, "66.67"},
+      {63, 1, true, "63.0"},       {215.9, 1, true, "215.9"},  {100, 2, false, "100"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decimalText(c.v, c.places, c.keepZeros), c.text) << c.v;
+}
+
 }  // namespace
 }  // namespace maildeck
