@@ -24,14 +24,10 @@ namespace {
 std::string safe(std::string_view text) { return shownText(text, 240); }
 
 // The stocks as the command line names them, in the order of their numbers.
-const std::vector<std::string> kStockNames{"one-across", "two-across", "rolodex", "envelopes",
-                                           "shipping"};
-
-int stockNumber(const std::string& name) {
-  for (size_t i = 0; i < kStockNames.size(); ++i) {
-    if (kStockNames[i] == name) return static_cast<int>(i) + 1;
-  }
-  return 0;
+std::vector<std::string> stockKeys() {
+  std::vector<std::string> keys;
+  for (const Stock& s : kStocks) keys.emplace_back(s.key);
+  return keys;
 }
 
 // No one at a keyboard: nothing is ever typed while a run goes on, and a
@@ -175,7 +171,7 @@ PrintCommands::PrintCommands(CLI::App& app) {
       ->required();
   print_->add_option("--stock", stock_, "one-across (the default), two-across, rolodex, "
                                         "envelopes or shipping")
-      ->check(CLI::IsMember(kStockNames));
+      ->check(CLI::IsMember(stockKeys()));
   CLI::Option* categories =
       print_->add_option("--categories", categories_,
                          "only labels in any of these categories (digits 1-9, comma between)");
@@ -228,14 +224,18 @@ int PrintCommands::run(BatchEnv& env, const std::string& base) {
     return usage("--queue: '" + queue_ + "' cannot be the name of a print queue");
   }
   const int stock = stockNumber(stock_);
+  try {
+    layOutSheet(options, stock);
+  } catch (const SheetError& e) {
+    return usage(e.what());
+  }
+  // Options that lay out well and still no document: the font is missing.
   std::unique_ptr<SheetPrinter> sheet;
   try {
     sheet = std::make_unique<SheetPrinter>(options, stock);
-  } catch (const SheetsUnavailable& e) {
-    env.err << "maildeck: " << e.what() << "\n";
-    return kExitFailed;
   } catch (const SheetError& e) {
-    return usage(e.what());
+    env.err << "maildeck: " << safe(e.what()) << '\n';
+    return kExitFailed;
   }
 
   if (!env.fs.readText(FileSet::labelFileName(base), 1)) {

@@ -14,7 +14,7 @@ TEST(PrinterSettings, TheDefaultsPrintOnTheLinePrinterAndEachStocksSheetFitsIt) 
   PrinterSettings d;
   EXPECT_EQ(d.output, OutputKind::LinePrinter);
   for (int stock = 1; stock <= stock::kCount; ++stock) {
-    EXPECT_EQ(sheetProblem(d.sheetFor(stock), stock), std::nullopt) << stockKey(stock);
+    EXPECT_EQ(sheetProblem(d.sheetFor(stock), stock), std::nullopt) << stockInfo(stock).key;
   }
 }
 

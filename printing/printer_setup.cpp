@@ -135,7 +135,7 @@ void drawScreen(Context& ctx, const PrinterSettings& s) {
   for (int stock = 1; stock <= stock::kCount; ++stock) {
     const int row = kFirstStockRow + stock - 1;
     std::string letter(1, static_cast<char>('A' + stock - 1));
-    std::string title = "  " + stockTitle(stock);
+    std::string title = "  " + std::string(stockInfo(stock).title);
     printHotPieces(ctx, row, 6, {letter, title});
     drawStock(ctx, s, stock);
   }

@@ -130,7 +130,7 @@ TEST(SheetPlacement, FirstMiddleAndLastCellOfEveryTemplateOnEveryStock) {
     const SheetTemplate* t = findSheetTemplate(name);
     ASSERT_NE(t, nullptr) << name;
     for (int stock = 1; stock <= stock::kCount; ++stock) {
-      SCOPED_TRACE(name + " on " + stockTitle(stock));
+      SCOPED_TRACE(name + " on " + std::string(stockInfo(stock).title));
       bool tooSmall = std::find(refused.begin(), refused.end(), std::pair{name, stock}) !=
                       refused.end();
       if (tooSmall) {
@@ -408,7 +408,7 @@ TEST(SheetText, EveryCellShowsWhatTheLinePrinterPrintsForTheSameLabel) {
   const Lines returnAddress{"R\x82gie Postale", "", "  Apt 2", "Z\x81rich"};
   for (int stock = 1; stock <= stock::kCount; ++stock) {
     for (const char* name : {"letter-10", "envelope-dl"}) {
-      SCOPED_TRACE(stockTitle(stock) + " on " + name);
+      SCOPED_TRACE(std::string(stockInfo(stock).title) + " on " + name);
       testing::MemoryFileSystem fs;
       testing::writeSet(fs, labels, returnAddress);
       testing::FeedingTerminal keyboard;
@@ -454,7 +454,7 @@ TEST(SheetText, TheTestPatternOfEachStockFillsOneCell) {
     pattern.push_back("Address line " + std::to_string(n) + " .................");
   }
   for (int stock = 1; stock <= stock::kCount; ++stock) {
-    SCOPED_TRACE(stockTitle(stock));
+    SCOPED_TRACE(stockInfo(stock).title);
     testing::MemoryFileSystem fs;
     testing::writeSet(fs, {}, kReturnAddress);
     testing::FeedingTerminal keyboard;
