@@ -170,11 +170,14 @@ PageRect pageRect(double cellX, double cellY, const TextBlock& b) {
 }  // namespace
 
 double fittingFontSize(const TextBlock& b) {
-  // The width and height of the lines at 1 pt grow in proportion to the size
-  // (the metrics are unhinted).
-  const double width = b.chars * kLabelFontAdvanceEm;
-  const double height = b.lines * kLabelFontLineEm;
-  return std::min(pt(b.w) / width, pt(b.h) / height);
+  // The lines' width and height grow in proportion to the size (the metrics
+  // are unhinted). They are taken at 100 pt, where each is a whole number of
+  // Pango's units as a layout measures it, and scaled from there, so that the
+  // size agrees to the last bit with one measured on the font.
+  constexpr double kProbe = 100;
+  const double width = b.chars * (kProbe * kLabelFontAdvanceEm);
+  const double height = b.lines * (kProbe * kLabelFontLineEm);
+  return std::min(kProbe * pt(b.w) / width, kProbe * pt(b.h) / height);
 }
 
 SheetLayout layOutSheet(const SheetOptions& options, int stock) {
