@@ -36,5 +36,50 @@ TEST(PdfCanvas, ACharacterTheFontLacksIsRefused) {
   EXPECT_THROW(canvas->showText(10, 30, "Li \u674e"), PageError);
 }
 
+// Only the very face will do: fontconfig's nearest match for a family it does
+// not have, or another face of the family, is refused, and so is a usual file
+// that holds another face.
+TEST(PdfCanvas, TheFontFileIsThatFaceOrNone) {
+  const std::string dejavu = "/usr/share/fonts/truetype/dejavu/";
+  struct Case {
+    PageFont font;
+    std::string file;  // empty: refused
+  };
+  const Case cases[] = {
+      {kMono, dejavu + "DejaVuSansMono.ttf"},
+      {{kMono.family, kMono.postscriptName, "/nonexistent.ttf"}, dejavu + "DejaVuSansMono.ttf"},
+      // Fontconfig's match for the family is the regular face: the bold one
+      // only from its own file.
+      {{kMono.family, "DejaVuSansMono-Bold", dejavu + "DejaVuSansMono-Bold.ttf"},
+       dejavu + "DejaVuSansMono-Bold.ttf"},
+      {{kMono.family, "DejaVuSansMono-Bold", "/nonexistent.ttf"}, ""},
+      {{"No Such Mono", "NoSuchMono", "/nonexistent.ttf"}, ""},
+      {{"No Such Mono", "NoSuchMono", dejavu + "DejaVuSansMono.ttf"}, ""},
+      {{"No Such Mono", "NoSuchMono", ""}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.font.postscriptName + " or " + c.font.usualFile);
+    if (!c.file.empty()) {
+      EXPECT_EQ(findFontFile(c.font), c.file);
+      continue;
+    }
+    try {
+      findFontFile(c.font);
+      ADD_FAILURE() << "found";
+    } catch (const PageError& e) {
+      const std::string said = e.what();
+      EXPECT_EQ(said.rfind("the font " + c.font.family + " is not installed", 0), 0u) << said;
+      EXPECT_NE(said.find(c.font.usualFile), std::string::npos) << said;
+    }
+  }
+}
+
+// A document whose font cannot be found is refused before anything is drawn,
+// and what was made for it so far goes with it (the sanitizer build's leak
+// check sees to that).
+TEST(PdfCanvas, ADocumentWithoutItsFontIsRefused) {
+  EXPECT_THROW(newPdfCanvas(200, 100, {"No Such Mono", "NoSuchMono", ""}, "test"), PageError);
+}
+
 }  // namespace
 }  // namespace maildeck
