@@ -141,8 +141,9 @@ std::string SheetOutput::deliver(const std::string& pdf) {
         return *name;
       }
       // Every number is taken: an earlier document is never written over.
-      fault = "the folder is full of numbered PDFs (" + lastPart(ctx_.state.baseName) + "-" +
-              std::to_string(kLastPdfNumber) + ".pdf is taken)";
+      const std::string base = lastPart(ctx_.state.baseName);
+      fault = "folder full: " + base + "-001.pdf to " + base + "-" +
+              std::to_string(kLastPdfNumber) + ".pdf taken";
     } catch (const IoError& e) {
       fault = describe(e);
     } catch (const PrintQueueError& e) {
