@@ -30,6 +30,22 @@ TEST(PrinterSettings, WhatIsWrittenReadsBackTheSame) {
   EXPECT_EQ(*back.settings, s);
 }
 
+// The file's lines for the stocks, as every earlier settings file has them;
+// each key is also the stock's name on the command line.
+TEST(PrinterSettings, EachStockIsWrittenUnderItsKey) {
+  const std::string text = formatPrinterSettings(PrinterSettings{});
+  EXPECT_NE(text.find("output = line-printer\nqueue = \npdf-folder = \n"
+                      "one-across = letter-30 0 0\ntwo-across = letter-30 0 0\n"
+                      "rolodex = card-8 0 0\nenvelopes = envelope-10 0 0\n"
+                      "shipping = letter-6 0 0\n"),
+            std::string::npos)
+      << text;
+  for (int stock = 1; stock <= stock::kCount; ++stock) {
+    EXPECT_EQ(stockNumber(stockInfo(stock).key), stock);
+  }
+  EXPECT_EQ(stockNumber("one across"), 0);
+}
+
 TEST(PrinterSettings, KeysLeftOutKeepTheirDefaultsAndAMakersCodeNamesItsTemplate) {
   ParsedSettings p = parsePrinterSettings(
       "# comment\n\n  output = pdf  \r\nrolodex = 5385\none-across=L7160 -1 +2.25\n");
