@@ -3,7 +3,6 @@
 
 #include "platform/print_queue.h"
 #include "printing/printer_settings.h"
-#include "printing/sheet_printer.h"
 #include "printing/sheet_templates.h"
 #include "printing/stocks.h"
 #include "screen/field_editor.h"
