@@ -8,6 +8,7 @@
 #include "platform/ascii.h"
 #include "platform/paths.h"
 #include "platform/posix_files.h"
+#include "printing/stocks.h"
 #include "platform/shown_text.h"
 
 #ifndef MAILDECK_VERSION
@@ -19,6 +20,13 @@ namespace maildeck {
 namespace {
 
 constexpr size_t kMaxSetName = 24;
+
+// The stocks as the command line names them, in the order of their numbers.
+std::vector<std::string> stockKeys() {
+  std::vector<std::string> keys;
+  for (const Stock& s : kStocks) keys.emplace_back(s.key);
+  return keys;
+}
 
 // A name from the command line as messages show it.
 std::string shownName(const std::string& text) { return shownText(text, 120); }
@@ -101,7 +109,7 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
   print
       ->add_option("--stock", request.stock,
                    "one-across (the default), two-across, rolodex, envelopes or shipping")
-      ->check(CLI::IsMember(printStockNames()));
+      ->check(CLI::IsMember(stockKeys()));
   CLI::Option* categories =
       print->add_option("--categories", request.categories,
                         "only labels in any of these categories (digits 1-9, comma between)");

@@ -25,17 +25,6 @@ namespace {
 // control characters: they reach the terminal only as shownText gives them.
 constexpr size_t kShown = 240;
 
-// The stocks as the command line names them, in the order of their numbers.
-const std::vector<std::string> kStockNames{"one-across", "two-across", "rolodex", "envelopes",
-                                           "shipping"};
-
-int stockNumber(const std::string& name) {
-  for (size_t i = 0; i < kStockNames.size(); ++i) {
-    if (kStockNames[i] == name) return static_cast<int>(i) + 1;
-  }
-  return 0;
-}
-
 // No one at a keyboard: nothing is ever typed while a run goes on, and a
 // prompt that waits for a key (load the next envelope) is answered at once,
 // since a sheet needs no one to feed it.
@@ -158,7 +147,6 @@ std::optional<std::string> categoryChoice(const std::string& list) {
 
 }  // namespace
 
-std::vector<std::string> printStockNames() { return kStockNames; }
 
 int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request) {
   auto usage = [&](const std::string& message) {
@@ -194,14 +182,18 @@ int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request
     return usage("--queue: '" + request.queue + "' cannot be the name of a print queue");
   }
   const int stock = stockNumber(request.stock);
+  try {
+    layOutSheet(options, stock);
+  } catch (const SheetError& e) {
+    return usage(e.what());
+  }
+  // Options that lay out well and still no document: the font is missing.
   std::unique_ptr<SheetPrinter> sheet;
   try {
     sheet = std::make_unique<SheetPrinter>(options, stock);
-  } catch (const SheetsUnavailable& e) {
-    env.err << "maildeck: " << e.what() << "\n";
-    return kExitFailed;
   } catch (const SheetError& e) {
-    return usage(e.what());
+    env.err << "maildeck: " << shownText(e.what(), kShown) << '\n';
+    return kExitFailed;
   }
 
   if (!env.fs.readText(FileSet::labelFileName(base), 1)) {

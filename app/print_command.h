@@ -21,9 +21,6 @@ struct PrintRequest {
   std::string queue;
 };
 
-// The stocks as the command line names them, in the order of their numbers.
-std::vector<std::string> printStockNames();
-
 // "maildeck sheets [WORD]": the sheet templates (those that mention the word).
 int listSheets(BatchEnv& env, const std::string& filter);
 

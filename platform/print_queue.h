@@ -20,8 +20,6 @@ class PrintQueueError : public std::runtime_error {
 // gives the job number the service gave it. The service is the one libcups
 // finds the usual way: the CUPS_SERVER environment variable, then the user's and
 // the system's client.conf, then the local socket. No command line is built.
-// libcups is in the page module (platform/page_back_end.h): a module that will
-// not load is a PrintQueueError too.
 int submitPdf(const std::string& queue, const std::string& title, std::string_view pdf);
 
 // The print service's queues as the program reaches them.

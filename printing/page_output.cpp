@@ -57,7 +57,8 @@ std::unique_ptr<LabelPrinter> openLabelPrinter(Context& ctx) {
   return std::make_unique<SheetOutput>(ctx, std::move(settings));
 }
 
-std::string nextPdfName(FileSystem& fs, const std::string& folder, const std::string& baseName) {
+std::optional<std::string> nextPdfName(FileSystem& fs, const std::string& folder,
+                                       const std::string& baseName) {
   std::string prefix;
   if (folder.empty()) {
     prefix = folderPart(baseName);
@@ -65,42 +66,67 @@ std::string nextPdfName(FileSystem& fs, const std::string& folder, const std::st
     prefix = folder.back() == '/' ? folder : folder + "/";
   }
   prefix += lastPart(baseName) + "-";
-  std::string name;
-  for (int n = 1;; ++n) {
+  for (int n = 1; n <= kLastPdfNumber; ++n) {
     char number[16];
     std::snprintf(number, sizeof number, "%03d", n);
-    name = prefix + number + ".pdf";
-    if (!taken(fs, name) || n >= 99999) return name;
+    std::string name = prefix + number + ".pdf";
+    if (!taken(fs, name)) return name;
   }
+  return std::nullopt;
 }
 
-SheetOutput::SheetOutput(Context& ctx, PrinterSettings settings)
-    : ctx_(ctx), settings_(std::move(settings)) {}
+SheetOutput::SheetOutput(Context& ctx, PrinterSettings settings, CanvasMaker makeCanvas)
+    : ctx_(ctx), settings_(std::move(settings)), makeCanvas_(std::move(makeCanvas)) {}
 
 SheetOutput::~SheetOutput() = default;
 
 void SheetOutput::print(const PrintUnit& unit) {
-  if (!sheet_) {
-    // The stock may have changed since the last document.
-    const int stock = ctx_.state.currentStock;
-    const StockSheet& sheet = settings_.sheetFor(stock);
-    sheet_ = std::make_unique<SheetPrinter>(
-        SheetOptions{sheet.templateName, 1, sheet.offsetXMm, sheet.offsetYMm, false}, stock);
+  // A document that cannot be drawn (the font is missing, say) is a printer
+  // fault: a key tries the unit again, Esc ends the program.
+  for (;;) {
+    std::string fault;
+    try {
+      if (!sheet_) {
+        // The stock may have changed since the last document.
+        const int stock = ctx_.state.currentStock;
+        const StockSheet& sheet = settings_.sheetFor(stock);
+        sheet_ = std::make_unique<SheetPrinter>(
+            SheetOptions{sheet.templateName, 1, sheet.offsetXMm, sheet.offsetYMm, false}, stock,
+            makeCanvas_);
+      }
+      sheet_->print(unit);
+      return;
+    } catch (const SheetError& e) {
+      fault = e.what();
+    }
+    faultPrompt(fault);
   }
-  sheet_->print(unit);
 }
 
 std::string SheetOutput::finishDocument() {
   if (!sheet_) return "";
   const int labels = sheet_->labels();
   const int pages = sheet_->pages();
-  const std::string pdf = sheet_->finish();
-  sheet_.reset();
+  std::unique_ptr<SheetPrinter> sheet = std::move(sheet_);
+  std::string pdf;
+  try {
+    pdf = sheet->finish();
+  } catch (const SheetError& e) {
+    // Nothing is left to try again: the document is lost, and said so.
+    return counted(labels, "label") + " not printed: " + e.what();
+  }
   return counted(labels, "label") + " on " + counted(pages, "page") + ": " + deliver(pdf);
 }
 
-std::string SheetOutput::deliver(const std::string& pdf) {
+void SheetOutput::faultPrompt(const std::string& fault) {
   Screen& screen = ctx_.screen();
+  printAt(screen, kReasonRow, 26, fitted(fault, 51));
+  bool again = printerFaultPrompt(ctx_, kFaultRow);
+  repeatAt(screen, kReasonRow, 26, ' ', 51);
+  if (!again) throw EndProgram{};
+}
+
+std::string SheetOutput::deliver(const std::string& pdf) {
   for (;;) {
     std::string fault;
     try {
@@ -109,18 +135,21 @@ std::string SheetOutput::deliver(const std::string& pdf) {
                                          pdf);
         return "queue " + settings_.queue + ", job " + std::to_string(job);
       }
-      std::string name = nextPdfName(ctx_.fs, settings_.pdfFolder, ctx_.state.baseName);
-      ctx_.fs.replaceFile(name, pdf);
-      return name;
+      if (std::optional<std::string> name =
+              nextPdfName(ctx_.fs, settings_.pdfFolder, ctx_.state.baseName)) {
+        ctx_.fs.replaceFile(*name, pdf);
+        return *name;
+      }
+      // Every number is taken: an earlier document is never written over.
+      const std::string base = lastPart(ctx_.state.baseName);
+      fault = "folder full: " + base + "-001.pdf to " + base + "-" +
+              std::to_string(kLastPdfNumber) + ".pdf taken";
     } catch (const IoError& e) {
       fault = describe(e);
     } catch (const PrintQueueError& e) {
       fault = e.what();
     }
-    printAt(screen, kReasonRow, 26, fitted(fault, 51));
-    bool again = printerFaultPrompt(ctx_, kFaultRow);
-    repeatAt(screen, kReasonRow, 26, ' ', 51);
-    if (!again) throw EndProgram{};
+    faultPrompt(fault);
   }
 }
 

@@ -1,15 +1,15 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "printing/print_unit.h"
 #include "printing/printer_settings.h"
+#include "printing/sheet_printer.h"
 #include "screen/flow.h"
 
 namespace maildeck {
-
-class SheetPrinter;
 
 // The printer the printing flows use, as the printer settings say: the line
 // printer, or sheets that each document delivers as a PDF file or to a print
@@ -20,30 +20,39 @@ std::unique_ptr<LabelPrinter> openLabelPrinter(Context& ctx);
 // since the last finishDocument) becomes one PDF. It goes to a new file each
 // time (BASE-NNN.pdf, the first number not taken, in the PDF folder or beside
 // the label set), written beside that name and renamed into place once whole,
-// or to the print queue. A file that cannot be written or a queue that refuses
-// the job brings up the printer-fault prompt: a key tries again, Esc ends the
-// program (EndProgram).
+// or to the print queue. A document that cannot be drawn, a file that cannot
+// be written or a queue that refuses the job brings up the printer-fault
+// prompt, with the reason below it: a key tries again, Esc ends the program
+// (EndProgram). `makeCanvas` is as SheetPrinter's.
 class SheetOutput : public LabelPrinter {
  public:
-  SheetOutput(Context& ctx, PrinterSettings settings);
+  SheetOutput(Context& ctx, PrinterSettings settings, CanvasMaker makeCanvas = {});
   ~SheetOutput() override;
   void print(const PrintUnit& unit) override;
   // "12 labels on 1 page: DECK-001.pdf", "1 label on 1 page: queue office, job 7";
   // nothing when nothing was printed.
+  // A document that could not be completed says so instead: "3 labels not
+  // printed: ...".
   std::string finishDocument() override;
   bool feedsEnvelopesByHand() const override { return false; }
 
  private:
   std::string deliver(const std::string& pdf);
+  // The fault prompt with the reason; throws EndProgram on Esc.
+  void faultPrompt(const std::string& fault);
 
   Context& ctx_;
   PrinterSettings settings_;
+  CanvasMaker makeCanvas_;
   std::unique_ptr<SheetPrinter> sheet_;
 };
 
 // The name the next PDF of the set gets: BASE-001.pdf, or the first number
-// after it not taken, in `folder` (empty: the set's own folder).
-std::string nextPdfName(FileSystem& fs, const std::string& folder, const std::string& baseName);
+// after it not taken, in `folder` (empty: the set's own folder); nothing when
+// every number up to kLastPdfNumber is taken.
+inline constexpr int kLastPdfNumber = 99999;
+std::optional<std::string> nextPdfName(FileSystem& fs, const std::string& folder,
+                                       const std::string& baseName);
 
 // Ends the document on `out` and, when it went somewhere, says where at (row,
 // col) in at most `width` columns. False when there was no document (the line

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "printing/label_printing.h"
 #include "printing/line_printer.h"
 #include "printing/mailing_list.h"
 #include "printing/printer_settings.h"
@@ -13,6 +14,8 @@
 #include "testing/flow_fixture.h"
 #include "testing/memory_files.h"
 #include "testing/pdf_text.h"
+#include "testing/fakes.h"
+#include "testing/test_context.h"
 
 namespace maildeck {
 namespace {
@@ -219,6 +222,126 @@ TEST(PdfNames, TheFirstNumberNotTakenInTheFolderTheSettingsName) {
   EXPECT_EQ(nextPdfName(fs, "/srv/labels/", "archive/CLIENTS"), "/srv/labels/CLIENTS-001.pdf");
   // A set in another folder keeps its PDFs beside it.
   EXPECT_EQ(nextPdfName(fs, "", "archive/CLIENTS"), "archive/CLIENTS-001.pdf");
+}
+
+// A folder holding every numbered name of the set.
+void fillNumbers(testing::MemoryFileSystem& fs) {
+  for (int n = 1; n <= kLastPdfNumber; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "DECK-%03d.pdf", n);
+    fs.put(name, "earlier");
+  }
+}
+
+TEST(PdfNames, NoNameWhenEveryNumberIsTaken) {
+  testing::MemoryFileSystem fs;
+  fillNumbers(fs);
+  EXPECT_EQ(nextPdfName(fs, "", "DECK"), std::nullopt);
+  fs.remove("DECK-99999.pdf");
+  EXPECT_EQ(nextPdfName(fs, "", "DECK"), "DECK-99999.pdf");
+}
+
+// The fake terminal on the test's own thread: a wait for a key once every key
+// of the script has been read fails the test instead of waiting for ever.
+class TimedScript : public FakeTerminal {
+ public:
+  std::optional<Key> readKey(double timeoutSeconds) override {
+    if (timeoutSeconds < 0 && pending() == 0) throw testing::ScriptExhausted{};
+    return FakeTerminal::readKey(timeoutSeconds);
+  }
+};
+
+// SheetOutput on its own, on a file system in memory, with keys typed at set
+// times on the fake clock (a key answers the fault prompt only once it is up).
+class SheetOutputAlone : public ::testing::Test {
+ protected:
+  SheetOutputAlone() {
+    terminal.useClock(t.clock);
+    terminal.keepFrames(t.clock);
+    t.state.baseName = "DECK";
+    t.state.currentStock = stock::kOneAcross;
+  }
+  void typeAt(double seconds, std::string_view keys) {
+    terminal.queueAt(start + seconds, testing::keysOf(keys));
+  }
+  // Whether a screen presented so far showed the text at the row and column.
+  bool shown(int row, int col, const std::string& text) {
+    for (const FakeTerminal::Frame& frame : terminal.frames()) {
+      if (frame.screen.text(row, col, static_cast<int>(text.size())) == text) return true;
+    }
+    return false;
+  }
+  std::string row(int r) { return t.console.screen().text(r, 26, 51); }
+
+  testing::MemoryFileSystem fs;
+  TimedScript terminal;
+  testing::TestContext t{terminal, fs};
+  const double start = t.clock.now();
+  PrinterSettings settings{.output = OutputKind::PdfFile};
+};
+
+TEST_F(SheetOutputAlone, AFolderFullOfNumberedPdfsIsAFaultAndNoneIsWrittenOver) {
+  fillNumbers(fs);
+  SheetOutput out(t.ctx, settings);
+  printLabelBody(out, person("LEE"), "");
+  typeAt(1, "\x1b");
+  EXPECT_THROW(out.finishDocument(), EndProgram);
+  EXPECT_TRUE(shown(22, 26, kPrompt));
+  EXPECT_TRUE(shown(23, 26, "folder full: DECK-001.pdf to DECK-99999.pdf taken"));
+  EXPECT_EQ(fs.bytes("DECK-99999.pdf"), "earlier");
+  EXPECT_EQ(fs.bytes("DECK-001.pdf"), "earlier");
+}
+
+// A canvas whose text cannot be drawn.
+class FailingCanvas : public PdfCanvas {
+ public:
+  void setFontSize(double) override {}
+  std::pair<double, double> measure(std::string_view) override { return {0, 0}; }
+  void showText(double, double, std::string_view) override { throw PageError("cairo gave up"); }
+  void outline(const std::vector<PageRect>&) override {}
+  void nextPage() override {}
+  void check() override {}
+  std::string finish() override { throw PageError("cairo gave up"); }
+};
+
+// A page error is a printer fault as a write fault is: the prompt with the
+// reason, a key tries again, Esc ends the program.
+TEST_F(SheetOutputAlone, APageErrorGivesTheFaultPromptAndAKeyTriesAgain) {
+  int made = 0;
+  SheetOutput out(t.ctx, settings, [&](double w, double h) -> std::unique_ptr<PdfCanvas> {
+    if (++made == 1) throw PageError("the font DejaVu Sans Mono is not installed");
+    return newPdfCanvas(w, h, kLabelFont, "MAILDECK");
+  });
+  typeAt(1, "k");
+  printLabelBody(out, person("LEE"), "");
+  EXPECT_EQ(made, 2);
+  EXPECT_EQ(terminal.pending(), 0u);
+  EXPECT_TRUE(shown(22, 26, kPrompt));
+  EXPECT_TRUE(shown(23, 26, "the font DejaVu Sans Mono is not installed"));
+  EXPECT_EQ(row(22), std::string(51, ' ')) << "the prompt is gone";
+  EXPECT_EQ(row(23), std::string(51, ' '));
+  printLabelBody(out, person("MOORE"), "");
+  EXPECT_EQ(out.finishDocument(), "2 labels on 1 page: DECK-001.pdf");
+  EXPECT_EQ(firstLines(fs.bytes("DECK-001.pdf")), (std::vector<std::string>{"ANN LEE", "ANN MOORE"}));
+
+  SheetOutput failing(t.ctx, settings,
+                      [](double, double) { return std::make_unique<FailingCanvas>(); });
+  typeAt(2, "\x1b");
+  EXPECT_THROW(printLabelBody(failing, person("LEE"), ""), EndProgram);
+  EXPECT_TRUE(shown(23, 26, "cairo gave up"));
+}
+
+// A document that cannot be completed has nothing to try again: the run ends
+// saying so.
+TEST_F(SheetOutputAlone, ADocumentThatCannotBeCompletedSaysSo) {
+  struct DrawsNothing : FailingCanvas {
+    void showText(double, double, std::string_view) override {}
+  };
+  SheetOutput out(t.ctx, settings, [](double, double) { return std::make_unique<DrawsNothing>(); });
+  printLabelBody(out, person("LEE"), "");
+  EXPECT_EQ(out.finishDocument(), "1 label not printed: cairo gave up");
+  EXPECT_FALSE(fs.exists("DECK-001.pdf"));
+  EXPECT_EQ(out.finishDocument(), "") << "the next document starts afresh";
 }
 
 }  // namespace

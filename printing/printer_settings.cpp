@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 
-#include "platform/page_back_end.h"
 #include "platform/print_queue.h"
 #include "printing/sheet_printer.h"
 #include "printing/stocks.h"
@@ -78,26 +77,9 @@ std::optional<double> readMillimetres(std::string_view s) {
   return value;
 }
 
-std::string stockKey(int stock) {
-  switch (stock) {
-    case stock::kOneAcross:
-      return "one-across";
-    case stock::kTwoAcross:
-      return "two-across";
-    case stock::kRolodex:
-      return "rolodex";
-    case stock::kEnvelopes:
-      return "envelopes";
-    case stock::kShipping:
-      return "shipping";
-  }
-  return "";
-}
-
 std::optional<std::string> sheetProblem(const StockSheet& sheet, int stock) {
   try {
-    SheetPrinter trial(SheetOptions{sheet.templateName, 1, sheet.offsetXMm, sheet.offsetYMm, false},
-                       stock);
+    layOutSheet(SheetOptions{sheet.templateName, 1, sheet.offsetXMm, sheet.offsetYMm, false}, stock);
   } catch (const SheetError& e) {
     return std::string(e.what());
   }
@@ -141,10 +123,7 @@ ParsedSettings parsePrinterSettings(std::string_view text, bool checkSheets) {
       settings.pdfFolder = value;
       continue;
     }
-    int stock = 0;
-    for (int s = 1; s <= stock::kCount; ++s) {
-      if (key == stockKey(s)) stock = s;
-    }
+    const int stock = stockNumber(key);
     if (stock == 0) return damaged("unknown setting " + std::string(key.substr(0, 24)));
     if (std::optional<std::string> problem = readStockSheet(value, stock, checkSheets, settings.sheetFor(stock))) {
       return damaged(*problem);
@@ -168,7 +147,7 @@ std::string formatPrinterSettings(const PrinterSettings& s) {
   out += "pdf-folder = " + s.pdfFolder + "\n";
   for (int stock = 1; stock <= stock::kCount; ++stock) {
     const StockSheet& sheet = s.sheetFor(stock);
-    out += stockKey(stock) + " = " + sheet.templateName + " " + millimetreText(sheet.offsetXMm) +
+    out += std::string(stockInfo(stock).key) + " = " + sheet.templateName + " " + millimetreText(sheet.offsetXMm) +
            " " + millimetreText(sheet.offsetYMm) + "\n";
   }
   return out;
@@ -182,18 +161,7 @@ LoadedSettings loadPrinterSettings(Context& ctx) {
     return LoadedSettings{PrinterSettings{}, "Printer settings unreadable: LPT1 in use", describe(e)};
   }
   if (!text) return LoadedSettings{};
-  // The sheets are tried (which takes the page module) only when the
-  // labels go onto pages; a program that cannot draw pages says so, rather
-  // than call its settings damaged.
-  ParsedSettings parsed = parsePrinterSettings(*text, false);
-  if (parsed.settings && parsed.settings->output != OutputKind::LinePrinter) {
-    try {
-      pageBackEnd();
-    } catch (const PageError& e) {
-      return LoadedSettings{PrinterSettings{}, "Page printing not available: LPT1 in use", e.what()};
-    }
-    parsed = parsePrinterSettings(*text);
-  }
+  ParsedSettings parsed = parsePrinterSettings(*text);
   if (!parsed.settings) {
     return LoadedSettings{PrinterSettings{}, "Printer settings damaged: LPT1 in use", parsed.problem};
   }

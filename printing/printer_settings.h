@@ -39,10 +39,6 @@ struct PrinterSettings {
   friend bool operator==(const PrinterSettings&, const PrinterSettings&) = default;
 };
 
-// The name of a stock in the settings file and on the command line:
-// "one-across", "two-across", "rolodex", "envelopes", "shipping".
-std::string stockKey(int stock);
-
 // What a settings file says, or why it cannot be used.
 struct ParsedSettings {
   std::optional<PrinterSettings> settings;
@@ -53,11 +49,11 @@ struct ParsedSettings {
 //   output = line-printer | pdf | queue
 //   queue = NAME
 //   pdf-folder = FOLDER
-//   one-across = TEMPLATE [X Y]    (and two-across, rolodex, envelopes, shipping)
+//   one-across = TEMPLATE [X Y]    (each stock by its key, printing/stocks.h)
 // Keys left out keep their defaults. An unknown key, a value that cannot be
 // read or a template that is not there make the file damaged; so do, when
-// `checkSheets` (which lays each sheet out, a few milliseconds), a template its
-// stock's labels do not fit and offsets that put a label off the sheet.
+// `checkSheets`, a template its stock's labels do not fit and offsets that put
+// a label off the sheet.
 ParsedSettings parsePrinterSettings(std::string_view text, bool checkSheets = true);
 std::string formatPrinterSettings(const PrinterSettings& settings);
 
@@ -66,7 +62,9 @@ std::string formatPrinterSettings(const PrinterSettings& settings);
 std::string millimetreText(double mm);
 std::optional<double> readMillimetres(std::string_view text);
 
-// What is wrong with laying a stock's labels out on a sheet, or nothing.
+// What is wrong with laying a stock's labels out on a sheet, or nothing: worked
+// out by arithmetic, as the sheet printer lays it out (layOutSheet), with
+// nothing drawn.
 std::optional<std::string> sheetProblem(const StockSheet& sheet, int stock);
 
 // The settings in force: those of the settings file, else (no file, or a

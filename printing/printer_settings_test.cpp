@@ -14,7 +14,7 @@ TEST(PrinterSettings, TheDefaultsPrintOnTheLinePrinterAndEachStocksSheetFitsIt) 
   PrinterSettings d;
   EXPECT_EQ(d.output, OutputKind::LinePrinter);
   for (int stock = 1; stock <= stock::kCount; ++stock) {
-    EXPECT_EQ(sheetProblem(d.sheetFor(stock), stock), std::nullopt) << stockKey(stock);
+    EXPECT_EQ(sheetProblem(d.sheetFor(stock), stock), std::nullopt) << stockInfo(stock).key;
   }
 }
 
@@ -28,6 +28,22 @@ TEST(PrinterSettings, WhatIsWrittenReadsBackTheSame) {
   ParsedSettings back = parsePrinterSettings(formatPrinterSettings(s));
   ASSERT_TRUE(back.settings) << back.problem;
   EXPECT_EQ(*back.settings, s);
+}
+
+// The file's lines for the stocks, as every earlier settings file has them;
+// each key is also the stock's name on the command line.
+TEST(PrinterSettings, EachStockIsWrittenUnderItsKey) {
+  const std::string text = formatPrinterSettings(PrinterSettings{});
+  EXPECT_NE(text.find("output = line-printer\nqueue = \npdf-folder = \n"
+                      "one-across = letter-30 0 0\ntwo-across = letter-30 0 0\n"
+                      "rolodex = card-8 0 0\nenvelopes = envelope-10 0 0\n"
+                      "shipping = letter-6 0 0\n"),
+            std::string::npos)
+      << text;
+  for (int stock = 1; stock <= stock::kCount; ++stock) {
+    EXPECT_EQ(stockNumber(stockInfo(stock).key), stock);
+  }
+  EXPECT_EQ(stockNumber("one across"), 0);
 }
 
 TEST(PrinterSettings, KeysLeftOutKeepTheirDefaultsAndAMakersCodeNamesItsTemplate) {

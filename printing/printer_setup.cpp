@@ -3,7 +3,6 @@
 
 #include "platform/print_queue.h"
 #include "printing/printer_settings.h"
-#include "printing/sheet_printer.h"
 #include "printing/sheet_templates.h"
 #include "printing/stocks.h"
 #include "screen/field_editor.h"
@@ -135,7 +134,7 @@ void drawScreen(Context& ctx, const PrinterSettings& s) {
   for (int stock = 1; stock <= stock::kCount; ++stock) {
     const int row = kFirstStockRow + stock - 1;
     std::string letter(1, static_cast<char>('A' + stock - 1));
-    std::string title = "  " + stockTitle(stock);
+    std::string title = "  " + std::string(stockInfo(stock).title);
     printHotPieces(ctx, row, 6, {letter, title});
     drawStock(ctx, s, stock);
   }

@@ -5,11 +5,13 @@
 #include <sstream>
 
 #include "platform/cp437.h"
-#include "platform/page_back_end.h"
 #include "printing/line_printer.h"
 #include "printing/stocks.h"
 
 namespace maildeck {
+
+const PageFont kLabelFont{"DejaVu Sans Mono", "DejaVuSansMono",
+                          "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"};
 
 namespace {
 
@@ -18,13 +20,24 @@ constexpr double kPaddingMm = 3;
 constexpr double kMaxFontPt = 12;
 // Below this the lines are hard to read and a post office's reader may fail.
 constexpr double kMinFontPt = 6;
-constexpr const char* kFontFamily = "DejaVu Sans Mono";
 
 // The longest line any label can print: a 12-letter first name, the initial
 // with ". " and the 17-letter last name.
 constexpr int kLongestLine = 33;
 constexpr int kReturnLines = 4;
 constexpr int kReturnWidth = 32;
+
+// An envelope's address starts a little left of the middle and below it, clear
+// of the stamp; it keeps clear of the right edge and of the bar code the post
+// prints along the bottom edge.
+constexpr double kEnvelopeAddressLeft = 0.42;  // of the envelope's width
+constexpr double kEnvelopeAddressTop = 0.45;   // of its height
+constexpr double kEnvelopeRightMarginMm = 12;
+constexpr double kEnvelopeBarCodeMm = 10;
+// A return address on an envelope: in from the top-left corner (and as far
+// from the right edge), and a gap above the address.
+constexpr double kReturnInsetMm = 10;
+constexpr double kReturnGapMm = 5;
 
 double pt(double mm) { return mm * kPointsPerMm; }
 
@@ -35,54 +48,103 @@ std::string fmt(double v, int precision = 3) {
   return s.str();
 }
 
-// A rectangle of a cell that lines are set in, and how many lines of how many
-// characters it must take: mm from the cell's top-left corner.
-struct Block {
-  double x = 0, y = 0, w = 0, h = 0;
-  int lines = 0;
-  int chars = 0;
-};
+CellPlan planCell(const SheetTemplate& t, int stock) {
+  CellPlan plan;
+  const Stock& info = stockInfo(stock);
+  if (!t.envelope) {
+    plan.body = {kPaddingMm,        kPaddingMm,        t.labelWidthMm - 2 * kPaddingMm,
+                 t.labelHeightMm - 2 * kPaddingMm, info.sheetLines, kLongestLine};
+    return plan;
+  }
+  const double x = kEnvelopeAddressLeft * t.labelWidthMm;
+  const double y = kEnvelopeAddressTop * t.labelHeightMm;
+  plan.body = {x,
+               y,
+               t.labelWidthMm - x - kEnvelopeRightMarginMm,
+               t.labelHeightMm - y - kEnvelopeBarCodeMm,
+               info.envelopeLines,
+               kLongestLine};
+  if (stock == stock::kShipping) {
+    plan.separateReturn = true;
+    plan.returnAddress = {kReturnInsetMm,
+                          kReturnInsetMm,
+                          t.labelWidthMm - 2 * kReturnInsetMm,
+                          y - kReturnInsetMm - kReturnGapMm,
+                          kReturnLines,
+                          kReturnWidth};
+  }
+  return plan;
+}
 
-// Where a cell's text goes on the stock: one block on a label, the address
-// and the return address apart on an envelope.
-struct CellPlan {
-  Block body;
-  bool separateReturn = false;
-  Block returnAddress;
-};
+// The cell's top-left corner on the page, in mm, offsets included.
+std::pair<double, double> cornerOf(const SheetLayout& l, int index) {
+  int col = index % l.sheet.columns;
+  int row = index / l.sheet.columns;
+  return {l.sheet.leftMm + col * l.sheet.pitchXMm + l.options.offsetXMm,
+          l.sheet.topMm + row * l.sheet.pitchYMm + l.options.offsetYMm};
+}
 
-// The lines a label of the stock can have: its body's five, a Rolodex card's
-// index line and two phone lines, a shipping label's return address and the
-// blank line under it.
-int stockLines(int stock, bool returnApart) {
-  switch (stock) {
-    case stock::kRolodex:
-      return 1 + 5 + 2;
-    case stock::kShipping:
-      return returnApart ? 5 : kReturnLines + 1 + 5;
-    default:
-      return 5;
+// How far the rectangle stands over the page's edges, 0 when it is on it.
+double overhang(const SheetTemplate& t, double x, double y, double w, double h) {
+  return std::max({0.0, -x, -y, x + w - t.pageWidthMm, y + h - t.pageHeightMm});
+}
+
+double blockOverhang(const SheetTemplate& t, double x, double y, const TextBlock& b) {
+  return overhang(t, x + b.x, y + b.y, b.w, b.h);
+}
+
+// What must stay on the page of cell i, moved by dx, dy: the cell, or on an
+// envelope (which is the page) the text.
+double cellOverhang(const SheetLayout& l, int i, double dx, double dy) {
+  auto [x, y] = cornerOf(l, i);
+  x += dx - l.options.offsetXMm;
+  y += dy - l.options.offsetYMm;
+  if (!l.sheet.envelope) return overhang(l.sheet, x, y, l.sheet.labelWidthMm, l.sheet.labelHeightMm);
+  double over = blockOverhang(l.sheet, x, y, l.plan.body);
+  if (l.plan.separateReturn) over = std::max(over, blockOverhang(l.sheet, x, y, l.plan.returnAddress));
+  return over;
+}
+
+// A template file's figures may have a cell a hair over the edge; the
+// offsets may not push one further.
+void checkOnPage(const SheetLayout& l) {
+  for (int i = 0; i < l.sheet.cells(); ++i) {
+    double moved = cellOverhang(l, i, l.options.offsetXMm, l.options.offsetYMm);
+    if (moved > 0 && moved > cellOverhang(l, i, 0, 0) + 1e-9) {
+      throw SheetError("the offset " + fmt(l.options.offsetXMm) + "," + fmt(l.options.offsetYMm) +
+                       " mm pushes cell " + std::to_string(i + 1) + " of " + l.sheet.name +
+                       " off the page");
+    }
   }
 }
 
-CellPlan planCell(const SheetTemplate& t, int stock) {
-  CellPlan plan;
-  if (!t.envelope) {
-    plan.body = {kPaddingMm,        kPaddingMm,        t.labelWidthMm - 2 * kPaddingMm,
-                 t.labelHeightMm - 2 * kPaddingMm, stockLines(stock, false), kLongestLine};
-    return plan;
+// One type size for the run: the largest at which the tightest block's lines
+// fit, at most 12 pt, and never below the least that reads well.
+double chooseFontSize(const SheetLayout& l) {
+  const TextBlock* tightest = &l.plan.body;
+  double size = fittingFontSize(l.plan.body);
+  if (l.plan.separateReturn && fittingFontSize(l.plan.returnAddress) < size) {
+    tightest = &l.plan.returnAddress;
+    size = fittingFontSize(l.plan.returnAddress);
   }
-  // The address a little left of the middle and below it, clear of the stamp
-  // and of the bar code the post prints along the bottom edge.
-  const double x = 0.42 * t.labelWidthMm;
-  const double y = 0.45 * t.labelHeightMm;
-  plan.body = {x, y, t.labelWidthMm - x - 12, t.labelHeightMm - y - 10,
-               stockLines(stock, true), kLongestLine};
-  if (stock == stock::kShipping) {
-    plan.separateReturn = true;
-    plan.returnAddress = {10, 10, t.labelWidthMm - 20, y - 15, kReturnLines, kReturnWidth};
+  if (size < kMinFontPt) {
+    throw SheetError(l.sheet.name + " is too small for " + std::string(stockInfo(l.stock).title) +
+                     " labels: " + std::to_string(tightest->lines) + " lines of " +
+                     std::to_string(tightest->chars) + " characters would be " + fmt(size, 2) +
+                     " pt, less than " + fmt(kMinFontPt) + " pt");
   }
-  return plan;
+  return std::min(size, kMaxFontPt);
+}
+
+// The page errors of the canvas, at the edge of the sheet printer: its callers
+// know SheetError alone.
+template <typename Step>
+decltype(auto) onCanvas(Step&& step) {
+  try {
+    return step();
+  } catch (const PageError& e) {
+    throw SheetError(e.what());
+  }
 }
 
 // Trailing blanks and the empty lines after the last text set nothing.
@@ -99,22 +161,43 @@ size_t characters(std::string_view utf8) {
   return n;
 }
 
+PageRect pageRect(double x, double y, double w, double h) { return {pt(x), pt(y), pt(w), pt(h)}; }
+
+PageRect pageRect(double cellX, double cellY, const TextBlock& b) {
+  return pageRect(cellX + b.x, cellY + b.y, b.w, b.h);
+}
+
 }  // namespace
 
-std::string stockTitle(int stock) {
-  switch (stock) {
-    case stock::kOneAcross:
-      return "One Across";
-    case stock::kTwoAcross:
-      return "Two Across";
-    case stock::kRolodex:
-      return "Rolodex";
-    case stock::kEnvelopes:
-      return "Envelopes";
-    case stock::kShipping:
-      return "Shipping";
+double fittingFontSize(const TextBlock& b) {
+  // The lines' width and height grow in proportion to the size (the metrics
+  // are unhinted). They are taken at 100 pt, where each is a whole number of
+  // Pango's units as a layout measures it, and scaled from there, so that the
+  // size agrees to the last bit with one measured on the font.
+  constexpr double kProbe = 100;
+  const double width = b.chars * (kProbe * kLabelFontAdvanceEm);
+  const double height = b.lines * (kProbe * kLabelFontLineEm);
+  return std::min(kProbe * pt(b.w) / width, kProbe * pt(b.h) / height);
+}
+
+SheetLayout layOutSheet(const SheetOptions& options, int stock) {
+  const SheetTemplate* sheet = findSheetTemplate(options.templateName);
+  if (!sheet) {
+    throw SheetError("no sheet template " + options.templateName +
+                     " (maildeck sheets lists them)");
   }
-  return "stock " + std::to_string(stock);
+  if (!isStock(stock)) throw SheetError("no label stock " + std::to_string(stock));
+  if (options.firstCell < 1 || options.firstCell > sheet->cells()) {
+    throw SheetError("first cell " + std::to_string(options.firstCell) + " is not on the sheet: " +
+                     sheet->name + " has cells 1 to " + std::to_string(sheet->cells()));
+  }
+  if (!std::isfinite(options.offsetXMm) || !std::isfinite(options.offsetYMm)) {
+    throw SheetError("the offset is not a number");
+  }
+  SheetLayout layout{*sheet, options, stock, planCell(*sheet, stock), 0};
+  checkOnPage(layout);
+  layout.fontPt = chooseFontSize(layout);
+  return layout;
 }
 
 std::string sheetLineText(std::string_view cp437Line) {
@@ -127,219 +210,95 @@ std::string sheetLineText(std::string_view cp437Line) {
   return out;
 }
 
-struct SheetPrinter::Impl {
-  SheetTemplate sheet;
-  SheetOptions options;
-  int stock = 1;
-  CellPlan plan;
-  double fontPt = 0;
-
-  std::unique_ptr<PdfCanvas> canvas;
-
-  int cell = 0;  // the next cell on the page, from 0
-  bool pageOpen = false;
-  int labels = 0;
-  int pages = 0;
-  bool finished = false;
-
-  void setFont(double sizePt) { canvas->setFontSize(sizePt); }
-  std::pair<double, double> measure(const std::string& text) { return canvas->measure(text); }
-
-  // The largest size at which `lines` lines of `chars` characters fill no more
-  // than the block; metrics are unhinted, so they grow with the size.
-  double fittingSize(const Block& b) {
-    constexpr double kProbe = 100;
-    setFont(kProbe);
-    auto [w, unusedHeight] = measure(std::string(static_cast<size_t>(b.chars), 'M'));
-    std::string column = "M";
-    for (int i = 1; i < b.lines; ++i) column += "\nM";
-    auto [unusedWidth, h] = measure(column);
-    return std::min(kProbe * pt(b.w) / w, kProbe * pt(b.h) / h);
-  }
-
-  void chooseFont() {
-    const Block* tightest = &plan.body;
-    double size = fittingSize(plan.body);
-    if (plan.separateReturn && fittingSize(plan.returnAddress) < size) {
-      tightest = &plan.returnAddress;
-      size = fittingSize(plan.returnAddress);
-    }
-    if (size < kMinFontPt) {
-      throw SheetError(sheet.name + " is too small for " + stockTitle(stock) + " labels: " +
-                       std::to_string(tightest->lines) + " lines of " +
-                       std::to_string(tightest->chars) + " characters would be " +
-                       fmt(size, 2) + " pt, less than " + fmt(kMinFontPt) + " pt");
-    }
-    fontPt = std::min(size, kMaxFontPt);
-    setFont(fontPt);
-  }
-
-  // The cell's top-left corner on the page, in mm, offsets included.
-  std::pair<double, double> cellCorner(int index) const {
-    int col = index % sheet.columns;
-    int row = index / sheet.columns;
-    return {sheet.leftMm + col * sheet.pitchXMm + options.offsetXMm,
-            sheet.topMm + row * sheet.pitchYMm + options.offsetYMm};
-  }
-
-  // How far the rectangle stands over the page's edges, 0 when it is on it.
-  double overhang(double x, double y, double w, double h) const {
-    return std::max({0.0, -x, -y, x + w - sheet.pageWidthMm, y + h - sheet.pageHeightMm});
-  }
-
-  // What must stay on the page of cell i: the cell, or on an envelope (which
-  // is the page) the text.
-  double cellOverhang(int i, double dx, double dy) const {
-    auto [x, y] = cellCorner(i);
-    x += dx - options.offsetXMm;
-    y += dy - options.offsetYMm;
-    if (!sheet.envelope) return overhang(x, y, sheet.labelWidthMm, sheet.labelHeightMm);
-    double over = overhang(x + plan.body.x, y + plan.body.y, plan.body.w, plan.body.h);
-    if (plan.separateReturn) {
-      over = std::max(over, overhang(x + plan.returnAddress.x, y + plan.returnAddress.y,
-                                     plan.returnAddress.w, plan.returnAddress.h));
-    }
-    return over;
-  }
-
-  // A template file's figures may have a cell a hair over the edge; the
-  // offsets may not push one further.
-  void checkOnPage() const {
-    for (int i = 0; i < sheet.cells(); ++i) {
-      double moved = cellOverhang(i, options.offsetXMm, options.offsetYMm);
-      if (moved > 0 && moved > cellOverhang(i, 0, 0) + 1e-9) {
-        throw SheetError("the offset " + fmt(options.offsetXMm) + "," + fmt(options.offsetYMm) +
-                         " mm pushes cell " + std::to_string(i + 1) + " of " + sheet.name +
-                         " off the page");
-      }
-    }
-  }
-
-  static PageRect pageRect(double x, double y, double w, double h) {
-    return {pt(x), pt(y), pt(w), pt(h)};
-  }
-
-  void startPage() {
-    pageOpen = true;
-    ++pages;
-    if (!options.outline) return;
-    std::vector<PageRect> edges;
-    for (int i = 0; i < sheet.cells(); ++i) {
-      auto [x, y] = cellCorner(i);
-      if (sheet.envelope) {
-        edges.push_back(pageRect(x + plan.body.x, y + plan.body.y, plan.body.w, plan.body.h));
-        if (plan.separateReturn) {
-          edges.push_back(pageRect(x + plan.returnAddress.x, y + plan.returnAddress.y,
-                                   plan.returnAddress.w, plan.returnAddress.h));
-        }
-      } else {
-        edges.push_back(pageRect(x, y, sheet.labelWidthMm, sheet.labelHeightMm));
-      }
-    }
-    canvas->outline(edges);
-  }
-
-  void setLines(const std::vector<std::string>& lines, const Block& block, double cellX,
-                double cellY) {
-    if (lines.empty()) return;
-    if (static_cast<int>(lines.size()) > block.lines) {
-      throw SheetError("a label of " + std::to_string(lines.size()) + " lines does not fit a " +
-                       stockTitle(stock) + " cell of " + sheet.name);
-    }
-    std::string text;
-    for (const std::string& line : lines) {
-      if (static_cast<int>(characters(line)) > block.chars) {
-        throw SheetError("a line of " + std::to_string(characters(line)) +
-                         " characters does not fit a " + stockTitle(stock) + " cell of " +
-                         sheet.name);
-      }
-      if (&line != &lines.front()) text += '\n';
-      text += line;
-    }
-    canvas->showText(pt(cellX + block.x), pt(cellY + block.y), text);
-  }
-
-  void place(const UnitLabel& label) {
-    if (cell == sheet.cells()) {
-      canvas->nextPage();
-      cell = 0;
-      pageOpen = false;
-    }
-    if (!pageOpen) startPage();
-    auto [x, y] = cellCorner(cell);
-    std::vector<std::string> from = shownLines(label.returnAddress);
-    std::vector<std::string> body = shownLines(label.lines);
-    if (plan.separateReturn) {
-      setLines(from, plan.returnAddress, x, y);
-      setLines(body, plan.body, x, y);
-    } else {
-      std::vector<std::string> all = from;
-      if (!all.empty()) all.emplace_back();
-      all.insert(all.end(), body.begin(), body.end());
-      setLines(all, plan.body, x, y);
-    }
-    ++cell;
-    ++labels;
-  }
-};
-
-SheetPrinter::SheetPrinter(const SheetOptions& options, int stock) : impl_(new Impl) {
-  const SheetTemplate* sheet = findSheetTemplate(options.templateName);
-  if (!sheet) {
-    throw SheetError("no sheet template " + options.templateName +
-                     " (maildeck sheets lists them)");
-  }
-  if (stock < 1 || stock > stock::kCount) throw SheetError("no label stock " + std::to_string(stock));
-  Impl& m = *impl_;
-  m.sheet = *sheet;
-  m.options = options;
-  m.stock = stock;
-  if (options.firstCell < 1 || options.firstCell > sheet->cells()) {
-    throw SheetError("first cell " + std::to_string(options.firstCell) + " is not on the sheet: " +
-                     sheet->name + " has cells 1 to " + std::to_string(sheet->cells()));
-  }
-  if (!std::isfinite(options.offsetXMm) || !std::isfinite(options.offsetYMm)) {
-    throw SheetError("the offset is not a number");
-  }
-  m.plan = planCell(*sheet, stock);
-  m.checkOnPage();
-  m.cell = options.firstCell - 1;
-
-  try {
-    m.canvas = newPdfCanvas(pt(sheet->pageWidthMm), pt(sheet->pageHeightMm), kFontFamily,
-                            "MAILDECK");
-  } catch (const PageError& e) {
-    throw SheetsUnavailable(e.what());
-  }
-  m.chooseFont();
+SheetPrinter::SheetPrinter(const SheetOptions& options, int stock, const CanvasMaker& makeCanvas)
+    : layout_(layOutSheet(options, stock)), cell_(options.firstCell - 1) {
+  const double widthPt = pt(layout_.sheet.pageWidthMm), heightPt = pt(layout_.sheet.pageHeightMm);
+  onCanvas([&] {
+    canvas_ = makeCanvas ? makeCanvas(widthPt, heightPt)
+                         : newPdfCanvas(widthPt, heightPt, kLabelFont, "MAILDECK");
+    canvas_->setFontSize(layout_.fontPt);
+  });
 }
 
-SheetPrinter::~SheetPrinter() = default;
+std::pair<double, double> SheetPrinter::cellCorner(int index) const {
+  return cornerOf(layout_, index);
+}
+
+void SheetPrinter::startPage() {
+  pageOpen_ = true;
+  ++pages_;
+  if (!layout_.options.outline) return;
+  const SheetTemplate& sheet = layout_.sheet;
+  const CellPlan& plan = layout_.plan;
+  std::vector<PageRect> edges;
+  for (int i = 0; i < sheet.cells(); ++i) {
+    auto [x, y] = cellCorner(i);
+    if (sheet.envelope) {
+      edges.push_back(pageRect(x, y, plan.body));
+      if (plan.separateReturn) edges.push_back(pageRect(x, y, plan.returnAddress));
+    } else {
+      edges.push_back(pageRect(x, y, sheet.labelWidthMm, sheet.labelHeightMm));
+    }
+  }
+  canvas_->outline(edges);
+}
+
+void SheetPrinter::setLines(const std::vector<std::string>& lines, const TextBlock& block,
+                            double cellX, double cellY) {
+  if (lines.empty()) return;
+  const std::string title(stockInfo(layout_.stock).title);
+  if (static_cast<int>(lines.size()) > block.lines) {
+    throw SheetError("a label of " + std::to_string(lines.size()) + " lines does not fit a " +
+                     title + " cell of " + layout_.sheet.name);
+  }
+  std::string text;
+  for (const std::string& line : lines) {
+    if (static_cast<int>(characters(line)) > block.chars) {
+      throw SheetError("a line of " + std::to_string(characters(line)) +
+                       " characters does not fit a " + title + " cell of " + layout_.sheet.name);
+    }
+    if (&line != &lines.front()) text += '\n';
+    text += line;
+  }
+  canvas_->showText(pt(cellX + block.x), pt(cellY + block.y), text);
+}
+
+void SheetPrinter::place(const UnitLabel& label) {
+  if (cell_ == layout_.sheet.cells()) {
+    canvas_->nextPage();
+    cell_ = 0;
+    pageOpen_ = false;
+  }
+  if (!pageOpen_) startPage();
+  auto [x, y] = cellCorner(cell_);
+  const CellPlan& plan = layout_.plan;
+  std::vector<std::string> from = shownLines(label.returnAddress);
+  std::vector<std::string> body = shownLines(label.lines);
+  if (plan.separateReturn) {
+    setLines(from, plan.returnAddress, x, y);
+    setLines(body, plan.body, x, y);
+  } else {
+    std::vector<std::string> all = from;
+    if (!all.empty()) all.emplace_back();
+    all.insert(all.end(), body.begin(), body.end());
+    setLines(all, plan.body, x, y);
+  }
+  ++cell_;
+  ++labels_;
+}
 
 void SheetPrinter::print(const PrintUnit& unit) {
-  if (impl_->finished) throw SheetError("the document is already finished");
-  for (const UnitLabel& label : unit.labels) impl_->place(label);
-  try {
-    impl_->canvas->check();
-  } catch (const PageError& e) {
-    throw SheetError(e.what());
-  }
+  if (finished_) throw SheetError("the document is already finished");
+  onCanvas([&] {
+    for (const UnitLabel& label : unit.labels) place(label);
+    canvas_->check();
+  });
 }
 
 std::string SheetPrinter::finish() {
-  Impl& m = *impl_;
-  if (m.finished) throw SheetError("the document is already finished");
-  m.finished = true;
-  try {
-    return m.canvas->finish();
-  } catch (const PageError& e) {
-    throw SheetError(e.what());
-  }
+  if (finished_) throw SheetError("the document is already finished");
+  finished_ = true;
+  return onCanvas([&] { return canvas_->finish(); });
 }
-
-int SheetPrinter::labels() const { return impl_->labels; }
-int SheetPrinter::pages() const { return impl_->pages; }
-const SheetTemplate& SheetPrinter::sheet() const { return impl_->sheet; }
-double SheetPrinter::fontSizePt() const { return impl_->fontPt; }
 
 }  // namespace maildeck

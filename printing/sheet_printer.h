@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "platform/pdf_canvas.h"
 #include "printing/print_unit.h"
 #include "printing/sheet_templates.h"
 
@@ -21,55 +23,100 @@ class SheetError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// No sheet can be drawn at all: the page module will not load. Not a fault of
-// the options.
-class SheetsUnavailable : public SheetError {
- public:
-  using SheetError::SheetError;
+// The labels' font, DejaVu Sans Mono: every character of code page 437 in one
+// fixed pitch, so that a line is as wide as its characters count.
+extern const PageFont kLabelFont;
+// Its metrics, in ems, unhinted: a character's advance and the step from one
+// line to the next (ascent and descent), as Pango lays it out.
+inline constexpr double kLabelFontAdvanceEm = 1233.0 / 2048;
+inline constexpr double kLabelFontLineEm = 2384.0 / 2048;
+
+// A rectangle of a cell that lines are set in, and how many lines of how many
+// characters it must take: mm from the cell's top-left corner.
+struct TextBlock {
+  double x = 0, y = 0, w = 0, h = 0;
+  int lines = 0;
+  int chars = 0;
 };
+
+// Where a cell's text goes on the stock: one block on a label, the address
+// and the return address apart on an envelope.
+struct CellPlan {
+  TextBlock body;
+  bool separateReturn = false;
+  TextBlock returnAddress;
+};
+
+// How a stock's labels lie on a sheet: the template, where the text goes in a
+// cell and the one type size of the run, in points.
+struct SheetLayout {
+  SheetTemplate sheet;
+  SheetOptions options;
+  int stock = 1;
+  CellPlan plan;
+  double fontPt = 0;
+};
+
+// The layout of the stock on the options' sheet, found by arithmetic alone
+// (nothing is drawn). Throws SheetError with a one-line message: unknown
+// template, first cell outside the sheet, offsets that push a cell off the
+// page, template too small for the stock's longest line.
+SheetLayout layOutSheet(const SheetOptions& options, int stock);
+
+// The largest type size at which the block's lines of characters fit it.
+double fittingFontSize(const TextBlock& block);
+
+// How a sheet printer gets its document: a canvas of pages of that size.
+using CanvasMaker = std::function<std::unique_ptr<PdfCanvas>(double widthPt, double heightPt)>;
 
 // Lays the units it is given into the template's cells (left to right, top to
 // bottom, page after page) and renders a PDF in memory. `stock` is 1..5 as
 // RunState::currentStock; the units must be printed for that stock.
 //
-// Each cell holds one label's lines, set top-left inside a padding, in DejaVu
-// Sans Mono (embedded in the PDF), code page 437 turned into Unicode. On an
+// Each cell holds one label's lines, set top-left inside a padding, in the
+// label font (embedded in the PDF), code page 437 turned into Unicode. On an
 // envelope the address goes where an envelope's address goes and a return
 // address into the top-left corner. One type size serves the whole run: the
 // largest (up to 12 pt) at which the longest lines the stock can print fit
 // every cell.
 class SheetPrinter : public LabelPrinter {
  public:
-  // Throws SheetError with a one-line message: unknown template, first cell
-  // outside the sheet, offsets that push a cell off the page, template too
-  // small for the stock's longest line; SheetsUnavailable when the page module
-  // will not load.
-  SheetPrinter(const SheetOptions& options, int stock);
-  ~SheetPrinter() override;
-  SheetPrinter(const SheetPrinter&) = delete;
-  SheetPrinter& operator=(const SheetPrinter&) = delete;
+  // Throws SheetError with a one-line message: what layOutSheet refuses, and
+  // a document that cannot be made (the font is missing). Without a maker the
+  // document is a cairo canvas in the label font.
+  SheetPrinter(const SheetOptions& options, int stock, const CanvasMaker& makeCanvas = {});
 
   // Throws SheetError for a label with more or longer lines than its stock
-  // has room for (a unit of another stock), rather than cut it.
+  // has room for (a unit of another stock), rather than cut it, and for
+  // drawing that failed.
   void print(const PrintUnit& unit) override;
   // Completes the document: the PDF's bytes. Nothing can be printed after it.
+  // Throws SheetError.
   std::string finish();
 
   // Cells filled, and pages begun, so far.
-  int labels() const;
-  int pages() const;
+  int labels() const { return labels_; }
+  int pages() const { return pages_; }
 
-  const SheetTemplate& sheet() const;
+  const SheetTemplate& sheet() const { return layout_.sheet; }
   // The type size of the run, in points.
-  double fontSizePt() const;
+  double fontSizePt() const { return layout_.fontPt; }
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
-};
+  void startPage();
+  void setLines(const std::vector<std::string>& lines, const TextBlock& block, double cellX,
+                double cellY);
+  void place(const UnitLabel& label);
+  std::pair<double, double> cellCorner(int index) const;
 
-// The name of a stock in messages: "One Across", ..., "Shipping".
-std::string stockTitle(int stock);
+  SheetLayout layout_;
+  std::unique_ptr<PdfCanvas> canvas_;
+  int cell_ = 0;  // the next cell on the page, from 0
+  bool pageOpen_ = false;
+  int labels_ = 0;
+  int pages_ = 0;
+  bool finished_ = false;
+};
 
 // A printed line as a page shows it: what the line printer would send (control
 // bytes as spaces, at most 75 characters) in UTF-8, trailing blanks removed.

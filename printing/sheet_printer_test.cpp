@@ -8,6 +8,7 @@
 #include "printing/label_printing.h"
 #include "printing/line_printer.h"
 #include "printing/mailing_list.h"
+#include "printing/printer_settings.h"
 #include "testing/printing_helpers.h"
 #include "testing/sheet_helpers.h"
 #include "printing/stocks.h"
@@ -130,7 +131,7 @@ TEST(SheetPlacement, FirstMiddleAndLastCellOfEveryTemplateOnEveryStock) {
     const SheetTemplate* t = findSheetTemplate(name);
     ASSERT_NE(t, nullptr) << name;
     for (int stock = 1; stock <= stock::kCount; ++stock) {
-      SCOPED_TRACE(name + " on " + stockTitle(stock));
+      SCOPED_TRACE(name + " on " + std::string(stockInfo(stock).title));
       bool tooSmall = std::find(refused.begin(), refused.end(), std::pair{name, stock}) !=
                       refused.end();
       if (tooSmall) {
@@ -208,6 +209,117 @@ TEST(SheetTemplates, BuiltInSheetsAreCentredOnTheirPages) {
     double bottom = t.pageHeightMm - (t.topMm + (t.rows - 1) * t.pitchYMm + t.labelHeightMm);
     EXPECT_NEAR(t.leftMm, right, 1.0);
     EXPECT_NEAR(t.topMm, bottom, 1.0);
+  }
+}
+
+// --- The layout, by arithmetic --------------------------------------------------
+
+// The type size of every built-in template on every stock, and which refuse
+// the stock, as measured by laying the sheets out with Pango before the size
+// was worked out by arithmetic: 0 is a refusal.
+TEST(SheetLayout, EveryBuiltInTemplateOnEveryStockAsPangoMeasuredIt) {
+  struct Case {
+    std::string name;
+    int stock;
+    double fontPt;
+  };
+  const std::vector<Case> measured{
+      {"letter-30", 1, 8.6568820569625213},
+      {"letter-30", 2, 8.6568820569625213},
+      {"letter-30", 3, 0},
+      {"letter-30", 4, 8.6568820569625213},
+      {"letter-30", 5, 0},
+      {"letter-20", 1, 9.4483115785023521},
+      {"letter-20", 2, 9.4483115785023521},
+      {"letter-20", 3, 0},
+      {"letter-20", 4, 9.4483115785023521},
+      {"letter-20", 5, 0},
+      {"letter-14", 1, 12},
+      {"letter-14", 2, 12},
+      {"letter-14", 3, 8.4823759446176599},
+      {"letter-14", 4, 12},
+      {"letter-14", 5, 6.7859007556941275},
+      {"letter-10", 1, 12},
+      {"letter-10", 2, 12},
+      {"letter-10", 3, 12},
+      {"letter-10", 4, 12},
+      {"letter-10", 5, 10.909390688580036},
+      {"letter-6", 1, 12},
+      {"letter-6", 2, 12},
+      {"letter-6", 3, 12},
+      {"letter-6", 4, 12},
+      {"letter-6", 5, 12},
+      {"a4-21", 1, 8.2038849324325511},
+      {"a4-21", 2, 8.2038849324325511},
+      {"a4-21", 3, 8.2038849324325511},
+      {"a4-21", 4, 8.2038849324325511},
+      {"a4-21", 5, 7.8167732389156059},
+      {"a4-24", 1, 8.2038849324325511},
+      {"a4-24", 2, 8.2038849324325511},
+      {"a4-24", 3, 8.2038849324325511},
+      {"a4-24", 4, 8.2038849324325511},
+      {"a4-24", 5, 6.7940178618612279},
+      {"a4-14", 1, 12},
+      {"a4-14", 2, 12},
+      {"a4-14", 3, 9.7709665486445072},
+      {"a4-14", 4, 12},
+      {"a4-14", 5, 7.8167732389156059},
+      {"a4-8", 1, 12},
+      {"a4-8", 2, 12},
+      {"a4-8", 3, 12},
+      {"a4-8", 4, 12},
+      {"a4-8", 5, 12},
+      {"card-8", 1, 12},
+      {"card-8", 2, 12},
+      {"card-8", 3, 12},
+      {"card-8", 4, 12},
+      {"card-8", 5, 11.940263171801512},
+      {"envelope-10", 1, 12},
+      {"envelope-10", 2, 12},
+      {"envelope-10", 3, 12},
+      {"envelope-10", 4, 12},
+      {"envelope-10", 5, 12},
+      {"envelope-dl", 1, 12},
+      {"envelope-dl", 2, 12},
+      {"envelope-dl", 3, 12},
+      {"envelope-dl", 4, 12},
+      {"envelope-dl", 5, 12},
+      {"envelope-c5", 1, 12},
+      {"envelope-c5", 2, 12},
+      {"envelope-c5", 3, 12},
+      {"envelope-c5", 4, 12},
+      {"envelope-c5", 5, 12},
+      {"envelope-c6", 1, 11.693746244559511},
+      {"envelope-c6", 2, 11.693746244559511},
+      {"envelope-c6", 3, 11.693746244559511},
+      {"envelope-c6", 4, 11.693746244559511},
+      {"envelope-c6", 5, 11.693746244559511},
+  };
+  ASSERT_EQ(measured.size(), builtInSheetTemplates().size() * stock::kCount);
+  for (const Case& c : measured) {
+    SCOPED_TRACE(c.name + " on " + std::string(stockInfo(c.stock).title));
+    SheetOptions options{.templateName = c.name};
+    if (c.fontPt == 0) {
+      EXPECT_THROW(layOutSheet(options, c.stock), SheetError);
+      EXPECT_NE(sheetProblem({c.name}, c.stock), std::nullopt);
+      continue;
+    }
+    EXPECT_EQ(layOutSheet(options, c.stock).fontPt, c.fontPt);
+    EXPECT_EQ(sheetProblem({c.name}, c.stock), std::nullopt);
+    EXPECT_EQ(SheetPrinter(options, c.stock).fontSizePt(), c.fontPt);
+  }
+}
+
+// The arithmetic's metrics are the font's own, as Pango lays it out.
+TEST(SheetLayout, TheFontMetricsAreWhatPangoMeasures) {
+  std::unique_ptr<PdfCanvas> canvas = newPdfCanvas(100, 100, kLabelFont, "test");
+  canvas->setFontSize(100);
+  for (int n : {1, 5, 33}) {
+    std::string column = "M";
+    for (int i = 1; i < n; ++i) column += "\nM";
+    EXPECT_EQ(canvas->measure(std::string(static_cast<size_t>(n), 'M')).first,
+              100 * n * kLabelFontAdvanceEm);
+    EXPECT_EQ(canvas->measure(column).second, 100 * n * kLabelFontLineEm);
   }
 }
 
@@ -408,7 +520,7 @@ TEST(SheetText, EveryCellShowsWhatTheLinePrinterPrintsForTheSameLabel) {
   const Lines returnAddress{"R\x82gie Postale", "", "  Apt 2", "Z\x81rich"};
   for (int stock = 1; stock <= stock::kCount; ++stock) {
     for (const char* name : {"letter-10", "envelope-dl"}) {
-      SCOPED_TRACE(stockTitle(stock) + " on " + name);
+      SCOPED_TRACE(std::string(stockInfo(stock).title) + " on " + name);
       testing::MemoryFileSystem fs;
       testing::writeSet(fs, labels, returnAddress);
       testing::FeedingTerminal keyboard;
@@ -454,7 +566,7 @@ TEST(SheetText, TheTestPatternOfEachStockFillsOneCell) {
     pattern.push_back("Address line " + std::to_string(n) + " .................");
   }
   for (int stock = 1; stock <= stock::kCount; ++stock) {
-    SCOPED_TRACE(stockTitle(stock));
+    SCOPED_TRACE(stockInfo(stock).title);
     testing::MemoryFileSystem fs;
     testing::writeSet(fs, {}, kReturnAddress);
     testing::FeedingTerminal keyboard;

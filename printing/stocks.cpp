@@ -1,29 +1,10 @@
 #include "printing/stocks.h"
 
-#include <array>
-
 #include "screen/toolkit.h"
 
 namespace maildeck {
 
 namespace {
-
-struct Stock {
-  const char* listText;   // 25 characters
-  const char* shortText;  // shown in the review header
-  int margin;             // spaces in front of each body line
-};
-
-// The stock list says "Accross": that is the text the user knows these stocks by.
-constexpr std::array<Stock, stock::kCount> kStocks{{
-    {"3-1/2 x 15/16 One Accross", "15/16\" 1x", 0},
-    {"  4 x 15/16 Two Accross  ", "15/16\" 2x", 2},
-    {"     Rolodex labels      ", "Rolodex  ", 2},
-    {"       Envelopes         ", "Envelopes", 30},
-    {"       Shipping          ", "Shipping ", 0},
-}};
-
-bool isStock(int n) { return n >= 1 && n <= stock::kCount; }
 
 // The top row of stock n's frame in the list.
 int frameTop(int n) { return 2 + 3 * (n - 1); }
@@ -31,17 +12,26 @@ int frameTop(int n) { return 2 + 3 * (n - 1); }
 void drawStockEntry(Context& ctx, int n) {
   int top = frameTop(n);
   drawSingleBox(ctx.screen(), top, top + 2, 52, 78);
-  printAt(ctx.screen(), top + 1, 53, kStocks[n - 1].listText);
+  printAt(ctx.screen(), top + 1, 53, stockInfo(n).listText);
 }
 
 }  // namespace
 
-std::string stockName(int n) { return isStock(n) ? kStocks[n - 1].listText : ""; }
+int stockNumber(std::string_view key) {
+  for (int n = 1; n <= stock::kCount; ++n) {
+    if (stockInfo(n).key == key) return n;
+  }
+  return 0;
+}
 
-std::string stockShortName(int n) { return isStock(n) ? kStocks[n - 1].shortText : "        "; }
+std::string stockName(int n) { return isStock(n) ? std::string(stockInfo(n).listText) : ""; }
+
+std::string stockShortName(int n) {
+  return isStock(n) ? std::string(stockInfo(n).shortText) : "        ";
+}
 
 std::string stockMargin(int n) {
-  return isStock(n) ? std::string(static_cast<size_t>(kStocks[n - 1].margin), ' ') : "";
+  return isStock(n) ? std::string(static_cast<size_t>(stockInfo(n).margin), ' ') : "";
 }
 
 void selectStock(RunState& state, int n) {

@@ -43,6 +43,18 @@ grep -q '>NUÑEZ</word>' boxes.html || fail "the accented name is lost"
 page2="$(awk '/<page/ { p++ } p == 2 && /<word/ { print; exit }' boxes.html)"
 [[ "$page2" == *'>ANN</word>'* ]] || fail "page 2 starts with: $page2"
 
+# A fontconfig that knows only another face of the family (the bold one) still
+# gets the labels set in DejaVu Sans Mono's regular face, from its own file.
+mkdir -p fc/fonts fc/cache
+cp /usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf fc/fonts/
+printf '<?xml version="1.0"?>\n<fontconfig><dir>%s</dir><cachedir>%s</cachedir></fontconfig>\n' \
+  "$dir/fc/fonts" "$dir/fc/cache" > fc/fonts.conf
+said="$(FONTCONFIG_FILE="$dir/fc/fonts.conf" "$bin" print --sheet letter-30 -o bold.pdf 2>&1)" ||
+  fail "print with only the bold face known exited $?: $said"
+fonts="$(pdffonts bold.pdf | tail -n +3 | awk '{ print $1 }' | sed 's/^[A-Z]*+//' | sort -u)"
+[ "$fonts" = "DejaVuSansMono" ] || fail "with only the bold face known, the fonts are: $fonts"
+rm -rf fc bold.pdf
+
 # Nothing is left behind by a print that fails, and the set is never written.
 mkdir folder
 set +e
