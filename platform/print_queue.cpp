@@ -4,9 +4,14 @@
 
 #include <memory>
 
+#include "platform/shown_text.h"
+
 namespace maildeck {
 
 namespace {
+
+// How much of the print service's reason (or a queue name) a message shows.
+constexpr size_t kShownReason = 60;
 
 struct CloseConnection {
   void operator()(http_t* http) const { httpClose(http); }
@@ -39,7 +44,7 @@ bool queueKnown(http_t* http, const std::string& queue) {
 
 [[noreturn]] void refused(const std::string& queue) {
   throw PrintQueueError("print queue " + queue + " refused the job: " +
-                        shownInMessage(cupsLastErrorString()));
+                        shownText(cupsLastErrorString(), kShownReason));
 }
 
 }  // namespace
@@ -55,7 +60,7 @@ bool plausibleQueueName(std::string_view queue) {
 
 int submitPdf(const std::string& queue, const std::string& title, std::string_view pdf) {
   if (!plausibleQueueName(queue)) {
-    throw PrintQueueError("not a print queue name: \"" + shownInMessage(queue) + "\"");
+    throw PrintQueueError("not a print queue name: \"" + shownText(queue, kShownReason) + "\"");
   }
   cupsSetPasswordCB2(noPassword, nullptr);
   Connection http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(),
@@ -70,7 +75,7 @@ int submitPdf(const std::string& queue, const std::string& title, std::string_vi
   if (job == 0) refused(queue);
   auto giveUp = [&] {
     // Kept before the cancel, which sets the last error of its own.
-    std::string why = shownInMessage(cupsLastErrorString());
+    std::string why = shownText(cupsLastErrorString(), kShownReason);
     cupsCancelJob2(http.get(), queue.c_str(), job, 0);
     throw PrintQueueError("print queue " + queue + " refused the job: " + why);
   };

@@ -30,18 +30,6 @@ class CupsSpooler : public PrintSpooler {
   }
 };
 
-// Text from the print service or the user, made safe for a one-line message:
-// control characters as '?', cut after 60 bytes.
-inline std::string shownInMessage(std::string_view text) {
-  std::string out;
-  for (char c : text.substr(0, 60)) {
-    unsigned char u = static_cast<unsigned char>(c);
-    out += (u < 32 || u == 127) ? '?' : c;
-  }
-  if (text.size() > 60) out += "...";
-  return out;
-}
-
 // Whether a queue name can be sent to the print service at all: printable ASCII
 // of at most 127 characters, no blank, and none of / \ # ? ' " (which a queue
 // name may not hold).

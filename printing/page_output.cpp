@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/paths.h"
 #include "platform/print_queue.h"
 #include "printing/line_printer.h"
 #include "printing/sheet_printer.h"
@@ -18,17 +19,6 @@ constexpr int kReasonRow = 23;
 
 std::string counted(int n, const char* word) {
   return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
-}
-
-// The set's name without the folder it may start with.
-std::string lastPart(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string folderPart(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 // A text cut to `width` columns. What follows its first ": " (a path, most
@@ -59,13 +49,15 @@ std::unique_ptr<LabelPrinter> openLabelPrinter(Context& ctx) {
 
 std::optional<std::string> nextPdfName(FileSystem& fs, const std::string& folder,
                                        const std::string& baseName) {
-  std::string prefix;
-  if (folder.empty()) {
-    prefix = folderPart(baseName);
-  } else {
-    prefix = folder.back() == '/' ? folder : folder + "/";
+  // Beside the set, unless a folder is given; a set in the current folder
+  // gives a bare name.
+  std::string prefix = folder.empty() ? folderOf(baseName) : folder;
+  if (folder.empty() && baseName.find('/') == std::string::npos) {
+    prefix.clear();
+  } else if (prefix.back() != '/') {
+    prefix += '/';
   }
-  prefix += lastPart(baseName) + "-";
+  prefix += fileNameOf(baseName) + "-";
   for (int n = 1; n <= kLastPdfNumber; ++n) {
     char number[16];
     std::snprintf(number, sizeof number, "%03d", n);
@@ -131,7 +123,7 @@ std::string SheetOutput::deliver(const std::string& pdf) {
     std::string fault;
     try {
       if (settings_.output == OutputKind::Queue) {
-        int job = ctx_.spooler.submitPdf(settings_.queue, lastPart(ctx_.state.baseName) + " labels",
+        int job = ctx_.spooler.submitPdf(settings_.queue, fileNameOf(ctx_.state.baseName) + " labels",
                                          pdf);
         return "queue " + settings_.queue + ", job " + std::to_string(job);
       }
@@ -141,7 +133,7 @@ std::string SheetOutput::deliver(const std::string& pdf) {
         return *name;
       }
       // Every number is taken: an earlier document is never written over.
-      const std::string base = lastPart(ctx_.state.baseName);
+      const std::string base = fileNameOf(ctx_.state.baseName);
       fault = "folder full: " + base + "-001.pdf to " + base + "-" +
               std::to_string(kLastPdfNumber) + ".pdf taken";
     } catch (const IoError& e) {
