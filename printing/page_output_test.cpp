@@ -10,7 +10,6 @@
 #include "printing/printer_settings.h"
 #include "testing/printing_helpers.h"
 #include "printing/stocks.h"
-#include "review/print_commands.h"
 #include "testing/flow_fixture.h"
 #include "testing/memory_files.h"
 #include "testing/pdf_text.h"
@@ -194,21 +193,6 @@ TEST_F(SheetOutputRun, ADamagedSettingsFilePrintsOnTheLinePrinterAndSaysSo) {
   EXPECT_EQ(app.printer().lines().size(), 18u);
   EXPECT_TRUE(onFrontMenu(app));
   EXPECT_EQ(folderEntries(app.dir()), kSetOnly);
-}
-
-TEST(SheetOutputReview, TestAndPrintEachMakeADocumentAndSayWhere) {
-  FlowFixture f;
-  seedLabels(f.dir, {person("LEE"), person("MOORE"), person("NASH")});
-  f.reopen();
-  f.printerSettings.text = "output = pdf\n";
-  f.state.currentRecord = RecordNumber{3};
-  EXPECT_EQ(reviewTest(f.ctx), Destination::review('F'));
-  EXPECT_EQ(f.text(23, 23, 31), "1 label on 1 page: DECK-001.pdf");
-  EXPECT_EQ(firstLines(f.dir.bytes("DECK-001.pdf")), std::vector<std::string>{"ANN MOORE"});
-  f.type("3\r");
-  EXPECT_EQ(reviewPrint(f.ctx), Destination::review('E'));
-  EXPECT_EQ(f.text(23, 23, 32), "3 labels on 1 page: DECK-002.pdf");
-  EXPECT_EQ(firstLines(f.dir.bytes("DECK-002.pdf")).size(), 3u);
 }
 
 TEST(PdfNames, TheFirstNumberNotTakenInTheFolderTheSettingsName) {

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "printing/label_printing.h"
-#include "testing/printing_helpers.h"
 #include "printing/stocks.h"
 #include "testing/flow_fixture.h"
+#include "testing/pdf_text.h"
+#include "testing/printing_helpers.h"
 
 namespace maildeck {
 namespace {
@@ -233,6 +234,37 @@ TEST_F(ReviewScreenPrinting, AListPrintedBehindMEndsAtTheFrontMenu) {
   app.type("pm\r1\r");
   EXPECT_EQ(app.printer().lines().size(), 12u);
   EXPECT_EQ(app.text(20, 30, 18), "CURRENT FILE: DECK");
+}
+
+LabelRecord ann(const std::string& last) {
+  return testing::addressLabel(testing::AddressFields{
+      .first = "Ann", .last = last, .address1 = "9 Elm Rd", .city = "York", .zip = "10001"});
+}
+
+// The last names of a PDF's labels, each the word after ANN.
+std::vector<std::string> lastNamesAfterAnn(const std::string& pdf) {
+  testing::PdfText text = testing::readPdfText(pdf);
+  EXPECT_TRUE(text.loaded);
+  std::vector<std::string> out;
+  for (size_t i = 0; i + 1 < text.words.size(); ++i) {
+    if (text.words[i].text == "ANN") out.push_back(text.words[i + 1].text);
+  }
+  return out;
+}
+
+TEST(ReviewPrintToPdf, TestAndPrintEachMakeADocumentAndSayWhere) {
+  FlowFixture f;
+  testing::seedLabels(f.dir, {ann("LEE"), ann("MOORE"), ann("NASH")});
+  f.reopen();
+  f.printerSettings.text = "output = pdf\n";
+  f.state.currentRecord = RecordNumber{3};
+  EXPECT_EQ(reviewTest(f.ctx), Destination::review('F'));
+  EXPECT_EQ(f.text(23, 23, 31), "1 label on 1 page: DECK-001.pdf");
+  EXPECT_EQ(lastNamesAfterAnn(f.dir.bytes("DECK-001.pdf")), std::vector<std::string>{"MOORE"});
+  f.type("3\r");
+  EXPECT_EQ(reviewPrint(f.ctx), Destination::review('E'));
+  EXPECT_EQ(f.text(23, 23, 32), "3 labels on 1 page: DECK-002.pdf");
+  EXPECT_EQ(lastNamesAfterAnn(f.dir.bytes("DECK-002.pdf")).size(), 3u);
 }
 
 }  // namespace
