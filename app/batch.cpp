@@ -70,13 +70,6 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
   app.add_option("--set", setName,
                  "the label file set to use, as the change of label file takes it (default DECK "
                  "in the current folder)");
-  app.footer(
-      "Importing files CSV (with a header row naming the columns) and vCard 2.1, 3.0 and 4.0\n"
-      "as new labels. Importing the same file a second time adds its labels again; a free-style\n"
-      "label whose title is already used is skipped. Category names are kept in plain ASCII\n"
-      "(Café as Cafe). Exit status: 0 done (for import: every record of every file filed,\n"
-      "empty rows and cards aside), 1 failed (for import: a record or file skipped, or the\n"
-      "import stopped; the summary says which and why), 2 usage error.");
 
   CLI::App* import =
       app.add_subcommand("import", "file the contacts of CSV or vCard files as new labels");
@@ -85,6 +78,13 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
   bool dryRun = false;
   import->add_option("FILE", inputs, "CSV or vCard files (- for standard input)")->required();
   import->add_flag("--dry-run", dryRun, "show what would be filed and write nothing");
+  import->footer(
+      "CSV files need a header row naming the columns; vCard 2.1, 3.0 and 4.0 are read.\n"
+      "Importing the same file a second time adds its labels again; a free-style label whose\n"
+      "title is already used is skipped. Category names are kept in plain ASCII (Café as\n"
+      "Cafe). Exit status: 0 when every record of every file was filed (empty rows and cards\n"
+      "aside), 1 when a record or file was skipped or the import stopped (the summary says\n"
+      "which and why), 2 usage error.");
 
   CLI::App* exportCmd = app.add_subcommand("export", "write the live labels in index order");
   exportCmd->fallthrough();
@@ -93,6 +93,9 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
   exportCmd->add_option("--format", formatName, "csv (the default) or vcard (vCard 3.0)")
       ->check(CLI::IsMember({"csv", "vcard"}));
   exportCmd->add_option("-o,--output", output, "the file to write (default standard output)");
+  exportCmd->footer(
+      "Deleted labels are left out. The format follows the output's name (.vcf, .vcard) unless\n"
+      "--format says. Exit status: 0 done, 1 failed (the message says why), 2 usage error.");
 
   CLI::App* sheets = app.add_subcommand("sheets", "list the sheet templates that print can use");
   sheets->fallthrough();
@@ -123,6 +126,15 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
   CLI::Option* pdf = print->add_option("-o,--output", request.output, "the PDF file to write");
   CLI::Option* queue = print->add_option("--queue", request.queue, "the print queue to send it to");
   pdf->excludes(queue);
+  print->footer(
+      "Prints the live labels in index order, one a cell. Exit status: 0 printed (the line\n"
+      "says how many labels on how many pages, and where), 1 failed (the message says why),\n"
+      "2 usage error.");
+
+  // Set last, so that the commands do not take it for their own help.
+  app.footer(
+      "Run 'maildeck COMMAND --help' for a command's options. Exit status: 0 done, 1 failed\n"
+      "(the message says why), 2 usage error.");
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {

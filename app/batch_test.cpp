@@ -74,15 +74,25 @@ TEST(BatchCommand, UsageErrorsExitWithTwoAndSayWhy) {
   }
 }
 
+// Each command's help is its own: the import's paragraph is in the import's
+// help, not in print's or the program's.
 TEST(BatchCommand, HelpAndVersion) {
   Batch b;
   EXPECT_EQ(b.run({"--help"}), kExitOk);
-  EXPECT_NE(b.out.str().find("second time adds its labels again"), std::string::npos);
-  EXPECT_NE(b.out.str().find("every record of every file filed"), std::string::npos);
-  EXPECT_NE(b.out.str().find("plain ASCII"), std::string::npos);
-  EXPECT_NE(b.out.str().find("import"), std::string::npos);
+  for (const char* command : {"import", "export", "sheets", "print"}) {
+    EXPECT_NE(b.out.str().find(command), std::string::npos) << command;
+  }
+  EXPECT_NE(b.out.str().find("Run 'maildeck COMMAND --help'"), std::string::npos);
+  EXPECT_EQ(b.out.str().find("second time adds its labels again"), std::string::npos);
   EXPECT_EQ(b.run({"import", "--help"}), kExitOk);
   EXPECT_NE(b.out.str().find("--dry-run"), std::string::npos);
+  EXPECT_NE(b.out.str().find("second time adds its labels again"), std::string::npos);
+  EXPECT_NE(b.out.str().find("every record of every file was filed"), std::string::npos);
+  EXPECT_NE(b.out.str().find("plain ASCII"), std::string::npos);
+  EXPECT_EQ(b.run({"print", "--help"}), kExitOk);
+  EXPECT_NE(b.out.str().find("--sheet"), std::string::npos);
+  EXPECT_NE(b.out.str().find("0 printed"), std::string::npos);
+  EXPECT_EQ(b.out.str().find("second time adds its labels again"), std::string::npos);
   EXPECT_EQ(b.run({"--version"}), kExitOk);
   EXPECT_EQ(b.out.str().rfind("maildeck ", 0), 0u);
 }
@@ -116,9 +126,15 @@ TEST(BatchCommand, ASetInUseIsRefused) {
   FileSet running;
   RunState state;
   openFileSet(b.fs, running, state);  // as the full-screen program holds it
+  // Every command says it in the same words.
+  const std::string said =
+      "maildeck: the label file set DECK is in use by another MAILDECK; close it there first\n";
   EXPECT_EQ(b.run({"import", "a.csv"}), kExitFailed);
-  EXPECT_NE(b.err.str().find("in use"), std::string::npos);
+  EXPECT_EQ(b.err.str(), said);
   EXPECT_EQ(b.run({"export"}), kExitFailed);
+  EXPECT_EQ(b.err.str(), said);
+  EXPECT_EQ(b.run({"print", "--sheet", "letter-30", "-o", "x.pdf"}), kExitFailed);
+  EXPECT_EQ(b.err.str(), said);
   EXPECT_EQ(b.fs.bytes("DECK.PPU").size(), 320u);
 }
 

@@ -227,6 +227,9 @@ int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request
     env.err << "maildeck: cannot read the label file set " << shownText(base, kShown) << ": "
             << shownText(describe(e), kShown) << '\n';
     return kExitFailed;
+  } catch (const FileSetInUse&) {
+    env.err << setInUseMessage(shownText(base, kShown)) << '\n';
+    return kExitFailed;
   } catch (const SetRefused& e) {
     env.err << "maildeck: " << shownText(e.what(), kShown) << '\n';
     return kExitFailed;
@@ -252,7 +255,7 @@ int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request
   if (!request.queue.empty()) {
     try {
       int job = submitPdf(request.queue, "MAILDECK " + base, pdf);
-      env.err << counts << ": queue " << shownText(request.queue, kShown) << ", job " << job
+      env.out << counts << ": queue " << shownText(request.queue, kShown) << ", job " << job
               << '\n';
     } catch (const PrintQueueError& e) {
       env.err << "maildeck: " << shownText(e.what(), kShown) << '\n';
@@ -269,7 +272,7 @@ int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request
             << shownText(describe(e), kShown) << '\n';
     return kExitFailed;
   }
-  env.err << counts << ": " << shownText(request.output, kShown) << '\n';
+  env.out << counts << ": " << shownText(request.output, kShown) << '\n';
   return kExitOk;
 }
 

@@ -89,7 +89,8 @@ class PrintCommand : public ::testing::Test {
 
 TEST_F(PrintCommand, PrintsTheLiveLabelsInIndexOrderToAPdf) {
   ASSERT_EQ(b.run({"print", "--sheet", "letter-30", "-o", "labels.pdf"}), kExitOk) << b.err.str();
-  EXPECT_EQ(b.err.str(), "5 labels on 1 page: labels.pdf\n");
+  EXPECT_EQ(b.out.str(), "5 labels on 1 page: labels.pdf\n");
+  EXPECT_EQ(b.err.str(), "");
   ASSERT_EQ(b.outputs.count("labels.pdf"), 1u);
   EXPECT_EQ(printedNumbers(b.outputs["labels.pdf"]), (std::vector<int>{1, 2, 3, 4, 6}));
   expectSetUntouched();
@@ -244,7 +245,7 @@ TEST_F(PrintCommand, FirstCellAndOutlineAreTakenFromTheCommandLine) {
                    "--outline", "-o", "p.pdf"}),
             kExitOk)
       << b.err.str();
-  EXPECT_EQ(b.err.str(), "5 labels on 2 pages: p.pdf\n");
+  EXPECT_EQ(b.out.str(), "5 labels on 2 pages: p.pdf\n");
   testing::PdfText text = testing::readPdfText(b.outputs["p.pdf"]);
   ASSERT_EQ(text.pages, 2);
   // Cell 28 is the first of the bottom row: 3/16 in from the left, 9 1/2 in down.

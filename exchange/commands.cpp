@@ -31,11 +31,6 @@ bool setExists(FileSystem& fs, const std::string& base) {
   return fs.readText(FileSet::labelFileName(base), 1).has_value();
 }
 
-std::string inUseMessage(const std::string& base) {
-  return "maildeck: the label file set " + base +
-         " is in use by another MAILDECK; close it there first";
-}
-
 // Counts records read, in place on a terminal, a line now and then elsewhere.
 class Progress {
  public:
@@ -156,6 +151,11 @@ void importFile(ImportRun& run, const std::string& path) {
 
 }  // namespace
 
+std::string setInUseMessage(const std::string& shownBase) {
+  return "maildeck: the label file set " + shownBase +
+         " is in use by another MAILDECK; close it there first";
+}
+
 int runImport(BatchEnv& env, const std::string& base, const std::vector<std::string>& paths,
               bool dryRun) {
   FileSet files;
@@ -173,7 +173,7 @@ int runImport(BatchEnv& env, const std::string& base, const std::vector<std::str
             << shownText(describe(e), kShownName) << '\n';
     return kExitFailed;
   } catch (const FileSetInUse&) {
-    env.err << inUseMessage(shownName(base)) << '\n';
+    env.err << setInUseMessage(shownName(base)) << '\n';
     return kExitFailed;
   } catch (const SetFilesShared& e) {
     env.err << "maildeck: " << shownText(e.what(), 2 * kShownName) << '\n';
@@ -220,7 +220,7 @@ int runExport(BatchEnv& env, const std::string& base, ExportFormat format,
     env.err << "maildeck: export failed: " << shownText(describe(e), kShownName) << '\n';
     return kExitFailed;
   } catch (const FileSetInUse&) {
-    env.err << inUseMessage(shownName(base)) << '\n';
+    env.err << setInUseMessage(shownName(base)) << '\n';
     return kExitFailed;
   } catch (const SetFilesShared& e) {
     env.err << "maildeck: " << shownText(e.what(), 2 * kShownName) << '\n';

@@ -31,6 +31,10 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
+// What every batch command says of a set another program holds (its name
+// as messages show it).
+std::string setInUseMessage(const std::string& shownBase);
+
 // "import": files the contacts of the files (CSV or vCard, "-" standard
 // input) into the set `base` as new labels, or with dryRun shows what would
 // be filed. Gives the exit status: kExitOk only when every record was filed.
