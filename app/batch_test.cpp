@@ -689,103 +689,73 @@ TEST(BatchRoundTrip, ExportedCsvReadsInPythonsCsvModule) {
   EXPECT_EQ(got, "2\nAcme, Inc.\nSuite 5\nÅngström\n");
 }
 
-// The export reads the set under its lock and lets the lock go before it
-// hands its text over: a named pipe that nobody reads yet holds up the
-// export, not the set, which the program (or an import) can open meanwhile.
-TEST(BatchExportToAPipe, TheSetIsFreeWhileThePipeWaitsForItsReader) {
-  testing::TempDir dir;
-  PosixFileSystem fs(dir.path().string());
-  constexpr int kLabels = 2000;  // some hundreds of kilobytes: more than a pipe holds
-  {
-    FileSet files;
-    RunState state;
-    openFileSet(fs, files, state);
-    for (int n = 2; n <= kLabels + 1; ++n) {
-      LabelRecord label = LabelRecord::blank();
-      label.set(LabelRecord::kLabelKind, "A");
-      label.set(LabelRecord::kDeleteMark, " ");
-      label.set(LabelRecord::kLastName, "Person" + std::to_string(n));
-      label.set(LabelRecord::kAddress1, std::to_string(n) + " Main Street, with a comma");
-      files.writeLabel(RecordNumber(n), label);
-      files.writeIndex(RecordNumber(n), indexEntryFor(label, RecordNumber(n)));
+// A command whose output is a named pipe lets the set go before it waits for
+// the pipe's reader: some thousands of labels, more than a pipe holds.
+TEST(BatchOutputToAPipe, TheSetIsFreeWhileThePipeWaitsForItsReader) {
+  constexpr int kLabels = 3000;
+  const struct {
+    std::vector<std::string> command;
+    std::function<void(const std::string&)> check;
+  } cases[] = {
+      {{"export", "-o"},
+       [](const std::string& text) {
+         size_t rows = 0;
+         for (size_t at = text.find("\r\naddress,"); at != std::string::npos;
+              at = text.find("\r\naddress,", at + 1))
+           ++rows;
+         EXPECT_EQ(rows, static_cast<size_t>(kLabels));
+       }},
+      {{"print", "--sheet", "letter-30", "-o"},
+       [](const std::string& pdf) { EXPECT_EQ(pdf.substr(0, 5), "%PDF-"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command[0]);
+    testing::TempDir dir;
+    PosixFileSystem fs(dir.path().string());
+    {
+      FileSet files;
+      RunState state;
+      openFileSet(fs, files, state);
+      for (int n = 2; n <= kLabels + 1; ++n) {
+        LabelRecord label = LabelRecord::blank();
+        label.set(LabelRecord::kLabelKind, "A");
+        label.set(LabelRecord::kDeleteMark, " ");
+        label.set(LabelRecord::kLastName, "Person" + std::to_string(n));
+        label.set(LabelRecord::kAddress1, std::to_string(n) + " Main Street, with a comma");
+        files.writeLabel(RecordNumber(n), label);
+        files.writeIndex(RecordNumber(n), indexEntryFor(label, RecordNumber(n)));
+      }
     }
-  }
-  const std::string pipe = (dir.path() / "merge").string();
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::ostringstream out, err;
-    BatchEnv env{fs, openByteSource, openByteSink, out, err, false, sameFile};
-    ::_exit(runBatch({"export", "-o", pipe}, env));
-  }
-  // Opening the reading end waits until the export opens the pipe.
-  int reader = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(reader, 0);
-  {
-    // The export now waits for its text to be read; the set is free.
-    FileSet files;
-    RunState state;
-    EXPECT_NO_THROW(openFileSet(fs, files, state));
-  }
-  std::string text;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) > 0;)
-    text.append(buffer, static_cast<size_t>(got));
-  ::close(reader);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kExitOk) << status;
-  size_t rows = 0;
-  for (size_t at = text.find("\r\naddress,"); at != std::string::npos;
-       at = text.find("\r\naddress,", at + 1))
-    ++rows;
-  EXPECT_EQ(rows, static_cast<size_t>(kLabels));
-}
-
-TEST(BatchPrintToAPipe, TheSetIsFreeWhileThePipeWaitsForItsReader) {
-  testing::TempDir dir;
-  PosixFileSystem fs(dir.path().string());
-  {
-    FileSet files;
-    RunState state;
-    openFileSet(fs, files, state);
-    // Some hundred pages: more than a pipe holds.
-    for (int n = 2; n <= 3001; ++n) {
-      LabelRecord label = LabelRecord::blank();
-      label.set(LabelRecord::kLabelKind, "A");
-      label.set(LabelRecord::kDeleteMark, " ");
-      label.set(LabelRecord::kLastName, "Person" + std::to_string(n));
-      files.writeLabel(RecordNumber(n), label);
-      files.writeIndex(RecordNumber(n), indexEntryFor(label, RecordNumber(n)));
+    const std::string pipe = (dir.path() / "merge").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::vector<std::string> args = c.command;
+    args.push_back(pipe);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::ostringstream out, err;
+      BatchEnv env{fs, openByteSource, openByteSink, out, err, false, sameFile};
+      ::_exit(runBatch(args, env));
     }
+    // Opening the reading end waits until the command opens the pipe.
+    int reader = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    {
+      // The command now waits for its output to be read; the set is free.
+      FileSet files;
+      RunState state;
+      EXPECT_NO_THROW(openFileSet(fs, files, state));
+    }
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<size_t>(got));
+    ::close(reader);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kExitOk) << status;
+    c.check(text);
   }
-  const std::string pipe = (dir.path() / "sheets").string();
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::ostringstream out, err;
-    BatchEnv env{fs, openByteSource, openByteSink, out, err, false, sameFile};
-    ::_exit(runBatch({"print", "--sheet", "letter-30", "-o", pipe}, env));
-  }
-  int reader = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(reader, 0);
-  {
-    // The PDF waits for its reader; the set is free meanwhile.
-    FileSet files;
-    RunState state;
-    EXPECT_NO_THROW(openFileSet(fs, files, state));
-  }
-  std::string pdf;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) > 0;)
-    pdf.append(buffer, static_cast<size_t>(got));
-  ::close(reader);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kExitOk) << status;
-  EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
 }
 
 }  // namespace
