@@ -289,6 +289,29 @@ TEST(FrontMenu, AnUnexpectedKeyFlashesOnRowTwentyOneAndChangesNothingElse) {
   EXPECT_TRUE(app.ended());
 }
 
+// A storm of keys the menu refuses, all arrived before the menu reads the
+// first: only the last of them, with nothing behind it, has the tone and the
+// flash, and an Esc typed five seconds later quits the moment it arrives. The
+// keys after it are never read.
+TEST(FrontMenu, AStormOfRefusedKeysHoldsNothingUpAndHasOneTone) {
+  TestApp app;
+  app.start();
+  const double menu = app.now();
+  std::vector<Key> storm;
+  for (int i = 0; i < 2000; ++i) storm.push_back(i % 2 == 0 ? Key::character('8') : kF1);
+  app.terminal().queueAt(menu, storm);
+  app.terminal().queueAt(menu + 5, {kEsc, kEsc, kEsc, Key::character('7')});
+  app.press(std::vector<Key>{});
+  ASSERT_TRUE(app.ended());
+  EXPECT_EQ(app.outcome().status, 0);
+  EXPECT_EQ(app.tones(), std::vector<Tone>{Tone::Error});
+  EXPECT_NEAR(app.now(), menu + 5, 1e-9);
+  const std::vector<FakeTerminal::Taken> taken = app.terminal().taken();
+  ASSERT_EQ(taken.size(), storm.size() + 1);
+  EXPECT_EQ(taken.back().key, kEsc);
+  EXPECT_EQ(app.terminal().pending(), 3u);
+}
+
 Rows titleRows() {
   Rows rows;
   rows.fill(charRun(' ', 80));

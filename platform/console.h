@@ -34,6 +34,10 @@ class Console {
   // Keys taken from the keyboard that are to count as typed now after all:
   // waitKey and pollKey deliver them first, in order.
   void giveBack(const std::vector<Key>& keys);
+  // Whether a key typed already waits for waitKey or pollKey (one given back,
+  // or one the terminal holds), without waiting and without taking it. An Up
+  // or Down that will be dropped counts too.
+  bool keyWaiting() { return !givenBack_.empty() || terminal_.keyWaiting(); }
 
   // While set, Up and Down arrive nowhere: they are dropped as they are read.
   void setUpDownOff(bool off) { upDownOff_ = off; }

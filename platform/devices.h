@@ -31,6 +31,10 @@ class Terminal {
   // that keys are told apart by when they arrived; the keys wait, in order,
   // for readKey. A terminal whose keys carry no timing only lets time pass.
   virtual void pause(Clock& clock, double seconds) { clock.sleepFor(seconds); }
+  // Whether a key has been typed that readKey has not delivered yet, without
+  // waiting for one or taking it: what the keyboard has sent so far is taken
+  // in. A terminal that cannot tell says no.
+  virtual bool keyWaiting() { return false; }
 };
 
 class Speaker {

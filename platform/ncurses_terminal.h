@@ -40,6 +40,10 @@ class NcursesTerminal : public Terminal, public Speaker {
   std::optional<Key> readKey(double timeoutSeconds) override;
   // Keeps time by the machine's clock, whatever clock is passed.
   void pause(Clock& clock, double seconds) override;
+  // Takes in what the terminal has sent so far, without waiting. Bytes that
+  // are not a key yet (an ESC before the Esc delay is over, part of a
+  // sequence) are no key.
+  bool keyWaiting() override;
 
   void errorTone() override;
   void noticeTone() override;

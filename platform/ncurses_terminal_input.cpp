@@ -96,6 +96,12 @@ std::optional<Key> NcursesTerminal::readKey(double timeoutSeconds) {
   return key;
 }
 
+bool NcursesTerminal::keyWaiting() {
+  if (!st_->active) return false;
+  pump(monotonicNow(), false);
+  return !keys_.empty();
+}
+
 void NcursesTerminal::pause(Clock&, double seconds) { pauseFor(seconds); }
 
 void NcursesTerminal::pauseFor(double seconds) {

@@ -73,6 +73,31 @@ TEST_F(PtyTerminalTest, KeysAreDecodedFromTheBytesTheTerminalSends) {
   EXPECT_EQ(terminal_->readKey(0), Key::character('b'));
 }
 
+// keyWaiting looks without waiting and takes nothing: the keys are read after
+// it as they were typed. An ESC that is not yet Esc (the escape delay has not
+// passed) is no key yet.
+TEST_F(PtyTerminalTest, AKeyWaitingIsToldWithoutTakingIt) {
+  open();
+  // Typed, and there to be read on the program's side.
+  auto arrive = [&](std::string_view bytes) {
+    send(bytes);
+    pollfd p{pty_.slave(), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 2000), 1) << "the bytes did not arrive";
+  };
+  EXPECT_FALSE(terminal_->keyWaiting());
+  arrive("ab");
+  EXPECT_TRUE(terminal_->keyWaiting());
+  EXPECT_TRUE(terminal_->keyWaiting());
+  EXPECT_EQ(terminal_->readKey(0), Key::character('a'));
+  EXPECT_TRUE(terminal_->keyWaiting());
+  EXPECT_EQ(terminal_->readKey(0), Key::character('b'));
+  EXPECT_FALSE(terminal_->keyWaiting());
+  arrive("\033");
+  EXPECT_FALSE(terminal_->keyWaiting());
+  EXPECT_EQ(terminal_->readKey(2.0), kEsc);
+  EXPECT_FALSE(terminal_->keyWaiting());
+}
+
 // While the window is too small, what is typed acts on nothing: each key is
 // refused with the error tone (two bells), and only growing the window brings
 // the screen and the keys back. A key typed before it shrank is kept.

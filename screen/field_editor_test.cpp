@@ -353,5 +353,27 @@ TEST_F(FieldEditorTest, TypingAfterF3InsertsAtTheLastCell) {
   EXPECT_EQ(tones(), std::vector<Tone>{E});
 }
 
+// Keys that arrive together (a paste, a key held down while the program was
+// busy) are edited as typed, each refused one in silence while another waits
+// behind it; the refused key with nothing behind it has its tone. The next
+// burst comes a second later.
+TEST(FieldEditorBurst, RefusedKeysWithKeysBehindThemAreSilentAndEveryKeyActsInOrder) {
+  TempDir dir;
+  PosixFileSystem fs{dir.path().string()};
+  FakeTerminal terminal;
+  TestContext t{terminal, fs};
+  terminal.useClock(t.clock);
+  const double start = t.clock.now();
+  // "abc", two keys without a byte, four Lefts of which the last is refused at
+  // the first cell, X; then past the end of the field: seven more letters,
+  // of which three are refused, and a key without a byte.
+  terminal.queueAt(start, keys({"ab", kUnknownCharacter, "c", kUnknownCharacter, Times{kLeft, 4},
+                                "X", kEnd, "defghij", kUnknownCharacter}));
+  terminal.queueAt(start + 1, {kEnter});
+  EXPECT_EQ(editField(t.ctx, kField), "Xabcdefg");
+  EXPECT_EQ(t.speaker.take(), std::vector<Tone>{Tone::Error});
+  EXPECT_EQ(terminal.pending(), 0u);
+}
+
 }  // namespace
 }  // namespace maildeck::testing

@@ -90,16 +90,27 @@ void showF2Legend(Context& ctx) { showLegend(ctx, 28, "   F2   ", " Colors "); }
 void showF3Legend(Context& ctx) { showLegend(ctx, 28, "    F3     ", " Rept last "); }
 void showF4Legend(Context& ctx) { showLegend(ctx, 40, "    F4    ", "Clr to end"); }
 
-void errorTone(Context& ctx) { ctx.speaker.errorTone(); }
+// The error tone takes time to sound (two notes, or two bells far enough
+// apart to be heard as two), and the next key is read only after it. A refused
+// key with more keys already typed behind it is therefore refused in silence:
+// a burst of keys gets one tone, for its last refused key, and the keys after
+// it act at once however many came before.
+void errorTone(Context& ctx) {
+  if (!ctx.console.keyWaiting()) ctx.speaker.errorTone();
+}
 void noticeTone(Context& ctx) { ctx.speaker.noticeTone(); }
 
+// With a key typed behind the refused one the flash is left out as the tone
+// is: the word would be blanked again before anyone could see it.
 void errorFlash(Context& ctx, int row, double seconds) {
-  Screen& screen = ctx.screen();
-  errorTone(ctx);
-  screen.setForeground(colour::kYellow);
-  printAt(screen, row, 27, "ERROR");
-  ctx.console.sleep(seconds);
-  printAt(screen, row, 27, "     ");
+  if (!ctx.console.keyWaiting()) {
+    Screen& screen = ctx.screen();
+    ctx.speaker.errorTone();
+    screen.setForeground(colour::kYellow);
+    printAt(screen, row, 27, "ERROR");
+    ctx.console.sleep(seconds);
+    printAt(screen, row, 27, "     ");
+  }
   setForegroundText(ctx);
 }
 

@@ -50,10 +50,12 @@ void showF2Legend(Context& ctx);
 void showF3Legend(Context& ctx);
 void showF4Legend(Context& ctx);
 
+// The error tone, unless a key typed already waits behind the refused one.
 void errorTone(Context& ctx);
 void noticeTone(Context& ctx);
 // The error tone and "ERROR" at column 27 of the row for the given time, then
-// blanked again; the foreground is Text afterwards.
+// blanked again; nothing of it while a key typed already waits. The
+// foreground is Text afterwards.
 void errorFlash(Context& ctx, int row, double seconds);
 
 // Waits for one key and drops it.

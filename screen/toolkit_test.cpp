@@ -243,6 +243,49 @@ TEST_F(ToolkitTest, EachFlashUsesOnlyItsOwnRowAndTime) {
   EXPECT_EQ(speaker_.take(), (std::vector<Tone>{Tone::Error, Tone::Error}));
 }
 
+// Keys that arrived together, as a burst or a paste does: each refused key with
+// another behind it is refused in silence, at no cost in time and with no
+// flash, and the keys are then read as they were typed.
+TEST_F(ToolkitTest, ARefusedKeyWithKeysTypedBehindItSoundsNothingAndTakesNoTime) {
+  terminal_.useClock(clock_);
+  const double start = clock_.now();
+  terminal_.queueAt(start, {Key::character('x'), kEsc});
+  console_.giveBack({Key::character('g')});
+  useText(ctx_);
+  for (int i = 0; i < 3; ++i) {
+    errorTone(ctx_);
+    errorFlash(ctx_, 21, 0.2);
+    const Key read = console_.waitKey();
+    EXPECT_EQ(read, (std::vector<Key>{Key::character('g'), Key::character('x'), kEsc})[i]);
+  }
+  // Every refusal so far had a key behind it; the next has none.
+  EXPECT_TRUE(speaker_.take().empty());
+  EXPECT_DOUBLE_EQ(clock_.now(), start);
+  EXPECT_EQ(frameShowing(terminal_.frames(), 21, 27, "ERROR"), nullptr);
+  EXPECT_EQ(screen().foreground(), 6);
+  errorTone(ctx_);
+  errorFlash(ctx_, 21, 0.2);
+  EXPECT_EQ(speaker_.take(), (std::vector<Tone>{Tone::Error, Tone::Error}));
+  EXPECT_NEAR(clock_.now() - start, 0.2, 1e-9);
+}
+
+// A key not typed yet when the refusal comes is no reason for silence: the
+// tone and the flash are as they always were, and the key is taken in during
+// the flash.
+TEST_F(ToolkitTest, AKeyStillToComeLeavesTheToneAndTheFlashAsTheyWere) {
+  terminal_.useClock(clock_);
+  const double start = clock_.now();
+  terminal_.queueAt(start + 0.05, {kEsc});
+  useText(ctx_);
+  errorTone(ctx_);
+  errorFlash(ctx_, 21, 0.2);
+  EXPECT_EQ(speaker_.take(), (std::vector<Tone>{Tone::Error, Tone::Error}));
+  EXPECT_NEAR(clock_.now() - start, 0.2, 1e-9);
+  EXPECT_NE(frameShowing(terminal_.frames(), 21, 27, "ERROR"), nullptr);
+  EXPECT_EQ(console_.waitKey(), kEsc);
+  EXPECT_DOUBLE_EQ(terminal_.taken().back().time, start + 0.05);
+}
+
 TEST(UpperKey, UpperCasesPlainCharactersOnly) {
   EXPECT_EQ(upperKey(Key::character('q')), 'Q');
   EXPECT_EQ(upperKey(Key::character('R')), 'R');

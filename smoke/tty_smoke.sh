@@ -232,6 +232,20 @@ case_keys() {
   ended_well $s 0
 }
 
+# A storm of keys the front menu refuses, pasted all at once, then Esc: the
+# keys with more behind them are refused in silence, so Esc still quits at
+# once (at a tone and a flash a key, it would wait for hours).
+case_key_storm() {
+  local s=storm
+  start $s "$work/storm" || return 1
+  front_menu $s || return 1
+  head -c 30000 /dev/zero | tr '\0' 8 >"$work/$s.keys"
+  tm load-buffer -b $s "$work/$s.keys" && tm paste-buffer -d -b $s -t $s || return 1
+  tm send-keys -t $s Escape
+  wait_dead $s 5 || return 1
+  ended_well $s 0
+}
+
 case_sigterm() {
   local s=term dir="$work/term"
   start $s "$dir" || return 1
@@ -528,6 +542,7 @@ tm start-server
 side_by_side case_first_start "first start in an empty folder: title, menu, files, highlight keys, 7 quits" \
   case_second_start "second start on the same files: menu, files kept, Enter on item 7 quits"
 side_by_side case_keys "Ctrl+C, Shift+F3, Alt+Left are keys (error flash, two bells), Esc quits at once"
+side_by_side case_key_storm "30,000 refused keys pasted at the front menu, then Esc: Esc quits at once"
 side_by_side case_sigterm "SIGTERM ends with status 143 and the terminal restored"
 side_by_side case_small_window "a 60x20 window shows the size message and refuses keys; back at 80x25 the menu returns"
 side_by_side case_grown_during_title "started in a 60x20 window grown to 80x25 during the title: the menu shows"

@@ -98,6 +98,13 @@ void FakeTerminal::pause(Clock& clock, double seconds) {
   clock.sleepFor(seconds);
 }
 
+bool FakeTerminal::keyWaiting() {
+  std::lock_guard lock(mutex_);
+  if (script_.empty()) return false;
+  const Scripted& next = script_.front();
+  return next.timed && next.at <= clock_->now();
+}
+
 void FakeTerminal::useClock(FakeClock& clock) {
   std::lock_guard lock(mutex_);
   clock_ = &clock;
@@ -105,13 +112,13 @@ void FakeTerminal::useClock(FakeClock& clock) {
 
 void FakeTerminal::queue(const std::vector<Key>& keys) {
   std::lock_guard lock(mutex_);
-  for (const Key& key : keys) script_.push_back(Scripted{key, -1e300, std::nullopt});
+  for (const Key& key : keys) script_.push_back(Scripted{key, -1e300, false, std::nullopt});
 }
 
 void FakeTerminal::queueAt(double time, const std::vector<Key>& keys) {
   std::lock_guard lock(mutex_);
   if (clock_ == nullptr) throw std::logic_error("timed keys need useClock first");
-  for (const Key& key : keys) script_.push_back(Scripted{key, time, std::nullopt});
+  for (const Key& key : keys) script_.push_back(Scripted{key, time, true, std::nullopt});
 }
 
 std::vector<FakeTerminal::Taken> FakeTerminal::taken() {

@@ -19,14 +19,18 @@ class FakeClock;
 // key and the script is empty it hands control back to the test, which queues
 // more keys and hands control over again. Only one side runs at a time.
 //
-// Keys queued plainly have been typed already. Keys queued with a time arrive
-// then, on the fake clock given to useClock: a wait for a key lasts until the
-// next one arrives, and a pause takes in the keys that arrive during it.
+// Keys queued plainly have been typed already, one at a time: each is typed
+// once the program has answered the one before, so none is ever waiting behind
+// another (keyWaiting says no). Keys queued with a time arrive then, on the
+// fake clock given to useClock, together as a burst does: a wait for a key
+// lasts until the next one arrives, a pause takes in the keys that arrive
+// during it, and once the next key has arrived keyWaiting says so.
 class FakeTerminal : public Terminal {
  public:
   void present(const Screen& screen) override;
   std::optional<Key> readKey(double timeoutSeconds) override;
   void pause(Clock& clock, double seconds) override;
+  bool keyWaiting() override;
 
   // Test side.
   void useClock(FakeClock& clock);
@@ -70,6 +74,7 @@ class FakeTerminal : public Terminal {
   struct Scripted {
     Key key;
     double at;                      // when it arrives
+    bool timed;                     // queued with a time (else typed when read)
     std::optional<double> takenIn;  // when a pause took it in
   };
   std::deque<Scripted> script_;
