@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,6 +92,11 @@ struct TemplateFile {
 // names the file in the templates and the refusals.
 TemplateFile readTemplateFile(std::string_view xml, const std::vector<PaperSize>& papers,
                               const std::string& source);
+
+// The largest template file or paper-sizes file that is read: 16 MB, some
+// forty times the largest the label designer installs. A larger one is
+// refused unread.
+constexpr size_t kTemplateFileMaxBytes = size_t{16} << 20;
 
 // The built-in table, then every *-templates.xml file of the folders given (each
 // with the paper sizes of the paper-sizes.xml beside it, A4 and US Letter
