@@ -34,6 +34,9 @@ struct SheetTemplate {
 // in the folders templateFolders gives for $XDG_DATA_DIRS, where they are
 // installed. Read once.
 const std::vector<SheetTemplate>& sheetTemplates();
+// What reading them refused, a line each: a template and why, or a file that
+// was not read and why.
+const std::vector<std::string>& sheetTemplateRefusals();
 // By name or alias, in any letter case; the built-in table comes first.
 // nullptr if none.
 const SheetTemplate* findSheetTemplate(std::string_view nameOrAlias);
