@@ -282,10 +282,12 @@ TEST(SheetTemplateFolders, FilesFollowTheTableAndNamesAreTakenOnce) {
       << refused[0];
 
   dir.write("paper-sizes.xml",
-            R"(<Glabels-paper-sizes><Paper-size id="A5" width="148mm" height="210mm"/></Glabels-paper-sizes>)");
+            R"(<Glabels-paper-sizes><Paper-size id="A5" width="148mm" height="210mm"/>
+               <Paper-size id="A5" width="100mm" height="100mm"/></Glabels-paper-sizes>)");
   all = loadSheetTemplates({dir.path().string()});
   ASSERT_EQ(all.size(), builtIn + 2);
   EXPECT_EQ(all[builtIn + 1].name, "acme-2");
+  EXPECT_NEAR(all[builtIn + 1].pageWidthMm, 148, 1e-9);  // the first A5 counts
 }
 
 // Each file's equivalents are matched within the file first; what is left
