@@ -114,6 +114,12 @@ int listSheets(BatchEnv& env, const std::string& filter) {
     env.err << "maildeck: no sheet template matches " << shownText(filter, kShown) << '\n';
     return kExitFailed;
   }
+  // The whole list says what the template files held that it leaves out.
+  if (filter.empty()) {
+    for (const std::string& why : sheetTemplateRefusals()) {
+      env.err << "maildeck: left out: " << shownText(why, kShown) << '\n';
+    }
+  }
   return kExitOk;
 }
 

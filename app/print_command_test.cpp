@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "data/file_set.h"
+#include "printing/sheet_templates.h"
 #include "testing/exchange_helpers.h"
 #include "testing/printing_helpers.h"
 #include "testing/sheet_helpers.h"
@@ -272,6 +273,11 @@ TEST(SheetsCommand, ListsTheTemplatesWithTheirSizesAndCodes) {
   }
   EXPECT_NE(listing.find("envelope-dl        220.0 x 110.0 mm"), std::string::npos) << listing;
   EXPECT_NE(listing.find("a4-21              A4"), std::string::npos);
+  // What the template files held and the list leaves out is said beside it,
+  // a line each.
+  std::string said;
+  for (const std::string& why : sheetTemplateRefusals()) said += "maildeck: left out: " + why + "\n";
+  EXPECT_EQ(b.err.str(), said);
 
   ASSERT_EQ(b.run({"sheets", "j8160"}), kExitOk);
   EXPECT_NE(b.out.str().find("\na4-21 "), std::string::npos) << b.out.str();

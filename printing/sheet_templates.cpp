@@ -67,11 +67,27 @@ std::optional<std::string> sheetTemplateProblem(const SheetTemplate& t) {
   return std::nullopt;
 }
 
-const std::vector<SheetTemplate>& sheetTemplates() {
-  static const std::vector<SheetTemplate> all =
-      loadSheetTemplates(templateFolders(std::getenv("XDG_DATA_DIRS")));
-  return all;
+namespace {
+
+struct LoadedTemplates {
+  std::vector<SheetTemplate> all;
+  std::vector<std::string> refused;
+};
+
+const LoadedTemplates& loadedTemplates() {
+  static const LoadedTemplates loaded = [] {
+    LoadedTemplates l;
+    l.all = loadSheetTemplates(templateFolders(std::getenv("XDG_DATA_DIRS")), &l.refused);
+    return l;
+  }();
+  return loaded;
 }
+
+}  // namespace
+
+const std::vector<SheetTemplate>& sheetTemplates() { return loadedTemplates().all; }
+
+const std::vector<std::string>& sheetTemplateRefusals() { return loadedTemplates().refused; }
 
 const SheetTemplate* findSheetTemplate(std::string_view nameOrAlias) {
   // The table first, without reading the template files for it.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,9 @@ std::string decimalText(double v, int places, bool keepZeros = false);
 // in the folders templateFolders gives for $XDG_DATA_DIRS, where they are
 // installed. Read once.
 const std::vector<SheetTemplate>& sheetTemplates();
+// What reading them refused, a line each: a template and why, or a file that
+// was not read and why.
+const std::vector<std::string>& sheetTemplateRefusals();
 // By name or alias, in any letter case; the built-in table comes first.
 // nullptr if none.
 const SheetTemplate* findSheetTemplate(std::string_view nameOrAlias);
@@ -96,6 +100,11 @@ struct TemplateFile {
 // names the file in the templates and the refusals.
 TemplateFile readTemplateFile(std::string_view xml, const std::vector<PaperSize>& papers,
                               const std::string& source);
+
+// The largest template file or paper-sizes file that is read: 16 MB, some
+// forty times the largest the label designer installs. A larger one is
+// refused unread.
+constexpr size_t kTemplateFileMaxBytes = size_t{16} << 20;
 
 // The built-in table, then every *-templates.xml file of the folders given (each
 // with the paper sizes of the paper-sizes.xml beside it, A4 and US Letter

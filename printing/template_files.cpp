@@ -4,12 +4,12 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <pugixml.hpp>
-#include <sstream>
+#include <set>
 
 #include "platform/ascii.h"
+#include "platform/regular_file.h"
 
 namespace maildeck {
 
@@ -76,14 +76,6 @@ std::map<std::string, std::string> equivalentLinks(const std::vector<EquivalentT
 void addEquivalent(SheetTemplate& t, const EquivalentTemplate& e) {
   t.aliases.push_back(e.name);
   t.aliases.push_back(e.part);
-}
-
-std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 struct LengthAttr {
@@ -172,6 +164,9 @@ TemplateFile readTemplateFile(std::string_view xml, const std::vector<PaperSize>
     file.refused.push_back(source + ": not a template file (" + parsed.description() + ")");
     return file;
   }
+  // The first paper of an id counts.
+  std::map<std::string_view, const PaperSize*> paperById;
+  for (const PaperSize& paper : papers) paperById.emplace(paper.id, &paper);
   // Equivalents may come before the template they name; they are matched once
   // the whole file is read.
   std::vector<EquivalentTemplate> equivalents;
@@ -199,16 +194,10 @@ TemplateFile readTemplateFile(std::string_view xml, const std::vector<PaperSize>
     if (t.description.empty()) t.description = node.attribute("description").value();
 
     std::string size = node.attribute("size").value();
-    bool paperFound = false;
-    for (const PaperSize& paper : papers) {
-      if (paper.id == size) {
-        t.pageWidthMm = paper.widthMm;
-        t.pageHeightMm = paper.heightMm;
-        paperFound = true;
-        break;
-      }
-    }
-    if (!paperFound) {
+    if (auto paper = paperById.find(size); paper != paperById.end()) {
+      t.pageWidthMm = paper->second->widthMm;
+      t.pageHeightMm = paper->second->heightMm;
+    } else {
       std::optional<double> w = parseTemplateLength(node.attribute("width").value());
       std::optional<double> h = parseTemplateLength(node.attribute("height").value());
       if (!w || !h) {
@@ -263,16 +252,25 @@ std::vector<SheetTemplate> loadSheetTemplates(const std::vector<std::string>& fo
                                               std::vector<std::string>* refused) {
   std::vector<SheetTemplate> all = builtInSheetTemplates();
   std::vector<EquivalentTemplate> elsewhere, equivalents;
-  auto taken = [&](const std::string& name) {
-    for (const SheetTemplate& t : all) {
-      if (equalsIgnoringCase(t.name, name)) return true;
+  // The names taken so far, in lower case: a name is taken once in any
+  // letter case.
+  std::set<std::string> taken;
+  for (const SheetTemplate& t : all) taken.insert(lowerCase(t.name));
+  // A file that is missing is no fault; one that is not a plain file or is
+  // too large is not read, and said.
+  auto read = [&](const std::filesystem::path& path) -> std::optional<std::string> {
+    RegularFileRead file = readRegularFile(path.string(), kTemplateFileMaxBytes);
+    if (file.outcome == RegularFileRead::Outcome::Read) return std::move(file.content);
+    if (file.outcome != RegularFileRead::Outcome::Missing && refused) {
+      refused->push_back(path.string() + ": not read, " + file.reason);
     }
-    return false;
+    return std::nullopt;
   };
   for (const std::string& folder : folders) {
     std::error_code ec;
     std::filesystem::directory_iterator it(folder, ec);
     if (ec) continue;
+    // Names only: what each one is, readRegularFile finds out.
     std::vector<std::filesystem::path> files;
     for (const auto& entry : it) {
       std::string file = entry.path().filename().string();
@@ -280,17 +278,16 @@ std::vector<SheetTemplate> loadSheetTemplates(const std::vector<std::string>& fo
     }
     std::sort(files.begin(), files.end());
     std::vector<PaperSize> papers = builtInPaperSizes();
-    if (std::optional<std::string> text = readWholeFile(std::filesystem::path(folder) /
-                                                        "paper-sizes.xml")) {
-      std::vector<PaperSize> read = readPaperSizes(*text);
-      papers.insert(papers.end(), read.begin(), read.end());
+    if (std::optional<std::string> text = read(std::filesystem::path(folder) / "paper-sizes.xml")) {
+      std::vector<PaperSize> more = readPaperSizes(*text);
+      papers.insert(papers.end(), more.begin(), more.end());
     }
     for (const std::filesystem::path& path : files) {
-      std::optional<std::string> text = readWholeFile(path);
+      std::optional<std::string> text = read(path);
       if (!text) continue;
       TemplateFile file = readTemplateFile(*text, papers, path.filename().string());
       for (SheetTemplate& t : file.templates) {
-        if (!taken(t.name)) all.push_back(std::move(t));
+        if (taken.insert(lowerCase(t.name)).second) all.push_back(std::move(t));
       }
       if (refused) refused->insert(refused->end(), file.refused.begin(), file.refused.end());
       elsewhere.insert(elsewhere.end(), file.elsewhere.begin(), file.elsewhere.end());

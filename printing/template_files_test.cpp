@@ -1,9 +1,15 @@
 #include "printing/sheet_templates.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "testing/harness.h"
 
@@ -245,8 +251,9 @@ TEST(SheetTemplateFile, PaperSizes) {
   EXPECT_NEAR(papers[1].heightMm, 14 * kInch, 1e-9);
 }
 
-// Files come after the built-in table, in name order, each name taken once;
-// a folder without paper-sizes.xml still knows A4 and US Letter.
+// Files come after the built-in table, in name order, each name taken once
+// (the table's too, in any letter case); a folder without paper-sizes.xml
+// still knows A4 and US Letter.
 TEST(SheetTemplateFolders, FilesFollowTheTableAndNamesAreTakenOnce) {
   testing::TempDir dir;
   auto sheet = [](const std::string& brand, const std::string& part, const std::string& paper) {
@@ -255,7 +262,8 @@ TEST(SheetTemplateFolders, FilesFollowTheTableAndNamesAreTakenOnce) {
            "ny=\"1\" x0=\"10mm\" y0=\"10mm\"/></Label-rectangle></Template>";
   };
   dir.write("b-templates.xml", "<Glabels-templates>" + sheet("Acme", "1", "A4") +
-                                   sheet("Acme", "2", "A5") + "</Glabels-templates>");
+                                   sheet("Acme", "2", "A5") + sheet("LETTER", "30", "A4") +
+                                   "</Glabels-templates>");
   dir.write("a-templates.xml", "<Glabels-templates>" + sheet("Acme", "1", "US-Letter") +
                                    "</Glabels-templates>");
   dir.write("notes.xml", "<Glabels-templates>" + sheet("Acme", "3", "A4") + "</Glabels-templates>");
@@ -274,10 +282,12 @@ TEST(SheetTemplateFolders, FilesFollowTheTableAndNamesAreTakenOnce) {
       << refused[0];
 
   dir.write("paper-sizes.xml",
-            R"(<Glabels-paper-sizes><Paper-size id="A5" width="148mm" height="210mm"/></Glabels-paper-sizes>)");
+            R"(<Glabels-paper-sizes><Paper-size id="A5" width="148mm" height="210mm"/>
+               <Paper-size id="A5" width="100mm" height="100mm"/></Glabels-paper-sizes>)");
   all = loadSheetTemplates({dir.path().string()});
   ASSERT_EQ(all.size(), builtIn + 2);
   EXPECT_EQ(all[builtIn + 1].name, "acme-2");
+  EXPECT_NEAR(all[builtIn + 1].pageWidthMm, 148, 1e-9);  // the first A5 counts
 }
 
 // Each file's equivalents are matched within the file first; what is left
@@ -305,6 +315,82 @@ TEST(SheetTemplateFolders, ChainsOfEquivalentsRunAcrossFiles) {
                 "acme-l2 (b-templates.xml): equivalents in a loop: acme-l2, acme-l1, acme-l2",
                 "acme-n (b-templates.xml): the same as acme-m, the same as acme-gone, which no "
                 "template file has"}));
+}
+
+// Loads the folder in a child process that has 10 seconds and 512 MB more
+// memory than it starts with: true when the load came back. A file that the
+// loading waits on or reads without end would otherwise hold or swamp the test.
+bool loadsInAChild(const std::string& folder) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(10);
+    size_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlim_t room = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{512} << 20);
+    rlimit limit{room, room};
+    ::setrlimit(RLIMIT_AS, &limit);
+    try {
+      loadSheetTemplates({folder});
+    } catch (...) {
+      ::_exit(2);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Only plain files are read, up to a bound, and whatever else stands under a
+// template file's name (a named pipe, a link to a device, a folder, a link
+// that leads nowhere but round) is refused at once, naming it; the other
+// files of the folder are read as ever, one reached through a link too.
+TEST(SheetTemplateFolders, WhatIsNoPlainFileOrTooLargeIsRefusedUnread) {
+  namespace fs = std::filesystem;
+  testing::TempDir elsewhere;
+  elsewhere.write("real.xml", "<Glabels-templates>" + acmeSheet("1") + "</Glabels-templates>");
+  struct Case {
+    std::string file;
+    std::function<void(const fs::path&)> make;
+    std::string why;
+  };
+  const std::vector<Case> cases{
+      {"pipe-templates.xml", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "a named pipe, not a plain file"},
+      {"paper-sizes.xml", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "a named pipe, not a plain file"},
+      {"zero-templates.xml", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "a device, not a plain file"},
+      {"paper-sizes.xml", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "a device, not a plain file"},
+      {"big-templates.xml",
+       [](const fs::path& p) {
+         std::ofstream(p).close();
+         fs::resize_file(p, kTemplateFileMaxBytes + 1);  // sparse: no disk taken
+       },
+       "larger than 16 MB"},
+      {"folder-templates.xml", [](const fs::path& p) { fs::create_directory(p); },
+       "a folder, not a plain file"},
+      {"round-templates.xml", [](const fs::path& p) { fs::create_symlink(p.filename(), p); },
+       "Too many levels of symbolic links"},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir dir;
+    fs::create_symlink(elsewhere.path() / "real.xml", dir.path() / "acme-templates.xml");
+    c.make(dir.path() / c.file);
+    if (!loadsInAChild(dir.path().string())) {
+      ADD_FAILURE() << c.file << ": the loading did not come back";
+      continue;
+    }
+    std::vector<std::string> refused;
+    std::vector<SheetTemplate> all = loadSheetTemplates({dir.path().string()}, &refused);
+    EXPECT_EQ(refused,
+              std::vector<std::string>{(dir.path() / c.file).string() + ": not read, " + c.why})
+        << c.file;
+    ASSERT_EQ(all.size(), builtInSheetTemplates().size() + 1) << c.file;
+    EXPECT_EQ(all.back().name, "acme-1");
+    EXPECT_EQ(all.back().source, "acme-templates.xml");
+  }
 }
 
 // Only absolute entries of $XDG_DATA_DIRS count: a relative one is to be
