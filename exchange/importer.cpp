@@ -78,15 +78,9 @@ void LabelImporter::emptyRecord(int line, const std::string& what) {
   ++summary_.empty;
 }
 
-LabelImporter::TitleKey LabelImporter::titleKey(std::string_view title) {
-  const std::string trimmed = rtrim(title);
-  TitleKey key;
-  key.fill(' ');
-  for (size_t i = 0; i < std::min(trimmed.size(), key.size()); ++i) key[i] = upperAscii(trimmed[i]);
-  return key;
-}
+std::string LabelImporter::titleKey(std::string_view title) { return upperCase(rtrim(title)); }
 
-bool LabelImporter::titleTaken(const TitleKey& key) {
+bool LabelImporter::titleTaken(const std::string& key) {
   if (!titles_) {
     // Every record's title counts, deleted labels' included.
     titles_.emplace();
@@ -132,13 +126,13 @@ void LabelImporter::contact(const Contact& c) {
       --summary_.read;
       return;
     }
-    const TitleKey key = titleKey(title);
+    std::string key = titleKey(title);
     if (titleTaken(key)) {
       problem(c.line, "title already used", fromCp437(rtrim(title)));
       --summary_.read;
       return;
     }
-    titles_->insert(key);
+    titles_->insert(std::move(key));
   }
   // Counted once the block is written: a block taken back filed nothing.
   pendingStats_.cut += stats.cut;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -74,22 +73,14 @@ class LabelImporter : public ContactSink {
   static constexpr int kShownProblems = 20;
 
  private:
-  // A free-style title as the duplicate check compares it: the title field
-  // upper-cased, its blanks at the end as the padding they are. Fixed-size
-  // keys: a full set's titles as strings in a hash set took a megabyte more
-  // than the import has room for.
-  using TitleKey = std::array<char, LabelRecord::kTitle.width>;
-  struct TitleKeyHash {
-    size_t operator()(const TitleKey& key) const noexcept {
-      return std::hash<std::string_view>{}(std::string_view(key.data(), key.size()));
-    }
-  };
-  static TitleKey titleKey(std::string_view title);
+  // A title as the duplicate check compares it: upper-cased, without the
+  // blanks that end it, as the entry screens compare titles.
+  static std::string titleKey(std::string_view title);
 
   void writeBlock();
   void takeBack(int base, int indexBefore, bool headerWritten, std::string& why);
   void stop(int line, const std::string& why);
-  bool titleTaken(const TitleKey& key);
+  bool titleTaken(const std::string& key);
   void list(const Contact& c, const LabelRecord& label);
 
   FileSet& files_;
@@ -109,7 +100,7 @@ class LabelImporter : public ContactSink {
   ConvertStats pendingStats_;
   int pendingUnused_ = 0;
   int dryCount_;  // the label count a dry run has reached
-  std::optional<std::unordered_set<TitleKey, TitleKeyHash>> titles_;  // the set's free-style titles
+  std::optional<std::unordered_set<std::string>> titles_;  // the set's free-style titles
   int shownProblems_ = 0;
   ImportSummary summary_;
 };
