@@ -42,12 +42,12 @@ struct ImportSummary {
 // Files contacts as new labels at the end of the open set, as the entry screens
 // file them: each label record with its index record at the same number, the
 // title of an address label from its name, a free-style label only under a
-// title no record has. Labels are written in blocks; a block is flushed
-// before the counts move, and a block whose write fails is taken back whole
-// with the category names it brought, so no label is left half-written and
-// no name stays without its labels. A label file at 32,767 records stops the
-// import. New category names are saved in record 1 with the first block that
-// uses them.
+// title no record has, nor any label filed before it by this import. Labels
+// are written in blocks; a block is flushed before the counts move, and a
+// block whose write fails is taken back whole with the category names it
+// brought, so no label is left half-written and no name stays without its
+// labels. A label file at 32,767 records stops the import. New category names
+// are saved in record 1 with the first block that uses them.
 class LabelImporter : public ContactSink {
  public:
   // On a dry run nothing is written; `listing`, when given, gets one line for
@@ -80,7 +80,10 @@ class LabelImporter : public ContactSink {
   void writeBlock();
   void takeBack(int base, int indexBefore, bool headerWritten, std::string& why);
   void stop(int line, const std::string& why);
-  bool titleTaken(const std::string& key);
+  // The titles of every record the set held when the import began and of
+  // every label it has filed since (a dry run: would have), read from the
+  // label file when first asked for.
+  std::unordered_set<std::string>& titles();
   void list(const Contact& c, const LabelRecord& label);
 
   FileSet& files_;
@@ -100,7 +103,7 @@ class LabelImporter : public ContactSink {
   ConvertStats pendingStats_;
   int pendingUnused_ = 0;
   int dryCount_;  // the label count a dry run has reached
-  std::optional<std::unordered_set<std::string>> titles_;  // the set's free-style titles
+  std::optional<std::unordered_set<std::string>> titles_;  // as titleKey gives them
   int shownProblems_ = 0;
   ImportSummary summary_;
 };
