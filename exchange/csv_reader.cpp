@@ -36,25 +36,6 @@ std::optional<Contact::Kind> kindFrom(std::string_view value) {
   return std::nullopt;
 }
 
-using FieldCallback = void (*)(void*, size_t, void*);
-using RowCallback = void (*)(int, void*);
-
-// The parser grows its field buffer by a fixed step. Before each slice the
-// step is set to the buffer's size, so the buffer doubles as a long field
-// grows and the field costs its own length, not a copy of itself per step.
-constexpr size_t kSlice = 1u << 20;
-constexpr size_t kFirstStep = 64u << 10;
-
-// False when the parser gave up (it ran out of memory).
-bool parse(csv_parser& p, std::string_view text, FieldCallback field, RowCallback row, void* data) {
-  for (size_t at = 0; at < text.size(); at += kSlice) {
-    std::string_view slice = text.substr(at, kSlice);
-    csv_set_blk_size(&p, std::max(kFirstStep, csv_get_buffer_size(&p)));
-    if (csv_parse(&p, slice.data(), slice.size(), field, row, data) != slice.size()) return false;
-  }
-  return true;
-}
-
 // How many of the first row's names the table knows with `delimiter` between
 // them.
 int knownNames(std::string_view header, char delimiter) {
@@ -66,7 +47,7 @@ int knownNames(std::string_view header, char delimiter) {
     std::string_view name(static_cast<const char*>(s), s ? len : 0);
     if (csvColumnFor(name) != C::Unknown) ++*static_cast<int*>(data);
   };
-  parse(p, header, field, nullptr, &known);
+  csv_parse(&p, header.data(), header.size(), field, nullptr, &known);
   csv_fini(&p, field, nullptr, &known);
   csv_free(&p);
   return known;
@@ -116,16 +97,17 @@ class CsvReader : public ContactReader {
       if (text.empty() || text == kByteOrderMark) throw ReadError(1, "the file is empty");
       start();
     }
-    // The parser's own state says whether the file ended inside quotes.
-    bool openQuote = parser_.quoted && parser_.pstate == 2;
-    if (openQuote) {
+    // Strict at the end only: csv_fini then refuses a quoted field left open
+    // (and hands over nothing) instead of ending it, while everything before
+    // was read as leniently as spreadsheets write it.
+    csv_set_opts(&parser_, CSV_STRICT | CSV_STRICT_FINI);
+    if (csv_fini(&parser_, onField, onRow, this) != 0) {
       dropOpenRow();
       if (!headerDone_) {
         throw ReadError(rowStart_, "the file ends inside a quoted field of the header row");
       }
       sink_.problem(rowStart_, "file ends inside a quoted field", "");
     } else {
-      csv_fini(&parser_, onField, onRow, this);
       takeRows();
     }
     if (!headerDone_) throw ReadError(1, "the file has no header row");
@@ -170,7 +152,7 @@ class CsvReader : public ContactReader {
       if (!atRowStart_ && rowBytes_ > kMaxRecordBytes) {
         throw ReadError(rowStart_, "a row longer than 64 MB (a quote left open?)");
       }
-      if (!parse(parser_, piece, onField, onRow, this)) {
+      if (csv_parse(&parser_, piece.data(), piece.size(), onField, onRow, this) != piece.size()) {
         throw ReadError(line_, csv_strerror(csv_error(&parser_)));
       }
       takeRows();
