@@ -182,8 +182,7 @@ class CsvReader : public ContactReader {
   void takeRows() {
     size_t first = 0;
     for (const RowEnd& r : rowEnds_) {
-      std::vector<std::string_view>& fields = fields_;
-      fields.clear();
+      std::vector<std::string_view> fields;
       for (size_t i = first; i < r.fields; ++i)
         fields.push_back(
             std::string_view(fieldBytes_).substr(fieldStart(i), fieldEnds_[i] - fieldStart(i)));
@@ -246,9 +245,7 @@ class CsvReader : public ContactReader {
         return;
       }
     }
-    // One contact for every row: its strings keep their room.
-    Contact& c = contact_;
-    c.clear();
+    Contact c;
     c.line = line;
     if (!fill(c, fields)) return;
     if (c.empty()) {
@@ -263,10 +260,7 @@ class CsvReader : public ContactReader {
     // Values that go to fields only once the whole row is known, so that a
     // column for a field of its own wins over one that fills the next free
     // field, wherever the two stand.
-    Deferred& later = deferred_;
-    for (auto* list : {&later.phones, &later.dates, &later.notes, &later.streets, &later.fullNames})
-      list->clear();
-    auto& [phones, dates, notes, streets, fullNames] = later;
+    std::vector<std::string_view> phones, dates, notes, streets, fullNames;
     std::string_view kind, block;
     auto take = [&c](std::string& field, std::string_view v) {
       std::string_view t = trimmedView(v);
@@ -393,11 +387,6 @@ class CsvReader : public ContactReader {
     int line;       // the line the row starts on
   };
 
-  // Values of a row that go to fields once the whole row is known.
-  struct Deferred {
-    std::vector<std::string_view> phones, dates, notes, streets, fullNames;
-  };
-
   ContactSink& sink_;
   csv_parser parser_{};
   bool started_ = false;
@@ -416,10 +405,6 @@ class CsvReader : public ContactReader {
   std::map<size_t, std::string> knownNames_;  // by column, for messages
   std::vector<std::string> unusedNames_;      // the first few, as shown
   size_t unusedCount_ = 0;
-  // The row being looked at, kept from row to row with their room.
-  std::vector<std::string_view> fields_;
-  Deferred deferred_;
-  Contact contact_;
 };
 
 }  // namespace

@@ -30,7 +30,6 @@ ExportSummary exportSet(FileSet& files, int labelCount, int indexCount, ExportFo
   }
   ExportSummary summary;
   std::vector<bool> met(static_cast<size_t>(std::max(labelCount, 1)) + 1);
-  Contact contact;
   std::vector<uint8_t> entries;
   for (int first = 2; first <= indexCount; first += kPart) {
     int count = std::min(kPart, indexCount - first + 1);
@@ -55,8 +54,7 @@ ExportSummary exportSet(FileSet& files, int labelCount, int indexCount, ExportFo
                  label.labelKind() != LabelRecord::kFreeStyleKind) {
         ++summary.badEntries;
       } else {
-        fromLabel(label, names, contact);
-        writer->write(contact);
+        writer->write(fromLabel(label, names));
         ++summary.exported;
       }
     }
