@@ -183,6 +183,7 @@ class CsvReader : public ContactReader {
     size_t first = 0;
     for (const RowEnd& r : rowEnds_) {
       std::vector<std::string_view> fields;
+      fields.reserve(r.fields - first);
       for (size_t i = first; i < r.fields; ++i)
         fields.push_back(
             std::string_view(fieldBytes_).substr(fieldStart(i), fieldEnds_[i] - fieldStart(i)));
