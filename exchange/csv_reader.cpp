@@ -36,13 +36,24 @@ std::optional<Contact::Kind> kindFrom(std::string_view value) {
   return std::nullopt;
 }
 
+// A parser for fields separated by `delimiter`. It grows its field buffer a
+// step at a time, and a step may copy the field: a megabyte a step keeps a
+// field of tens of megabytes to a few dozen copies, where libcsv's own 128
+// bytes would make hundreds of thousands (minutes, where the allocator
+// cannot grow a block in place).
+void initParser(csv_parser& p, char delimiter) {
+  constexpr size_t kFieldStep = 1u << 20;
+  csv_init(&p, 0);
+  csv_set_blk_size(&p, kFieldStep);
+  csv_set_delim(&p, static_cast<unsigned char>(delimiter));
+}
+
 // How many of the first row's names the table knows with `delimiter` between
 // them.
 int knownNames(std::string_view header, char delimiter) {
   int known = 0;
   csv_parser p;
-  csv_init(&p, 0);
-  csv_set_delim(&p, static_cast<unsigned char>(delimiter));
+  initParser(p, delimiter);
   auto field = [](void* s, size_t len, void* data) {
     std::string_view name(static_cast<const char*>(s), s ? len : 0);
     if (csvColumnFor(name) != C::Unknown) ++*static_cast<int*>(data);
@@ -124,15 +135,12 @@ class CsvReader : public ContactReader {
 
  private:
   void start() {
-    std::string text = std::move(firstLine_);
-    firstLine_ = std::string();
-    std::string_view rest = text;
+    std::string_view rest = firstLine_;
     if (rest.substr(0, 3) == kByteOrderMark) rest.remove_prefix(3);
-    csv_init(&parser_, 0);
-    csv_set_delim(&parser_,
-                  static_cast<unsigned char>(bestDelimiter(rest.substr(0, rest.find('\n')))));
+    initParser(parser_, bestDelimiter(rest.substr(0, rest.find('\n'))));
     started_ = true;
     feedLines(rest);
+    firstLine_ = std::string();
   }
 
   // The parser is given a line at a time, so that each row knows the line it
