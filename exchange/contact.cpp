@@ -43,19 +43,6 @@ bool Contact::empty() const {
   return categories.empty();
 }
 
-void Contact::clear() {
-  line = 0;
-  kind = Kind::Address;
-  for (std::string* f :
-       {&title, &firstName, &initial, &lastName, &company, &address1, &address2, &city, &state,
-        &zipCode, &phone1, &phone2, &date1, &date2, &associate, &comment1, &comment2}) {
-    f->clear();
-  }
-  for (std::string& l : lines) l.clear();
-  categories.clear();
-  unused = 0;
-}
-
 std::string trimmed(std::string_view text) { return std::string(trimmedView(text)); }
 
 namespace {
@@ -272,57 +259,35 @@ bool isCompactDate(std::string_view date) {
   return date.size() == 6 && date.substr(0, 2) == "--" && allDigits(date.substr(2));
 }
 
-namespace {
-
-// Hands each line of the block to `take` in turn. An address label's line is
-// put together in `made`, which keeps its room from one label to the next.
-template <class Take>
-void forEachBlockLine(const Contact& c, std::string& made, Take take) {
+std::vector<std::string> addressBlock(const Contact& c) {
+  std::vector<std::string> out;
   if (c.kind == Contact::Kind::FreeStyle) {
     // Free-style lines keep their places, blank ones included, up to the last.
     size_t last = c.lines.size();
     while (last > 0 && trimmedView(c.lines[last - 1]).empty()) --last;
-    for (size_t i = 0; i < last; ++i) take(std::string_view(c.lines[i]));
-    return;
+    out.assign(c.lines.begin(), c.lines.begin() + static_cast<ptrdiff_t>(last));
+    return out;
   }
   // Each line is the fields that hold text, without their blanks, one blank
   // between them; empty lines are left out.
-  auto line = [&](std::initializer_list<const std::string*> parts,
-                  const std::string* dotted = nullptr) {
-    made.clear();
+  auto line = [&out](std::initializer_list<const std::string*> parts,
+                     const std::string* dotted = nullptr) {
+    std::string text;
     for (const std::string* part : parts) {
       std::string_view field = trimmedView(*part);
       if (field.empty()) continue;
-      if (!made.empty()) made += ' ';
-      made += field;
-      if (part == dotted) made += '.';
+      if (!text.empty()) text += ' ';
+      text += field;
+      if (part == dotted) text += '.';
     }
-    if (!made.empty()) take(std::string_view(made));
+    if (!text.empty()) out.push_back(std::move(text));
   };
   line({&c.firstName, &c.initial, &c.lastName}, &c.initial);
   line({&c.company});
   line({&c.address1});
   line({&c.address2});
   line({&c.city, &c.state, &c.zipCode});
-}
-
-}  // namespace
-
-std::vector<std::string> addressBlock(const Contact& c) {
-  std::vector<std::string> out;
-  std::string made;
-  forEachBlockLine(c, made, [&](std::string_view line) { out.emplace_back(line); });
   return out;
-}
-
-void appendAddressBlock(const Contact& c, std::string_view lineBreak, std::string& out,
-                        std::string& made) {
-  bool first = true;
-  forEachBlockLine(c, made, [&](std::string_view line) {
-    if (!first) out += lineBreak;
-    first = false;
-    out += line;
-  });
 }
 
 }  // namespace maildeck

@@ -26,8 +26,6 @@ struct Contact {
   int unused = 0;
 
   bool empty() const;
-  // Back to a new contact's state, keeping the strings' room.
-  void clear();
 };
 
 // Trims spaces, tabs and line breaks from both ends.
@@ -73,10 +71,5 @@ bool isCompactDate(std::string_view date);
 // one blank between them, empty lines dropped), or the text lines of a
 // free-style label up to the last one with text.
 std::vector<std::string> addressBlock(const Contact& c);
-// The same lines at the end of `out`, `lineBreak` between them; `made` is
-// room the caller keeps for putting a line together, so that a block made
-// label after label stops allocating.
-void appendAddressBlock(const Contact& c, std::string_view lineBreak, std::string& out,
-                        std::string& made);
 
 }  // namespace maildeck

@@ -37,23 +37,16 @@ std::optional<Contact::Kind> kindFrom(std::string_view value) {
   return std::nullopt;
 }
 
-using FieldCallback = void (*)(void*, size_t, void*);
-using RowCallback = void (*)(int, void*);
-
-// The parser grows its field buffer by a fixed step. Before each slice the
-// step is set to the buffer's size, so the buffer doubles as a long field
-// grows and the field costs its own length, not a copy of itself per step.
-constexpr size_t kSlice = 1u << 20;
-constexpr size_t kFirstStep = 64u << 10;
-
-// False when the parser gave up (it ran out of memory).
-bool parse(csv_parser& p, std::string_view text, FieldCallback field, RowCallback row, void* data) {
-  for (size_t at = 0; at < text.size(); at += kSlice) {
-    std::string_view slice = text.substr(at, kSlice);
-    csv_set_blk_size(&p, std::max(kFirstStep, csv_get_buffer_size(&p)));
-    if (csv_parse(&p, slice.data(), slice.size(), field, row, data) != slice.size()) return false;
-  }
-  return true;
+// A parser for fields separated by `delimiter`. It grows its field buffer a
+// step at a time, and a step may copy the field: a megabyte a step keeps a
+// field of tens of megabytes to a few dozen copies, where libcsv's own 128
+// bytes would make hundreds of thousands (minutes, where the allocator
+// cannot grow a block in place).
+void initParser(csv_parser& p, char delimiter) {
+  constexpr size_t kFieldStep = 1u << 20;
+  csv_init(&p, 0);
+  csv_set_blk_size(&p, kFieldStep);
+  csv_set_delim(&p, static_cast<unsigned char>(delimiter));
 }
 
 // How many of the first row's names the table knows with `delimiter` between
@@ -61,13 +54,12 @@ bool parse(csv_parser& p, std::string_view text, FieldCallback field, RowCallbac
 int knownNames(std::string_view header, char delimiter) {
   int known = 0;
   csv_parser p;
-  csv_init(&p, 0);
-  csv_set_delim(&p, static_cast<unsigned char>(delimiter));
+  initParser(p, delimiter);
   auto field = [](void* s, size_t len, void* data) {
     std::string_view name(static_cast<const char*>(s), s ? len : 0);
     if (csvColumnFor(name) != C::Unknown) ++*static_cast<int*>(data);
   };
-  parse(p, header, field, nullptr, &known);
+  csv_parse(&p, header.data(), header.size(), field, nullptr, &known);
   csv_fini(&p, field, nullptr, &known);
   csv_free(&p);
   return known;
@@ -117,16 +109,17 @@ class CsvReader : public ContactReader {
       if (text.empty() || text == kByteOrderMark) throw ReadError(1, "the file is empty");
       start();
     }
-    // The parser's own state says whether the file ended inside quotes.
-    bool openQuote = parser_.quoted && parser_.pstate == 2;
-    if (openQuote) {
+    // Strict at the end only: csv_fini then refuses a quoted field left open
+    // (and hands over nothing) instead of ending it, while everything before
+    // was read as leniently as spreadsheets write it.
+    csv_set_opts(&parser_, CSV_STRICT | CSV_STRICT_FINI);
+    if (csv_fini(&parser_, onField, onRow, this) != 0) {
       dropOpenRow();
       if (!headerDone_) {
         throw ReadError(rowStart_, "the file ends inside a quoted field of the header row");
       }
       sink_.problem(rowStart_, "file ends inside a quoted field", "");
     } else {
-      csv_fini(&parser_, onField, onRow, this);
       takeRows();
     }
     if (!headerDone_) throw ReadError(1, "the file has no header row");
@@ -143,15 +136,12 @@ class CsvReader : public ContactReader {
 
  private:
   void start() {
-    std::string text = std::move(firstLine_);
-    firstLine_ = std::string();
-    std::string_view rest = text;
+    std::string_view rest = firstLine_;
     if (rest.substr(0, 3) == kByteOrderMark) rest.remove_prefix(3);
-    csv_init(&parser_, 0);
-    csv_set_delim(&parser_,
-                  static_cast<unsigned char>(bestDelimiter(rest.substr(0, rest.find('\n')))));
+    initParser(parser_, bestDelimiter(rest.substr(0, rest.find('\n'))));
     started_ = true;
     feedLines(rest);
+    firstLine_ = std::string();
   }
 
   // The parser is given a line at a time, so that each row knows the line it
@@ -171,7 +161,7 @@ class CsvReader : public ContactReader {
       if (!atRowStart_ && rowBytes_ > kMaxRecordBytes) {
         throw ReadError(rowStart_, "a row longer than 64 MB (a quote left open?)");
       }
-      if (!parse(parser_, piece, onField, onRow, this)) {
+      if (csv_parse(&parser_, piece.data(), piece.size(), onField, onRow, this) != piece.size()) {
         throw ReadError(line_, csv_strerror(csv_error(&parser_)));
       }
       takeRows();
@@ -201,8 +191,8 @@ class CsvReader : public ContactReader {
   void takeRows() {
     size_t first = 0;
     for (const RowEnd& r : rowEnds_) {
-      std::vector<std::string_view>& fields = fields_;
-      fields.clear();
+      std::vector<std::string_view> fields;
+      fields.reserve(r.fields - first);
       for (size_t i = first; i < r.fields; ++i)
         fields.push_back(
             std::string_view(fieldBytes_).substr(fieldStart(i), fieldEnds_[i] - fieldStart(i)));
@@ -265,9 +255,7 @@ class CsvReader : public ContactReader {
         return;
       }
     }
-    // One contact for every row: its strings keep their room.
-    Contact& c = contact_;
-    c.clear();
+    Contact c;
     c.line = line;
     if (!fill(c, fields)) return;
     if (c.empty()) {
@@ -282,10 +270,7 @@ class CsvReader : public ContactReader {
     // Values that go to fields only once the whole row is known, so that a
     // column for a field of its own wins over one that fills the next free
     // field, wherever the two stand.
-    Deferred& later = deferred_;
-    for (auto* list : {&later.phones, &later.dates, &later.notes, &later.streets, &later.fullNames})
-      list->clear();
-    auto& [phones, dates, notes, streets, fullNames] = later;
+    std::vector<std::string_view> phones, dates, notes, streets, fullNames;
     std::string_view kind, block;
     auto take = [&c](std::string& field, std::string_view v) {
       std::string_view t = trimmedView(v);
@@ -412,11 +397,6 @@ class CsvReader : public ContactReader {
     int line;       // the line the row starts on
   };
 
-  // Values of a row that go to fields once the whole row is known.
-  struct Deferred {
-    std::vector<std::string_view> phones, dates, notes, streets, fullNames;
-  };
-
   ContactSink& sink_;
   csv_parser parser_{};
   bool started_ = false;
@@ -435,10 +415,6 @@ class CsvReader : public ContactReader {
   std::map<size_t, std::string> knownNames_;  // by column, for messages
   std::vector<std::string> unusedNames_;      // the first few, as shown
   size_t unusedCount_ = 0;
-  // The row being looked at, kept from row to row with their room.
-  std::vector<std::string_view> fields_;
-  Deferred deferred_;
-  Contact contact_;
 };
 
 }  // namespace

@@ -196,6 +196,20 @@ TEST(CsvReader, AnUnreadableRecordIsSkippedAndTheRestRead) {
   EXPECT_EQ(sink.problems[2].reason, "file ends inside a quoted field");
 }
 
+// Only a quote left open ends the file badly: a stray quote inside a field
+// is read as it stands, and a quoted field closed at the very end, with no
+// line break after it, ends the last row.
+TEST(CsvReader, AClosedQuoteAtTheEndEndsTheLastRow) {
+  for (const char* end : {"", "\n"}) {
+    std::vector<Contact> c =
+        contactsOf(std::string("Last Name,City\nab\"c,x\nDoe,\"Cork, Cobh\"") + end);
+    ASSERT_EQ(c.size(), 2u) << end;
+    EXPECT_EQ(c[0].lastName, "ab\"c");
+    EXPECT_EQ(c[1].lastName, "Doe");
+    EXPECT_EQ(c[1].city, "Cork, Cobh");
+  }
+}
+
 TEST(CsvReader, ATenMegabyteFieldIsReadWhole) {
   std::string big(10u << 20, 'x');
   std::vector<Contact> c = contactsOf("Last Name,Notes\nLong,\"" + big + "\"\nNext,n\n", 1 << 20);

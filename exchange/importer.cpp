@@ -79,15 +79,9 @@ void LabelImporter::emptyRecord(int line, const std::string& what) {
   ++summary_.empty;
 }
 
-LabelImporter::TitleKey LabelImporter::titleKey(std::string_view title) {
-  const std::string trimmed = rtrim(title);
-  TitleKey key;
-  key.fill(' ');
-  for (size_t i = 0; i < std::min(trimmed.size(), key.size()); ++i) key[i] = upperAscii(trimmed[i]);
-  return key;
-}
+std::string LabelImporter::titleKey(std::string_view title) { return upperCase(rtrim(title)); }
 
-bool LabelImporter::titleTaken(const TitleKey& key) {
+std::unordered_set<std::string>& LabelImporter::titles() {
   if (!titles_) {
     // Every record's title counts, deleted labels' included.
     titles_.emplace();
@@ -105,7 +99,7 @@ bool LabelImporter::titleTaken(const TitleKey& key) {
       }
     }
   }
-  return titles_->count(key) > 0;
+  return *titles_;
 }
 
 void LabelImporter::contact(const Contact& c) {
@@ -133,14 +127,15 @@ void LabelImporter::contact(const Contact& c) {
       --summary_.read;
       return;
     }
-    const TitleKey key = titleKey(title);
-    if (titleTaken(key)) {
+    if (titles().count(titleKey(title)) > 0) {
       problem(c.line, "title already used", fromCp437(rtrim(title)));
       --summary_.read;
       return;
     }
-    titles_->insert(key);
   }
+  // An address label's title comes from its name and may repeat, as on the
+  // entry screens; no free-style label filed after it may take it.
+  titles().insert(titleKey(label.get(LabelRecord::kTitle)));
   // Counted once the block is written: a block taken back filed nothing.
   pendingStats_.cut += stats.cut;
   pendingStats_.text.transliterated += stats.text.transliterated;

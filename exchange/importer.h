@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -43,12 +42,12 @@ struct ImportSummary {
 // Files contacts as new labels at the end of the open set, as the entry screens
 // file them: each label record with its index record at the same number, the
 // title of an address label from its name, a free-style label only under a
-// title no record has. Labels are written in blocks; a block is flushed
-// before the counts move, and a block whose write fails is taken back whole
-// with the category names it brought, so no label is left half-written and
-// no name stays without its labels. A label file at 32,767 records stops the
-// import. New category names are saved in record 1 with the first block that
-// uses them.
+// title no record has, nor any label filed before it by this import. Labels
+// are written in blocks; a block is flushed before the counts move, and a
+// block whose write fails is taken back whole with the category names it
+// brought, so no label is left half-written and no name stays without its
+// labels. A label file at 32,767 records stops the import. New category names
+// are saved in record 1 with the first block that uses them.
 class LabelImporter : public ContactSink {
  public:
   // On a dry run nothing is written; `listing`, when given, gets one line for
@@ -74,22 +73,17 @@ class LabelImporter : public ContactSink {
   static constexpr int kShownProblems = 20;
 
  private:
-  // A free-style title as the duplicate check compares it: the title field
-  // upper-cased, its blanks at the end as the padding they are. Fixed-size
-  // keys: a full set's titles as strings in a hash set took a megabyte more
-  // than the import has room for.
-  using TitleKey = std::array<char, LabelRecord::kTitle.width>;
-  struct TitleKeyHash {
-    size_t operator()(const TitleKey& key) const noexcept {
-      return std::hash<std::string_view>{}(std::string_view(key.data(), key.size()));
-    }
-  };
-  static TitleKey titleKey(std::string_view title);
+  // A title as the duplicate check compares it: upper-cased, without the
+  // blanks that end it, as the entry screens compare titles.
+  static std::string titleKey(std::string_view title);
 
   void writeBlock();
   void takeBack(int base, int indexBefore, bool headerWritten, std::string& why);
   void stop(int line, const std::string& why);
-  bool titleTaken(const TitleKey& key);
+  // The titles of every record the set held when the import began and of
+  // every label it has filed since (a dry run: would have), read from the
+  // label file when first asked for.
+  std::unordered_set<std::string>& titles();
   void list(const Contact& c, const LabelRecord& label);
 
   FileSet& files_;
@@ -109,7 +103,7 @@ class LabelImporter : public ContactSink {
   ConvertStats pendingStats_;
   int pendingUnused_ = 0;
   int dryCount_;  // the label count a dry run has reached
-  std::optional<std::unordered_set<TitleKey, TitleKeyHash>> titles_;  // the set's free-style titles
+  std::optional<std::unordered_set<std::string>> titles_;  // as titleKey gives them
   int shownProblems_ = 0;
   ImportSummary summary_;
 };

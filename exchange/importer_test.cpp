@@ -151,6 +151,55 @@ TEST(LabelImporter, FreeStyleLabelsNeedATitleNoRecordHas) {
   EXPECT_EQ(set.files.readIndex(RecordNumber(3)).get(IndexRecord::kTitle), " Notes      ");
 }
 
+// Every title filed counts against a free-style label, an address label's
+// too, whether the set held it before or this import filed it (in an earlier
+// block or the same one); address labels share a title from their names, as
+// the entry screens let them.
+TEST(LabelImporter, AFreeStyleLabelTakesNoTitleAnyLabelHas) {
+  auto freeStyle = [](std::string title) {
+    Contact c;
+    c.kind = Contact::Kind::FreeStyle;
+    c.title = std::move(title);
+    c.lines[0] = "text";
+    return c;
+  };
+  auto fillers = [](int n) {
+    std::vector<Contact> out;
+    for (int i = 0; i < n; ++i) out.push_back(person("Ann", "Filler" + std::to_string(i)));
+    return out;
+  };
+  struct Case {
+    const char* what;
+    bool storedFirst;  // John Smith already in the set
+    int between;       // address labels filed between his and the free-style one
+  };
+  const Case cases[] = {
+      {"in the same block", false, 0},
+      {"in an earlier block", false, LabelImporter::kBlock + 5},
+      {"in the set before", true, 0},
+  };
+  for (const Case& k : cases) {
+    for (bool dryRun : {false, true}) {
+      SCOPED_TRACE(std::string(k.what) + (dryRun ? ", dry run" : ""));
+      MemoryFileSystem fs;
+      if (k.storedFirst) {
+        OpenSet before(fs);
+        ASSERT_EQ(importAll(before, {person("John", "Smith")}).filed, 1);
+      }
+      OpenSet set(fs);
+      std::vector<Contact> contacts;
+      if (!k.storedFirst) contacts.push_back(person("John", "Smith"));
+      for (Contact& c : fillers(k.between)) contacts.push_back(std::move(c));
+      contacts.push_back(person("John", "Smith"));  // the same title again
+      contacts.push_back(freeStyle("smith   joh"));
+      contacts.push_back(freeStyle("Smith   Jo"));
+      ImportSummary s = importAll(set, contacts, dryRun);
+      EXPECT_EQ(s.filed, static_cast<int>(contacts.size()) - 1);
+      EXPECT_EQ(s.skipped, (std::map<std::string, int>{{"title already used", 1}}));
+    }
+  }
+}
+
 TEST(LabelImporter, LongValuesAreCutAndCounted) {
   MemoryFileSystem fs;
   OpenSet set(fs);

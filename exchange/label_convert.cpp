@@ -40,15 +40,13 @@ void store(LabelRecord& label, FieldSpec field, std::string_view utf8, ConvertSt
   }
 }
 
-// The field as UTF-8 into `out`, trailing blanks left out; the string's room
-// is kept, so a contact filled label after label stops allocating.
-void text(const LabelRecord& label, FieldSpec field, std::string& out) {
+// The field as UTF-8, without the blanks that end it.
+std::string text(const LabelRecord& label, FieldSpec field) {
   std::string_view bytes(reinterpret_cast<const char*>(label.bytes.data()) + field.offset,
                          static_cast<size_t>(field.width));
   // A never-written byte is a blank, so it goes with the trailing blanks.
   while (!bytes.empty() && (bytes.back() == ' ' || bytes.back() == '\0')) bytes.remove_suffix(1);
-  out.clear();
-  appendFromCp437(out, bytes);
+  return fromCp437(bytes);
 }
 
 }  // namespace
@@ -100,42 +98,36 @@ LabelRecord toLabel(const Contact& c, CategoryMap& categories, ConvertStats& sta
   return label;
 }
 
-void fromLabel(const LabelRecord& label, const std::vector<std::string>& categoryNames,
-               Contact& c) {
+Contact fromLabel(const LabelRecord& label, const std::vector<std::string>& categoryNames) {
+  Contact c;
   bool address = label.labelKind() == L::kAddressKind;
   c.kind = address ? Contact::Kind::Address : Contact::Kind::FreeStyle;
-  c.unused = 0;
-  text(label, L::kTitle, c.title);
+  c.title = text(label, L::kTitle);
   if (address) {
-    text(label, L::kFirstName, c.firstName);
-    text(label, L::kInitial, c.initial);
-    text(label, L::kLastName, c.lastName);
-    text(label, L::kCompany, c.company);
-    text(label, L::kAddress1, c.address1);
-    text(label, L::kAddress2, c.address2);
-    text(label, L::kCity, c.city);
-    text(label, L::kState, c.state);
-    text(label, L::kZipCode, c.zipCode);
-    for (std::string& l : c.lines) l.clear();
+    c.firstName = text(label, L::kFirstName);
+    c.initial = text(label, L::kInitial);
+    c.lastName = text(label, L::kLastName);
+    c.company = text(label, L::kCompany);
+    c.address1 = text(label, L::kAddress1);
+    c.address2 = text(label, L::kAddress2);
+    c.city = text(label, L::kCity);
+    c.state = text(label, L::kState);
+    c.zipCode = text(label, L::kZipCode);
   } else {
-    for (std::string* f : {&c.firstName, &c.initial, &c.lastName, &c.company, &c.address1,
-                           &c.address2, &c.city, &c.state, &c.zipCode}) {
-      f->clear();
-    }
-    for (int i = 0; i < 5; ++i) text(label, L::textLine(i + 1), c.lines[i]);
+    for (int i = 0; i < 5; ++i) c.lines[i] = text(label, L::textLine(i + 1));
   }
-  text(label, L::kPhone1, c.phone1);
-  text(label, L::kPhone2, c.phone2);
-  text(label, L::kDate1, c.date1);
-  text(label, L::kDate2, c.date2);
-  text(label, L::kAssociate, c.associate);
-  text(label, L::kComment1, c.comment1);
-  text(label, L::kComment2, c.comment2);
-  c.categories.clear();
+  c.phone1 = text(label, L::kPhone1);
+  c.phone2 = text(label, L::kPhone2);
+  c.date1 = text(label, L::kDate1);
+  c.date2 = text(label, L::kDate2);
+  c.associate = text(label, L::kAssociate);
+  c.comment1 = text(label, L::kComment1);
+  c.comment2 = text(label, L::kComment2);
   const uint8_t* flags = label.bytes.data() + L::kCategoryFlags.offset;
   for (int k = 1; k <= HeaderRecord::kCategories; ++k) {
     if (flags[k - 1] == 'T') c.categories.push_back(categoryNames[k - 1]);
   }
+  return c;
 }
 
 std::vector<std::string> categoryNamesOf(const CategoryMap& categories) {
@@ -148,9 +140,7 @@ std::vector<std::string> categoryNamesOf(const CategoryMap& categories) {
 }
 
 Contact fromLabel(const LabelRecord& label, const CategoryMap& categories) {
-  Contact c;
-  fromLabel(label, categoryNamesOf(categories), c);
-  return c;
+  return fromLabel(label, categoryNamesOf(categories));
 }
 
 }  // namespace maildeck

@@ -21,10 +21,9 @@ LabelRecord toLabel(const Contact& contact, CategoryMap& categories, ConvertStat
 // The contact a stored label holds, in UTF-8, with its categories by name (a
 // category without a name as "Category N").
 Contact fromLabel(const LabelRecord& label, const CategoryMap& categories);
-// The same into a contact that is reused label after label, with the category
-// names (categoryNamesOf) worked out once.
-void fromLabel(const LabelRecord& label, const std::vector<std::string>& categoryNames,
-               Contact& out);
+// The same with the category names (categoryNamesOf) worked out once, for a
+// run of labels.
+Contact fromLabel(const LabelRecord& label, const std::vector<std::string>& categoryNames);
 std::vector<std::string> categoryNamesOf(const CategoryMap& categories);
 
 }  // namespace maildeck

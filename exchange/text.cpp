@@ -190,15 +190,16 @@ std::optional<size_t> invalidUtf8At(std::string_view text) {
   return std::nullopt;
 }
 
-void appendCp437(std::string& out, std::string_view utf8, TextStats& stats) {
+std::string toCp437(std::string_view utf8, TextStats& stats) {
   static const Cp437Encoder encoder;
+  std::string out;
   size_t pos = 0;
   while (pos < utf8.size()) {
     // Printable ASCII is its own code page 437 form: a run of it goes in one piece.
     size_t run = pos;
     while (run < utf8.size() && utf8[run] >= 32 && utf8[run] < 127) ++run;
     out.append(utf8, pos, run - pos);
-    if (run == utf8.size()) return;
+    if (run == utf8.size()) break;
     Decoded d = decodeAt(utf8, run);
     if (d.length == 0) {
       out += '?';
@@ -209,12 +210,6 @@ void appendCp437(std::string& out, std::string_view utf8, TextStats& stats) {
     encoder.append(out, d.c, stats);
     pos = run + d.length;
   }
-}
-
-std::string toCp437(std::string_view utf8, TextStats& stats) {
-  std::string out;
-  out.reserve(utf8.size());
-  appendCp437(out, utf8, stats);
   return out;
 }
 
@@ -237,29 +232,24 @@ std::string toPlainAscii(std::string_view utf8) {
   return out;
 }
 
-void appendFromCp437(std::string& out, std::string_view cp437) {
+std::string fromCp437(std::string_view cp437) {
   // Each byte's glyph in UTF-8, worked out once.
   static const std::array<std::string, 256> kUtf8 = [] {
     std::array<std::string, 256> table;
     for (int b = 0; b < 256; ++b) appendUtf8(table[b], b == 0 ? U' ' : cp437Glyph(b));
     return table;
   }();
+  std::string out;
   size_t i = 0;
   while (i < cp437.size()) {
     // Printable ASCII is its own UTF-8: a run of it goes in one piece.
     size_t run = i;
     while (run < cp437.size() && cp437[run] >= 32 && cp437[run] < 127) ++run;
     out.append(cp437, i, run - i);
-    if (run == cp437.size()) return;
+    if (run == cp437.size()) break;
     out += kUtf8[static_cast<uint8_t>(cp437[run])];
     i = run + 1;
   }
-}
-
-std::string fromCp437(std::string_view cp437) {
-  std::string out;
-  out.reserve(cp437.size());
-  appendFromCp437(out, cp437);
   return out;
 }
 

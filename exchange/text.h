@@ -31,7 +31,6 @@ inline bool isPrintableAscii(std::string_view text) {
 // other control characters '?', so no control byte reaches a record. The text
 // must be valid UTF-8 (see invalidUtf8At); a bad sequence becomes '?'.
 std::string toCp437(std::string_view utf8, TextStats& stats);
-void appendCp437(std::string& out, std::string_view utf8, TextStats& stats);
 
 // UTF-8 text in printable ASCII (32-126): letters without their accents
 // (é as e, Ä as A), ß as ss, Æ as AE, typographic quotes and dashes as their
@@ -42,6 +41,5 @@ std::string toPlainAscii(std::string_view utf8);
 // Code page 437 bytes as UTF-8, each byte as the character the screen shows
 // for it; a zero byte is a blank.
 std::string fromCp437(std::string_view cp437);
-void appendFromCp437(std::string& out, std::string_view cp437);
 
 }  // namespace maildeck

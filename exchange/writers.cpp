@@ -1,6 +1,7 @@
 #include "exchange/writers.h"
 
 #include <array>
+#include <vector>
 
 namespace maildeck {
 
@@ -96,17 +97,21 @@ void CsvWriter::write(const Contact& c) {
     t += ',';
     appendCsvField(t, withoutLeadingBlanks(*f));
   }
-  cell_.clear();
+  std::string categories;
   for (const std::string& name : c.categories) {
-    if (!cell_.empty()) cell_ += ';';
-    cell_ += name;
+    if (!categories.empty()) categories += ';';
+    categories += name;
   }
   t += ',';
-  appendCsvField(t, cell_);
-  cell_.clear();
-  appendAddressBlock(c, "\r\n", cell_, line_);
+  appendCsvField(t, categories);
+  std::vector<std::string> lines = addressBlock(c);
+  std::string block;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) block += "\r\n";
+    block += lines[i];
+  }
   t += ',';
-  appendCsvField(t, cell_);
+  appendCsvField(t, block);
   t += "\r\n";
   written();
 }
@@ -121,11 +126,10 @@ constexpr std::array<bool, 256> kEscaped = [] {
   return table;
 }();
 
-// The content lines of one card, written at the end of `out`; `folded` is
-// room for a long line while it is folded.
+// The content lines of one card, written at the end of `out`.
 class CardLines {
  public:
-  CardLines(std::string& out, std::string& folded) : out_(out), folded_(folded) {}
+  explicit CardLines(std::string& out) : out_(out) {}
 
   void begin(std::string_view name) {
     start_ = out_.size();
@@ -156,9 +160,9 @@ class CardLines {
   // further piece on a line of its own after a blank, which counts.
   void end() {
     if (out_.size() - start_ > 75) {
-      folded_.assign(out_, start_);
+      std::string whole = out_.substr(start_);
       out_.resize(start_);
-      std::string_view line = folded_;
+      std::string_view line = whole;
       size_t limit = 75;
       while (line.size() > limit) {
         size_t cut = limit;
@@ -182,7 +186,6 @@ class CardLines {
 
  private:
   std::string& out_;
-  std::string& folded_;
   size_t start_ = 0;
 };
 
@@ -255,7 +258,7 @@ void writeAddress(CardLines& card, const Contact& c) {
 }  // namespace
 
 void VcardWriter::write(const Contact& c) {
-  CardLines card(text(), folded_);
+  CardLines card(text());
   card.raw("BEGIN:VCARD\r\nVERSION:3.0\r\n");
   if (c.kind == Contact::Kind::FreeStyle) {
     writeFreeStyle(card, c);

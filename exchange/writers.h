@@ -42,10 +42,6 @@ class CsvWriter : public ContactWriter {
   // Writes the byte-order mark and the header row.
   explicit CsvWriter(ByteSink& out);
   void write(const Contact& c) override;
-
- private:
-  std::string cell_;  // the categories or the lines, before they are quoted
-  std::string line_;  // a line of the lines, put together
 };
 
 // One vCard 3.0 card a contact: the standard properties a contact has, and
@@ -57,9 +53,6 @@ class VcardWriter : public ContactWriter {
  public:
   using ContactWriter::ContactWriter;
   void write(const Contact& c) override;
-
- private:
-  std::string folded_;  // a long line, while it is folded
 };
 
 }  // namespace maildeck

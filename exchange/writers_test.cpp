@@ -114,8 +114,7 @@ const std::vector<std::string> kNames = {"Friends", "Work, \"old\"", "=Sum", "",
 
 // The row the CSV writer writes for the contact a stored label holds.
 std::string rowOf(const LabelRecord& label) {
-  Contact c;
-  fromLabel(label, kNames, c);
+  Contact c = fromLabel(label, kNames);
   std::string bytes;
   testing::StringSink sink(bytes);
   CsvWriter writer(sink);
@@ -291,8 +290,7 @@ TEST(VcardCard, LongLinesAreFoldedAndEscaped) {
   label.set(L::kComment2, std::string(30, '\x01'));  // ☺, three bytes each
   label.set(L::kCategoryFlags, "TT       ");
   label.set(L::kDeleteMark, " ");
-  Contact c;
-  fromLabel(label, {"Friends", "A;B", "", "", "", "", "", "", ""}, c);
+  Contact c = fromLabel(label, {"Friends", "A;B", "", "", "", "", "", "", ""});
   std::vector<std::string> lines = unfoldedLines(cardOf(c));
   std::string e = "é", u = "ü", smile = "☺";
   auto times = [](const std::string& s, int n) {
@@ -351,9 +349,7 @@ TEST(VcardCard, WhatEachKindOfStoredLabelBecomes) {
     label.set(L::kLabelKind, c.kind);
     for (const auto& [field, bytes] : c.fields) label.set(field, bytes);
     label.set(L::kCategoryFlags, "         ");
-    Contact contact;
-    fromLabel(label, kNames, contact);
-    EXPECT_EQ(cardOf(contact), "BEGIN:VCARD\r\nVERSION:3.0\r\n" + c.body + "END:VCARD\r\n")
+    EXPECT_EQ(cardOf(fromLabel(label, kNames)), "BEGIN:VCARD\r\nVERSION:3.0\r\n" + c.body + "END:VCARD\r\n")
         << c.what;
   }
 }
