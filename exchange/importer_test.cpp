@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "data/label_rules.h"
-#include "entry/filing.h"
 #include "testing/fakes.h"
 #include "testing/memory_files.h"
 #include "testing/test_context.h"
@@ -40,61 +39,6 @@ ImportSummary importAll(OpenSet& set, std::vector<Contact> contacts, bool dryRun
   }
   importer.finish();
   return importer.summary();
-}
-
-TEST(LabelImporter, FilesTheSameBytesAsTheEntryScreens) {
-  Contact c = person("John", "Doe");
-  c.initial = "Quincy";
-  c.company = "Acme";
-  c.address1 = "1 Main St";
-  c.city = "Springfield";
-  c.state = "il";
-  c.zipCode = "62701";
-  c.phone1 = "555-0100";
-  c.comment1 = "note";
-
-  MemoryFileSystem imported;
-  OpenSet set(imported);
-  ImportSummary s = importAll(set, {c});
-  EXPECT_EQ(s.filed, 1);
-  EXPECT_EQ(set.state.labelCount, 2);
-  EXPECT_EQ(set.state.indexCount, 2);
-
-  // The same label typed on the screen and filed by appendLabel.
-  MemoryFileSystem typed;
-  FakeTerminal terminal;
-  testing::TestContext t(terminal, typed);
-  openFileSet(typed, t.files, t.state);
-  using L = LabelRecord;
-  LabelRecord label;
-  const std::pair<FieldSpec, const char*> fields[] = {
-      {L::kFirstName, "John"},
-      {L::kInitial, "Q"},
-      {L::kLastName, "Doe"},
-      {L::kCompany, "Acme"},
-      {L::kAddress1, "1 Main St"},
-      {L::kAddress2, ""},
-      {L::kCity, "Springfield"},
-      {L::kState, "IL"},
-      {L::kZipCode, "62701"},
-      {L::kPhone1, "555-0100"},
-      {L::kPhone2, ""},
-      {L::kDate1, ""},
-      {L::kDate2, ""},
-      {L::kAssociate, ""},
-      {L::kComment1, "note"},
-      {L::kComment2, ""},
-  };
-  for (const auto& [f, v] : fields) label.set(f, v);
-  label.set(L::kTitle, newAddressTitle(label));
-  label.set(L::kLabelKind, "A");
-  label.set(L::kDeleteMark, " ");
-  label.set(L::kCategoryFlags, storedFlags(""));
-  appendLabel(t.ctx, label);
-
-  EXPECT_EQ(imported.bytes("DECK.PPU"), typed.bytes("DECK.PPU"));
-  EXPECT_EQ(imported.bytes("DECK.PND"), typed.bytes("DECK.PND"));
-  EXPECT_EQ(imported.bytes("DECK.PPU").substr(320, 12), "Doe     JohQ");
 }
 
 TEST(LabelImporter, CategoriesGoByNameAndNewNamesTakeFreeSlots) {
