@@ -41,13 +41,6 @@ constexpr double kReturnGapMm = 5;
 
 double pt(double mm) { return mm * kPointsPerMm; }
 
-std::string fmt(double v, int precision = 3) {
-  std::ostringstream s;
-  s.precision(precision);
-  s << v;
-  return s.str();
-}
-
 CellPlan planCell(const SheetTemplate& t, int stock) {
   CellPlan plan;
   const Stock& info = stockInfo(stock);
@@ -111,7 +104,7 @@ void checkOnPage(const SheetLayout& l) {
   for (int i = 0; i < l.sheet.cells(); ++i) {
     double moved = cellOverhang(l, i, l.options.offsetXMm, l.options.offsetYMm);
     if (moved > 0 && moved > cellOverhang(l, i, 0, 0) + 1e-9) {
-      throw SheetError("the offset " + fmt(l.options.offsetXMm) + "," + fmt(l.options.offsetYMm) +
+      throw SheetError("the offset " + decimalText(l.options.offsetXMm, 2) + "," + decimalText(l.options.offsetYMm, 2) +
                        " mm pushes cell " + std::to_string(i + 1) + " of " + l.sheet.name +
                        " off the page");
     }
@@ -130,8 +123,8 @@ double chooseFontSize(const SheetLayout& l) {
   if (size < kMinFontPt) {
     throw SheetError(l.sheet.name + " is too small for " + std::string(stockInfo(l.stock).title) +
                      " labels: " + std::to_string(tightest->lines) + " lines of " +
-                     std::to_string(tightest->chars) + " characters would be " + fmt(size, 2) +
-                     " pt, less than " + fmt(kMinFontPt) + " pt");
+                     std::to_string(tightest->chars) + " characters would be " + decimalText(size, 1) +
+                     " pt, less than " + decimalText(kMinFontPt, 1) + " pt");
   }
   return std::min(size, kMaxFontPt);
 }
