@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 
 #include "platform/cp437.h"
 #include "printing/line_printer.h"
