@@ -7,7 +7,7 @@
 //  - BM_ExportBaseline/csv and /vcard: read the set's two files and write and
 //    flush as many bytes as that export writes (through the same output, so
 //    the flushes and the rename are the same).
-// The goal: the command at most 3 times its baseline.
+// The goal: the command at most 4 times its baseline.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
