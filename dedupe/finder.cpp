@@ -55,10 +55,14 @@ double addressScore(const LabelForm& a, const LabelForm& b) {
   double score = 0;
   if (both(F::kHouse)) score += a.get(F::kHouse) == b.get(F::kHouse) ? 3 : -8;
   if (both(F::kStreet)) score += graded(jaroWinkler(a.get(F::kStreet), b.get(F::kStreet)), 0.70, 0.90, -3, 2.5);
-  if (both(F::kUnit)) score += a.get(F::kUnit) == b.get(F::kUnit) ? 1 : -3;
+  if (both(F::kUnit)) {
+    // The flat's number tells ("Apt 4", "Apartment 4" and "# 4" are one).
+    auto number = [](std::string_view unit) { return unit.substr(unit.rfind(' ') + 1); };
+    score += number(a.get(F::kUnit)) == number(b.get(F::kUnit)) ? 1 : -10;
+  }
   if (both(F::kCity)) score += graded(jaroWinkler(a.get(F::kCity), b.get(F::kCity)), 0.70, 0.90, -1.5, 1);
   if (both(F::kState)) score += a.get(F::kState) == b.get(F::kState) ? 0.5 : -1.5;
-  if (both(F::kZip)) score += a.get(F::kZip) == b.get(F::kZip) ? 2.5 : -5;
+  if (both(F::kZip)) score += a.get(F::kZip) == b.get(F::kZip) ? 2.5 : -8;
   return score;
 }
 

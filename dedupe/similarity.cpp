@@ -137,7 +137,8 @@ double jaroWinkler(std::string_view a, std::string_view b) {
 std::string soundex(std::string_view folded) {
   // The digit of each letter A-Z; '0' for the vowels and Y, which separate,
   // and '-' for H and W, which do not.
-  constexpr std::string_view kDigits = "01230120022455012623010202";
+  constexpr std::string_view kDigits = "0123012-02245501262301-202";
+  static_assert(kDigits.size() == 26);
   auto digitOf = [&](char c) { return kDigits[static_cast<size_t>(c - 'A')]; };
   if (folded.empty() || folded[0] < 'A' || folded[0] > 'Z') return "";
   std::string code(1, folded[0]);
