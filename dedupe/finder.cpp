@@ -44,7 +44,7 @@ double namesScore(std::string_view firstA, std::string_view lastA, std::string_v
     } else {
       // Another first name at the same address is another person of the
       // family: strong evidence against.
-      score += graded(jaroWinkler(firstA, firstB), 0.70, 0.92, -10, 3);
+      score += graded(jaroWinkler(firstA, firstB), 0.70, 0.92, -12, 3);
     }
   }
   return score;
