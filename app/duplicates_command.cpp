@@ -127,8 +127,9 @@ void listText(BatchEnv& env, FileSet& files, const std::vector<DuplicateGroup>& 
             << group.members.size() << " labels\n";
     for (RecordNumber n : recordsOf(group, live)) {
       Shown s = shownLabel(files.readLabel(n));
-      std::string title = s.title;
-      title.resize(std::max<size_t>(title.size(), 12), ' ');
+      // The title in its 12 columns, however many bytes its letters take.
+      const size_t columns = rtrim(files.readLabel(n).get(L::kTitle)).size();
+      const std::string title = s.title + std::string(12 - std::min<size_t>(columns, 12), ' ');
       env.out << std::setw(7) << n.value() << "  " << title << "  "
               << joined({s.name, s.street, joined({s.city, s.state, s.zip})}, ", ") << '\n';
     }
