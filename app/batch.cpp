@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "app/duplicates_command.h"
 #include "app/print_command.h"
 #include "data/file_set.h"
 #include "platform/ascii.h"
@@ -136,6 +137,18 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
       "Run 'maildeck COMMAND --help' for a command's options. Exit status: 0 done, 1 failed\n"
       "(the message says why), 2 usage error.");
 
+  CLI::App* duplicates =
+      app.add_subcommand("duplicates", "list the groups of duplicate labels, or merge each into one");
+  duplicates->fallthrough();
+  DuplicatesRequest dupes;
+  std::string dupesFormat = "text";
+  CLI::Option* dupesFormatOption =
+      duplicates->add_option("--format", dupesFormat, "text (the default) or csv, one row a label")
+          ->check(CLI::IsMember({"text", "csv"}));
+  duplicates->add_flag("--household", dupes.household, "group by address alone: same street and ZIP, any name");
+  duplicates->add_flag("--merge", dupes.merge, "merge each group into the label with the most filled fields")
+      ->excludes(dupesFormatOption);
+
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
     app.parse(reversed);
@@ -165,6 +178,10 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
   if (print->parsed()) {
     request.categoriesGiven = print->count("--categories") > 0;
     return runPrint(env, base, request);
+  }
+  if (duplicates->parsed()) {
+    dupes.csv = dupesFormat == "csv";
+    return runDuplicates(env, base, dupes);
   }
 
   ExportFormat format = ExportFormat::Csv;

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "exchange/commands.h"
+
+namespace maildeck {
+
+// What "maildeck duplicates" was given on its command line.
+struct DuplicatesRequest {
+  bool household = false;  // by address alone, any name
+  bool csv = false;        // the listing as CSV, one row a label
+  bool merge = false;      // merge every group instead of listing them
+};
+
+// "maildeck duplicates": the groups of duplicate labels of the set `base`,
+// the most certain first, or with merge each group merged into one label
+// and the others deleted. A listing writes nothing. Gives the exit status.
+int runDuplicates(BatchEnv& env, const std::string& base, const DuplicatesRequest& request);
+
+}  // namespace maildeck
