@@ -215,67 +215,30 @@ std::vector<uint64_t> blockingKeys(MatchKind kind, const LabelForm& f) {
   return keys;
 }
 
-const DuplicateIndex::Slot* DuplicateIndex::find(uint64_t key) const {
-  if (slots_.empty()) return nullptr;
-  const size_t mask = slots_.size() - 1;
-  for (size_t i = key & mask;; i = (i + 1) & mask) {
-    if (slots_[i].head < 0) return nullptr;
-    if (slots_[i].key == key) return &slots_[i];
-  }
-}
-
-void DuplicateIndex::insert(uint64_t key, int32_t place) {
-  if ((used_ + 1) * 2 > slots_.size()) {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(std::max<size_t>(1024, old.size() * 2), Slot{});
-    const size_t mask = slots_.size() - 1;
-    for (const Slot& s : old) {
-      if (s.head < 0) continue;
-      size_t i = s.key & mask;
-      while (slots_[i].head >= 0) i = (i + 1) & mask;
-      slots_[i] = s;
-    }
-  }
-  const size_t mask = slots_.size() - 1;
-  size_t i = key & mask;
-  while (slots_[i].head >= 0 && slots_[i].key != key) i = (i + 1) & mask;
-  Slot& slot = slots_[i];
-  if (slot.head < 0) {
-    slot.key = key;
-    ++used_;
-  }
-  entryPlace_.push_back(place);
-  entryNext_.push_back(slot.head);
-  slot.head = static_cast<int32_t>(entryPlace_.size() - 1);
-  ++slot.count;
-}
-
 int DuplicateIndex::add(LabelForm form) {
   const int place = size();
-  for (uint64_t key : blockingKeys(kind_, form)) insert(key, place);
+  for (uint64_t key : blockingKeys(kind_, form)) blocks_.emplace(key, place);
   forms_.push_back(std::move(form));
   return place;
 }
 
-void DuplicateIndex::candidates(const LabelForm& form, int below, std::vector<int32_t>& out) const {
-  out.clear();
+std::vector<int32_t> DuplicateIndex::candidates(const LabelForm& form, int below) const {
+  std::vector<int32_t> out;
   for (uint64_t key : blockingKeys(kind_, form)) {
-    const Slot* slot = find(key);
-    if (slot == nullptr || slot->count > kMaxBlock) continue;
-    for (int32_t e = slot->head; e >= 0; e = entryNext_[static_cast<size_t>(e)]) {
-      const int32_t place = entryPlace_[static_cast<size_t>(e)];
-      if (place < below) out.push_back(place);
+    auto [first, last] = blocks_.equal_range(key);
+    if (std::distance(first, last) > kMaxBlock) continue;
+    for (auto it = first; it != last; ++it) {
+      if (it->second < below) out.push_back(it->second);
     }
   }
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
 }
 
 std::vector<Match> DuplicateIndex::matchesOf(const LabelForm& form) const {
-  std::vector<int32_t> near;
-  candidates(form, size(), near);
   std::vector<Match> matches;
-  for (int32_t place : near) {
+  for (int32_t place : candidates(form, size())) {
     const double s = scoreOf(kind_, form, forms_[static_cast<size_t>(place)]);
     if (s >= kDuplicateThreshold) matches.push_back({place, s});
   }
@@ -286,11 +249,9 @@ std::vector<Match> DuplicateIndex::matchesOf(const LabelForm& form) const {
 
 std::vector<DuplicatePair> DuplicateIndex::pairs() const {
   std::vector<DuplicatePair> found;
-  std::vector<int32_t> near;
   for (int second = 0; second < size(); ++second) {
     const LabelForm& form = forms_[static_cast<size_t>(second)];
-    candidates(form, second, near);
-    for (int32_t first : near) {
+    for (int32_t first : candidates(form, second)) {
       const double s = scoreOf(kind_, forms_[static_cast<size_t>(first)], form);
       if (s >= kDuplicateThreshold) found.push_back({first, second, s});
     }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "dedupe/label_form.h"
@@ -74,23 +75,13 @@ class DuplicateIndex {
   std::vector<DuplicatePair> pairs() const;
 
  private:
-  // Blocking keys, hashed, to the places that have them: an open-addressed
-  // table of chains kept in two flat arrays.
-  struct Slot {
-    uint64_t key = 0;
-    int32_t head = -1;  // -1: the slot is free
-    int32_t count = 0;
-  };
-  const Slot* find(uint64_t key) const;
-  void insert(uint64_t key, int32_t place);
   // The places sharing a key with `form` (below `below`), each once, in order.
-  void candidates(const LabelForm& form, int below, std::vector<int32_t>& out) const;
+  std::vector<int32_t> candidates(const LabelForm& form, int below) const;
 
   MatchKind kind_;
   std::vector<LabelForm> forms_;
-  std::vector<Slot> slots_;
-  size_t used_ = 0;
-  std::vector<int32_t> entryPlace_, entryNext_;
+  // Each blocking key, hashed, to the places of the labels that have it.
+  std::unordered_multimap<uint64_t, int32_t> blocks_;
 };
 
 // The blocking keys of a label, hashed (distinct keys may share a hash; that
