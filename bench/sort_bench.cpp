@@ -112,10 +112,13 @@ BENCHMARK(BM_ExchangeSortInMemory)->Unit(benchmark::kMillisecond);
 // bytes.
 void BM_ExchangeSortAccented(benchmark::State& state) {
   // A E I N O S U and, for each, some of its accented forms (S: the sharp s).
-  const std::vector<std::vector<uint8_t>> letters = {
-      {'A', 0x8E, 0x8F, 0xA0, 0x84}, {'E', 0x90, 0x82, 0x8A}, {'I', 0xA1, 0x8B},
-      {'N', 0xA4, 0xA5},             {'O', 0x99, 0xA2, 0x94}, {'S', 0xE1},
-      {'U', 0x9A, 0x81, 0xA3}};
+  const std::vector<std::vector<uint8_t>> letters = {{'A', 0x8E, 0x8F, 0xA0, 0x84},
+                                                     {'E', 0x90, 0x82, 0x8A},
+                                                     {'I', 0xA1, 0x8B},
+                                                     {'N', 0xA4, 0xA5},
+                                                     {'O', 0x99, 0xA2, 0x94},
+                                                     {'S', 0xE1},
+                                                     {'U', 0x9A, 0x81, 0xA3}};
   std::mt19937 rng(42);
   std::vector<uint8_t> index(static_cast<size_t>(kMaxRecords) * FileSet::kIndexLength, ' ');
   for (int r = 1; r < kMaxRecords; ++r) {

@@ -40,8 +40,8 @@ const std::array<KeyBytes, 256>& keyBytes() {
       t[b] = {static_cast<uint8_t>(upperAscii(static_cast<char>(b))), 0};
     }
     const std::pair<std::u32string_view, std::string_view> letters[] = {
-        {U"ÄÅàáâäå", "A"}, {U"Çç", "C"}, {U"Éèéêë", "E"}, {U"ìíîï", "I"}, {U"Ññ", "N"},
-        {U"Öòóôö", "O"},   {U"Üùúûü", "U"}, {U"ÿ", "Y"}, {U"Ææ", "AE"}, {U"ß", "SS"},
+        {U"ÄÅàáâäå", "A"}, {U"Çç", "C"},    {U"Éèéêë", "E"}, {U"ìíîï", "I"}, {U"Ññ", "N"},
+        {U"Öòóôö", "O"},   {U"Üùúûü", "U"}, {U"ÿ", "Y"},     {U"Ææ", "AE"},  {U"ß", "SS"},
     };
     for (const auto& [glyphs, base] : letters) {
       for (char32_t glyph : glyphs) {

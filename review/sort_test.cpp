@@ -224,7 +224,8 @@ std::vector<std::string> titlesOf(const std::string& index) {
   std::vector<std::string> out;
   for (size_t at = kEntry; at + kEntry <= index.size(); at += kEntry) {
     std::string title;
-    for (size_t i = 0; i < 12; ++i) appendUtf8(title, cp437Glyph(static_cast<uint8_t>(index[at + i])));
+    for (size_t i = 0; i < 12; ++i)
+      appendUtf8(title, cp437Glyph(static_cast<uint8_t>(index[at + i])));
     title.erase(title.find_last_not_of(' ') + 1);
     out.push_back(title);
   }
@@ -297,10 +298,11 @@ TEST(SortIndexEntries, PlacesAnAccentedLetterWithItsBaseLetter) {
 
 TEST(SortCommand, OrdersAMixedSetOfPlainAndAccentedNames) {
   FlowFixture f;
-  const char* laid[] = {"Wójcik", "zander", "Ångström", "Öberg", "Peña", "Ortiz", "Straßer",
-                        "Andersen", "Ñúñez", "Baker", "Strasser", "Écija", "Nyberg", "Émile",
-                        "Penrose", "Ödön", "Strauss", "Ärzte", "Çelik", "Østergaard",
-                        "Müller", "Mueller", "Zürich", "Murphy", "Æsop", "Ada"};
+  const char* laid[] = {"Wójcik",  "zander",     "Ångström", "Öberg",   "Peña",     "Ortiz",
+                        "Straßer", "Andersen",   "Ñúñez",    "Baker",   "Strasser", "Écija",
+                        "Nyberg",  "Émile",      "Penrose",  "Ödön",    "Strauss",  "Ärzte",
+                        "Çelik",   "Østergaard", "Müller",   "Mueller", "Zürich",   "Murphy",
+                        "Æsop",    "Ada"};
   std::vector<Label> labels;
   for (const char* t : laid) labels.push_back({cp437(t)});
   lay(f, labels);
@@ -309,12 +311,11 @@ TEST(SortCommand, OrdersAMixedSetOfPlainAndAccentedNames) {
   // letter. Straßer and Strasser have the same key, and the sort leaves them
   // as it leaves titles that differ only in case.
   EXPECT_EQ(titlesOf(f.dir.bytes("DECK.PND")),
-            (std::vector<std::string>{"?stergaard", "Ada",      "Æsop",    "Andersen", "Ångström",
-                                      "Ärzte",      "Baker",    "Çelik",   "Écija",    "Émile",
-                                      "Mueller",    "Müller",   "Murphy",  "Ñúñez",    "Nyberg",
-                                      "Öberg",      "Ödön",     "Ortiz",   "Peña",     "Penrose",
-                                      "Straßer",    "Strasser", "Strauss", "Wójcik",   "zander",
-                                      "Zürich"}));
+            (std::vector<std::string>{
+                "?stergaard", "Ada",     "Æsop",   "Andersen", "Ångström", "Ärzte",   "Baker",
+                "Çelik",      "Écija",   "Émile",  "Mueller",  "Müller",   "Murphy",  "Ñúñez",
+                "Nyberg",     "Öberg",   "Ödön",   "Ortiz",    "Peña",     "Penrose", "Straßer",
+                "Strasser",   "Strauss", "Wójcik", "zander",   "Zürich"}));
 }
 
 // The sort as it was before accented letters had their places: keys of twelve
@@ -327,16 +328,17 @@ void asciiSort(std::span<uint8_t> entries) {
   };
   auto part = [](const uint8_t* bytes, int n) {
     uint64_t p = 0;
-    for (int i = 0; i < n; ++i) p = p << 8 | (bytes[i] >= 'a' && bytes[i] <= 'z' ? bytes[i] - 32 : bytes[i]);
+    for (int i = 0; i < n; ++i)
+      p = p << 8 | (bytes[i] >= 'a' && bytes[i] <= 'z' ? bytes[i] - 32 : bytes[i]);
     return p;
   };
   const size_t n = std::min(entries.size() / kEntry, static_cast<size_t>(kMaxRecords));
   if (n < 2) return;
   std::vector<Item> items(n);
   for (size_t i = 1; i < n; ++i) {
-    items[i] = Item{part(&entries[i * kEntry], 8),
-                    static_cast<uint32_t>(part(&entries[i * kEntry + 8], 4)),
-                    static_cast<uint32_t>(i)};
+    items[i] =
+        Item{part(&entries[i * kEntry], 8),
+             static_cast<uint32_t>(part(&entries[i * kEntry + 8], 4)), static_cast<uint32_t>(i)};
   }
   auto above = [](const Item& a, const Item& b) {
     return a.head > b.head || (a.head == b.head && a.tail > b.tail);
