@@ -107,5 +107,39 @@ void BM_ExchangeSortInMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_ExchangeSortInMemory)->Unit(benchmark::kMillisecond);
 
+// The same in memory on a full index of names in code page 437 where about one
+// letter in six is accented or a sharp s, the titles whose keys are not their
+// bytes.
+void BM_ExchangeSortAccented(benchmark::State& state) {
+  // A E I N O S U and, for each, some of its accented forms (S: the sharp s).
+  const std::vector<std::vector<uint8_t>> letters = {{'A', 0x8E, 0x8F, 0xA0, 0x84},
+                                                     {'E', 0x90, 0x82, 0x8A},
+                                                     {'I', 0xA1, 0x8B},
+                                                     {'N', 0xA4, 0xA5},
+                                                     {'O', 0x99, 0xA2, 0x94},
+                                                     {'S', 0xE1},
+                                                     {'U', 0x9A, 0x81, 0xA3}};
+  std::mt19937 rng(42);
+  std::vector<uint8_t> index(static_cast<size_t>(kMaxRecords) * FileSet::kIndexLength, ' ');
+  for (int r = 1; r < kMaxRecords; ++r) {
+    uint8_t* entry = &index[static_cast<size_t>(r) * FileSet::kIndexLength];
+    const int length = 4 + static_cast<int>(rng() % 9);
+    for (int i = 0; i < length; ++i) {
+      const std::vector<uint8_t>& forms = letters[rng() % letters.size()];
+      entry[i] = rng() % 6 == 0 ? forms[1 + rng() % (forms.size() - 1)] : forms[0];
+      if (i > 0 && entry[i] < 0x80) entry[i] = static_cast<uint8_t>(entry[i] | 0x20);
+    }
+    entry[12] = 'L';
+    entry[14] = static_cast<uint8_t>(r & 0xff);
+    entry[15] = static_cast<uint8_t>(r >> 8);
+  }
+  for (auto _ : state) {
+    std::vector<uint8_t> sorted = index;
+    sortIndexEntries(sorted);
+    benchmark::DoNotOptimize(sorted.data());
+  }
+}
+BENCHMARK(BM_ExchangeSortAccented)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace maildeck

@@ -1,10 +1,13 @@
 #include "review/sort.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/ascii.h"
+#include "platform/cp437.h"
 #include "screen/toolkit.h"
 
 namespace maildeck {
@@ -17,33 +20,73 @@ constexpr int kAskAbove = 50;
 // Label records read at a time while the index is rebuilt.
 constexpr int kLabelBlock = 256;
 
-// What the sort moves: an entry's title with a-z upper-cased, the key it is
-// ordered by, as two numbers (the first eight bytes, then the last four, each
-// first byte highest, so that they compare as the bytes do), and where the
-// entry stands in the index it was taken from.
+// The longest key a title can have: twelve bytes, each a sharp s.
+constexpr int kKeyLength = 24;
+
+// Each byte's part of a title's key: a-z as their capitals, a letter with an
+// accent as its plain capital, ae as A E and the sharp s as S S (their second
+// byte here, 0 for none); every other byte, each ASCII sign among them, as
+// itself. ASCII titles so keep the keys, and so the order, they always had,
+// and the signs above 127 still come after every ASCII byte.
+struct KeyBytes {
+  uint8_t first;
+  uint8_t second;
+};
+
+const std::array<KeyBytes, 256>& keyBytes() {
+  static const std::array<KeyBytes, 256> table = [] {
+    std::array<KeyBytes, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+      t[b] = {static_cast<uint8_t>(upperAscii(static_cast<char>(b))), 0};
+    }
+    const std::pair<std::u32string_view, std::string_view> letters[] = {
+        {U"ÄÅàáâäå", "A"}, {U"Çç", "C"},    {U"Éèéêë", "E"}, {U"ìíîï", "I"}, {U"Ññ", "N"},
+        {U"Öòóôö", "O"},   {U"Üùúûü", "U"}, {U"ÿ", "Y"},     {U"Ææ", "AE"},  {U"ß", "SS"},
+    };
+    for (const auto& [glyphs, base] : letters) {
+      for (char32_t glyph : glyphs) {
+        const uint8_t byte = cp437FromUnicode(glyph).value();
+        t[byte] = {static_cast<uint8_t>(base[0]),
+                   static_cast<uint8_t>(base.size() > 1 ? base[1] : 0)};
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+// What the sort moves: the key an entry's title is ordered by, as three
+// numbers of eight bytes each, first byte highest, so that they compare as the
+// key's bytes do, and where the entry stands in the index it was taken from.
+// A key shorter than the longest is filled out with blanks, as a title is.
 struct SortItem {
-  uint64_t head = 0;
-  uint32_t tail = 0;
+  uint64_t key[3] = {};
   uint32_t entry = 0;
 };
 
 // Whether a's key is the greater. Written as one expression rather than "the
-// first halves decide unless equal": that extra branch, on titles in no order,
-// costs the sort a fifth of its time.
+// first parts decide unless equal": those extra branches, on titles in no
+// order, cost the sort a good part of its time.
 bool above(const SortItem& a, const SortItem& b) {
-  return (a.head > b.head) | ((a.head == b.head) & (a.tail > b.tail));
-}
-
-// n bytes of a title, a-z upper-cased, as one number with the first byte highest.
-uint64_t keyPart(const uint8_t* bytes, int n) {
-  uint64_t part = 0;
-  for (int i = 0; i < n; ++i) part = part << 8 | static_cast<uint8_t>(upperAscii(static_cast<char>(bytes[i])));
-  return part;
+  return (a.key[0] > b.key[0]) |
+         ((a.key[0] == b.key[0]) &
+          ((a.key[1] > b.key[1]) | ((a.key[1] == b.key[1]) & (a.key[2] > b.key[2]))));
 }
 
 SortItem itemOf(const uint8_t* title, size_t entry) {
-  return SortItem{keyPart(title, 8), static_cast<uint32_t>(keyPart(title + 8, 4)),
-                  static_cast<uint32_t>(entry)};
+  const std::array<KeyBytes, 256>& table = keyBytes();
+  uint8_t key[kKeyLength];
+  int length = 0;
+  for (int i = 0; i < 12; ++i) {
+    const KeyBytes k = table[title[i]];
+    key[length++] = k.first;
+    if (k.second != 0) key[length++] = k.second;
+  }
+  std::fill(key + length, key + kKeyLength, static_cast<uint8_t>(' '));
+  SortItem item;
+  for (int i = 0; i < kKeyLength; ++i) item.key[i / 8] = item.key[i / 8] << 8 | key[i];
+  item.entry = static_cast<uint32_t>(entry);
+  return item;
 }
 
 // The shrinking-gap exchange sort: each pass runs up to where the last pass

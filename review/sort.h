@@ -10,11 +10,15 @@ namespace maildeck {
 
 // Orders index entries (16 bytes each, the header entry first) by title with
 // the shrinking-gap exchange sort the index has always been ordered by. Titles
-// are compared upper-cased (a-z only), byte by byte as unsigned values; equal
-// titles are never exchanged, so titles that differ only in case stay where
-// that sort leaves them. The header entry counts as smaller than every title,
-// so it stays first even when a damaged title holds bytes below a blank. Only
-// the first 32,767 entries, as many as an index can use, are sorted.
+// are compared by a key made of them once, byte by byte as unsigned values:
+// a-z upper-cased, a code page 437 letter with an accent as its plain capital
+// (Å, ä, á as A; Ö, ó as O; ñ as N), æ as A E and ß as S S, the key filled out
+// with blanks; every other byte is itself, so ASCII titles keep the order they
+// always had. Equal keys are never exchanged, so titles that differ only in
+// case or accents stay where that sort leaves them. The header entry counts
+// as smaller than every title, so it stays first even when a damaged title
+// holds bytes below a blank. Only the first 32,767 entries, as many as an
+// index can use, are sorted.
 void sortIndexEntries(std::span<uint8_t> entries);
 
 // The index rebuilt from the label file, in memory: entry r points to label

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "testing/flow_fixture.h"
 
 namespace maildeck::testing {
@@ -179,10 +183,10 @@ TEST(SortCommand, LeavesTheIndexTheSortOnTheFileWouldLeave) {
         {"abc"},
         {""},
         {" \x01"}}},
-      {"bytes above 127 and signs around the letters",
-       {{"\x80\x81"},
+      {"signs above 127 and signs around the letters",
+       {{"\xb0\xb1"},
         {"\xff\xff\xff"},
-        {"\x82t\xe9"},
+        {"\x9bt\xe9"},
         {"{brace"},
         {"~tilde"},
         {"_under"},
@@ -210,6 +214,190 @@ TEST(SortCommand, LeavesTheIndexTheSortOnTheFileWouldLeave) {
     EXPECT_EQ(f.state.currentPosition, 2);
     EXPECT_FALSE(f.dir.exists("DECK.PND.NEW"));
   }
+}
+
+// A title typed in UTF-8 as the code page 437 bytes the set holds.
+std::string cp437(std::string_view utf8) { return cp437FromUtf8(utf8); }
+
+// The titles of an index after its header entry, in UTF-8, trailing blanks cut.
+std::vector<std::string> titlesOf(const std::string& index) {
+  std::vector<std::string> out;
+  for (size_t at = kEntry; at + kEntry <= index.size(); at += kEntry) {
+    std::string title;
+    for (size_t i = 0; i < 12; ++i)
+      appendUtf8(title, cp437Glyph(static_cast<uint8_t>(index[at + i])));
+    title.erase(title.find_last_not_of(' ') + 1);
+    out.push_back(title);
+  }
+  return out;
+}
+
+TEST(SortIndexEntries, PlacesAnAccentedLetterWithItsBaseLetter) {
+  // The titles of each pair sorted in both orders: "before" puts a first
+  // either way; "alike" keys are equal, and the pair stays as it was laid.
+  enum Relation { kBefore, kAlike };
+  struct Case {
+    const char* a;
+    const char* b;
+    Relation relation;
+  } cases[] = {
+      {"Ångström", "Wójcik", kBefore},
+      {"Ångström", "Angstrom", kAlike},
+      {"Ärger", "Arzt", kBefore},
+      {"Abel", "Ärger", kBefore},
+      {"álvarez", "Alvarez", kAlike},
+      {"Öztürk", "Ozturk", kAlike},
+      {"Oz", "Öztürk", kBefore},
+      {"Öztürk", "P", kBefore},
+      {"Núñez", "Nunez", kAlike},
+      {"Peña", "Penb", kBefore},
+      {"Pena", "peña", kAlike},
+      {"Müller", "MULLER", kAlike},
+      {"Mull", "Müllen", kBefore},
+      {"Müller", "Mullers", kBefore},
+      {"Zoë", "ZOE", kAlike},
+      {"Çelik", "Cem", kBefore},
+      {"Éric", "Erich", kBefore},
+      {"ÿ", "Z", kBefore},
+      // The sharp s counts as two letters, S S, and the ae as A E.
+      {"Straße", "Strasse", kAlike},
+      {"Strassa", "Straße", kBefore},
+      {"Straße", "Strast", kBefore},
+      {"Straßer", "Strasses", kBefore},
+      {"SR", "ß", kBefore},
+      {"Ss", "ß", kAlike},
+      {"ß", "St", kBefore},
+      {"Adam", "æble", kBefore},
+      {"Æble", "aeble", kAlike},
+      {"æble", "Afra", kBefore},
+      // Keys longer than a title: what a sharp s pushes past the twelfth
+      // letter still counts.
+      {"AAAAAAAAAAAS", "AAAAAAAAAAAß", kBefore},
+      {"SSSSSSSSSSSS", "ßßßßßßßßßßßß", kBefore},
+      {"ßßßßßßßßßßßß", "SSSSSSSSSSST", kBefore},
+      // Signs above 127, the Greek letters among them, stay after every
+      // ASCII byte and in the order of their bytes.
+      {"~", "α", kBefore},
+      {"Zz", "░", kBefore},
+      {"Ü", "~", kBefore},
+      {"ß", "αß", kBefore},
+  };
+  for (const Case& c : cases) {
+    for (bool swapped : {false, true}) {
+      SCOPED_TRACE(std::string(c.a) + " / " + c.b + (swapped ? ", laid the other way" : ""));
+      const std::string a = cp437(c.a), b = cp437(c.b);
+      ASSERT_LE(std::max(a.size(), b.size()), 12u);
+      std::string index = std::string(kEntry, ' ') + padded(swapped ? b : a) + "L 02" +
+                          padded(swapped ? a : b) + "L 03";
+      sortIndexEntries(std::span(reinterpret_cast<uint8_t*>(index.data()), index.size()));
+      const bool aFirst = index[kEntry + 15] == (swapped ? '3' : '2');
+      EXPECT_EQ(aFirst, c.relation == kBefore || !swapped);
+    }
+  }
+}
+
+TEST(SortCommand, OrdersAMixedSetOfPlainAndAccentedNames) {
+  FlowFixture f;
+  const char* laid[] = {"Wójcik",  "zander",     "Ångström", "Öberg",   "Peña",     "Ortiz",
+                        "Straßer", "Andersen",   "Ñúñez",    "Baker",   "Strasser", "Écija",
+                        "Nyberg",  "Émile",      "Penrose",  "Ödön",    "Strauss",  "Ärzte",
+                        "Çelik",   "Østergaard", "Müller",   "Mueller", "Zürich",   "Murphy",
+                        "Æsop",    "Ada"};
+  std::vector<Label> labels;
+  for (const char* t : laid) labels.push_back({cp437(t)});
+  lay(f, labels);
+  sortNow(f);
+  // Ø is not in the code page: it is filed as "?", which comes before every
+  // letter. Straßer and Strasser have the same key, and the sort leaves them
+  // as it leaves titles that differ only in case.
+  EXPECT_EQ(titlesOf(f.dir.bytes("DECK.PND")),
+            (std::vector<std::string>{
+                "?stergaard", "Ada",     "Æsop",   "Andersen", "Ångström", "Ärzte",   "Baker",
+                "Çelik",      "Écija",   "Émile",  "Mueller",  "Müller",   "Murphy",  "Ñúñez",
+                "Nyberg",     "Öberg",   "Ödön",   "Ortiz",    "Peña",     "Penrose", "Straßer",
+                "Strasser",   "Strauss", "Wójcik", "zander",   "Zürich"}));
+}
+
+// The sort as it was before accented letters had their places: keys of twelve
+// bytes with a-z upper-cased, everything else as its byte.
+void asciiSort(std::span<uint8_t> entries) {
+  struct Item {
+    uint64_t head = 0;
+    uint32_t tail = 0;
+    uint32_t entry = 0;
+  };
+  auto part = [](const uint8_t* bytes, int n) {
+    uint64_t p = 0;
+    for (int i = 0; i < n; ++i)
+      p = p << 8 | (bytes[i] >= 'a' && bytes[i] <= 'z' ? bytes[i] - 32 : bytes[i]);
+    return p;
+  };
+  const size_t n = std::min(entries.size() / kEntry, static_cast<size_t>(kMaxRecords));
+  if (n < 2) return;
+  std::vector<Item> items(n);
+  for (size_t i = 1; i < n; ++i) {
+    items[i] =
+        Item{part(&entries[i * kEntry], 8),
+             static_cast<uint32_t>(part(&entries[i * kEntry + 8], 4)), static_cast<uint32_t>(i)};
+  }
+  auto above = [](const Item& a, const Item& b) {
+    return a.head > b.head || (a.head == b.head && a.tail > b.tail);
+  };
+  const int count = static_cast<int>(n);
+  for (int gap = count / 2; gap > 0; gap /= 2) {
+    int limit = count - gap;
+    int lastSwap;
+    do {
+      lastSwap = 0;
+      for (int row = 0; row < limit; ++row) {
+        if (above(items[row], items[row + gap])) {
+          std::swap(items[row], items[row + gap]);
+          lastSwap = row + 1;
+        }
+      }
+      limit = lastSwap;
+    } while (lastSwap != 0);
+  }
+  std::vector<uint8_t> sorted(n * kEntry);
+  for (size_t i = 0; i < n; ++i) {
+    std::copy_n(&entries[items[i].entry * kEntry], kEntry, &sorted[i * kEntry]);
+  }
+  std::copy(sorted.begin(), sorted.end(), entries.begin());
+}
+
+TEST(SortIndexEntries, LeavesAnAsciiIndexByteForByteAsTheSortBeforeAccentsDid) {
+  // A full index and more of ASCII titles: any byte below 128 anywhere, many
+  // titles that differ from another only in case or in their last letter, and
+  // a header entry of its own; the bytes after the titles are random and ride
+  // along.
+  std::mt19937 rng(2024);
+  std::vector<uint8_t> index(static_cast<size_t>(kMaxRecords + 40) * kEntry);
+  for (uint8_t& b : index) b = static_cast<uint8_t>(rng());
+  std::vector<std::array<uint8_t, 12>> titles;
+  for (size_t at = 0; at < index.size(); at += kEntry) {
+    std::array<uint8_t, 12> t;
+    t.fill(' ');
+    const int kind = static_cast<int>(rng() % 8);
+    if (kind < 3 && !titles.empty()) {
+      t = titles[rng() % titles.size()];
+      for (uint8_t& c : t) {
+        if (std::isalpha(c) && rng() % 2) c ^= 0x20;
+      }
+      if (kind == 0) t[rng() % 12] = static_cast<uint8_t>('a' + rng() % 26);
+    } else if (kind < 6) {
+      const int length = 1 + static_cast<int>(rng() % 12);
+      for (int i = 0; i < length; ++i) t[i] = static_cast<uint8_t>("aAbBcCzZ 019[`{~"[rng() % 16]);
+    } else {
+      for (uint8_t& c : t) c = static_cast<uint8_t>(rng() % 128);
+    }
+    titles.push_back(t);
+    std::copy(t.begin(), t.end(), &index[at]);
+  }
+  std::vector<uint8_t> expected = index;
+  asciiSort(expected);
+  ASSERT_NE(expected, index);
+  sortIndexEntries(index);
+  EXPECT_EQ(index, expected);
 }
 
 TEST(SortCommand, KeepsTheHeaderEntryFirstWhateverItsTitle) {
