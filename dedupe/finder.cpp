@@ -217,7 +217,7 @@ std::vector<uint64_t> blockingKeys(MatchKind kind, const LabelForm& f) {
 
 int DuplicateIndex::add(LabelForm form) {
   const int place = size();
-  for (uint64_t key : blockingKeys(kind_, form)) blocks_.emplace(key, place);
+  for (uint64_t key : blockingKeys(kind_, form)) blocks_[key].push_back(place);
   forms_.push_back(std::move(form));
   return place;
 }
@@ -225,10 +225,10 @@ int DuplicateIndex::add(LabelForm form) {
 std::vector<int32_t> DuplicateIndex::candidates(const LabelForm& form, int below) const {
   std::vector<int32_t> out;
   for (uint64_t key : blockingKeys(kind_, form)) {
-    auto [first, last] = blocks_.equal_range(key);
-    if (std::distance(first, last) > kMaxBlock) continue;
-    for (auto it = first; it != last; ++it) {
-      if (it->second < below) out.push_back(it->second);
+    auto block = blocks_.find(key);
+    if (block == blocks_.end() || block->second.size() > static_cast<size_t>(kMaxBlock)) continue;
+    for (int32_t place : block->second) {
+      if (place < below) out.push_back(place);
     }
   }
   std::sort(out.begin(), out.end());

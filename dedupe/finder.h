@@ -81,7 +81,7 @@ class DuplicateIndex {
   MatchKind kind_;
   std::vector<LabelForm> forms_;
   // Each blocking key, hashed, to the places of the labels that have it.
-  std::unordered_multimap<uint64_t, int32_t> blocks_;
+  std::unordered_map<uint64_t, std::vector<int32_t>> blocks_;
 };
 
 // The blocking keys of a label, hashed (distinct keys may share a hash; that
