@@ -26,8 +26,8 @@ TEST(PrinterSettings, WhatIsWrittenReadsBackTheSame) {
   s.sheetFor(stock::kOneAcross) = {"a4-21", 1.25, -2};  // kept to the last digit
   s.sheetFor(stock::kShipping) = {"a4-8", 0, 0.5};
   ParsedSettings back = parsePrinterSettings(formatPrinterSettings(s));
-  ASSERT_TRUE(back.settings) << back.problem;
-  EXPECT_EQ(*back.settings, s);
+  EXPECT_TRUE(back.whole()) << back.problems[0];
+  EXPECT_EQ(back.settings, s);
 }
 
 // The file's lines for the stocks, as every earlier settings file has them;
@@ -49,16 +49,16 @@ TEST(PrinterSettings, EachStockIsWrittenUnderItsKey) {
 TEST(PrinterSettings, KeysLeftOutKeepTheirDefaultsAndAMakersCodeNamesItsTemplate) {
   ParsedSettings p = parsePrinterSettings(
       "# comment\n\n  output = pdf  \r\nrolodex = 5385\none-across=L7160 -1 +2.25\n");
-  ASSERT_TRUE(p.settings) << p.problem;
+  EXPECT_TRUE(p.whole());
   PrinterSettings expected;
   expected.output = OutputKind::PdfFile;
   expected.sheetFor(stock::kRolodex) = {"card-8", 0, 0};
   expected.sheetFor(stock::kOneAcross) = {"a4-21", -1, 2.25};
-  EXPECT_EQ(*p.settings, expected);
+  EXPECT_EQ(p.settings, expected);
   EXPECT_EQ(parsePrinterSettings("").settings, PrinterSettings{});
 }
 
-TEST(PrinterSettings, ADamagedFileSaysWhichLineAndWhy) {
+TEST(PrinterSettings, ALineNotReadSaysWhichLineAndWhyAndLeavesItsKeyAsItWas) {
   struct Case {
     std::string text;
     std::string problem;  // its start
@@ -81,8 +81,11 @@ TEST(PrinterSettings, ADamagedFileSaysWhichLineAndWhy) {
   };
   for (const Case& c : cases) {
     ParsedSettings p = parsePrinterSettings(c.text);
-    EXPECT_FALSE(p.settings) << c.text;
-    EXPECT_EQ(p.problem.rfind(c.problem, 0), 0u) << c.text << " gave: " << p.problem;
+    ASSERT_EQ(p.problems.size(), 1u) << c.text;
+    EXPECT_EQ(p.problems[0].rfind(c.problem, 0), 0u) << c.text << " gave: " << p.problems[0];
+    PrinterSettings expected;
+    if (c.text.rfind("output = pdf", 0) == 0) expected.output = OutputKind::PdfFile;
+    EXPECT_EQ(p.settings, expected) << c.text;
   }
 }
 
@@ -102,11 +105,16 @@ TEST(PrinterSettings, LoadingMeansTheLinePrinterUnlessTheFileCanBeUsed) {
   EXPECT_EQ(good.settings.pdfFolder, "/srv/labels");
   EXPECT_EQ(good.notice, "");
 
-  t.printerSettings.text = "output = pdf\nrolodex = nothing-like-it\n";
+  // A line that cannot be read takes nothing from the others.
+  t.printerSettings.text = "output = pdf\nrolodex = nothing-like-it\npdf-folder = ~/labels\n";
   LoadedSettings damaged = loadPrinterSettings(t.ctx);
-  EXPECT_EQ(damaged.settings, PrinterSettings{});
-  EXPECT_EQ(damaged.notice, "Printer settings damaged: LPT1 in use");
+  PrinterSettings expected;
+  expected.output = OutputKind::PdfFile;
+  expected.pdfFolder = "/home/user/labels";
+  EXPECT_EQ(damaged.settings, expected);
+  EXPECT_EQ(damaged.notice, "Printer settings: line 2 not read");
   EXPECT_EQ(damaged.problem, "line 2: no sheet template nothing-like-it");
+  EXPECT_EQ(damaged.text, t.printerSettings.text);
 
   t.printerSettings.failReads(1, ioerr::kPermissionDenied);
   LoadedSettings unreadable = loadPrinterSettings(t.ctx);

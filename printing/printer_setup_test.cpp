@@ -16,8 +16,8 @@ using testing::FlowFixture;
 PrinterSettings saved(FlowFixture& f) {
   EXPECT_TRUE(f.printerSettings.text.has_value());
   ParsedSettings p = parsePrinterSettings(f.printerSettings.text.value_or(""));
-  EXPECT_TRUE(p.settings) << p.problem;
-  return p.settings.value_or(PrinterSettings{});
+  EXPECT_TRUE(p.whole()) << p.problems[0];
+  return p.settings;
 }
 
 // Whether a screen shown during the flow had the text at row 19, column 4,
