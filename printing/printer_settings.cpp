@@ -317,10 +317,10 @@ LoadedSettings loadPrinterSettings(Context& ctx) {
   if (!text) return LoadedSettings{};
   if (text->size() > kMaxSettingsFileBytes) {
     return LoadedSettings{PrinterSettings{}, "Printer settings not read: LPT1 in use",
-                          file.path() + " is over 1 MB, more than settings can be", std::nullopt};
+                          file.path() + " is over 1 MB, more than settings can be", text};
   }
   ParsedSettings parsed = parsePrinterSettings(*text, true, file.homeFolder());
-  LoadedSettings loaded{parsed.settings, "", "", text};
+  LoadedSettings loaded{parsed.settings, "", "", text, true};
   if (!parsed.whole()) {
     loaded.notice = "Printer settings: " + linesNotRead(parsed.problems) + " not read";
     if (loaded.notice.size() > 46) loaded.notice = "Printer settings: lines not read";

@@ -98,13 +98,14 @@ std::optional<std::string> sheetProblem(const StockSheet& sheet, int stock);
 // file of the open label set) the defaults, which print on the line printer.
 // When lines or the whole file cannot be used, `notice` says so in a line of at
 // most 46 columns and `problem` says why, naming each line not read. `text` is
-// the file as it was read, for saving its lines back and for telling whether
-// another program has changed it since.
+// the file as it was read, for telling whether another program has changed it
+// since; `keepLines` whether its lines were read, to be saved back.
 struct LoadedSettings {
   PrinterSettings settings;
   std::string notice;
   std::string problem;
   std::optional<std::string> text;
+  bool keepLines = false;
 };
 LoadedSettings loadPrinterSettings(Context& ctx);
 
