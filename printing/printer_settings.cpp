@@ -329,6 +329,12 @@ LoadedSettings loadPrinterSettings(Context& ctx) {
   return loaded;
 }
 
+void refuseFileOfSet(Context& ctx, const std::string& path) {
+  if (!ctx.files.isFileOfSet(ctx.fs, path)) return;
+  throw IoError(ioerr::kPermissionDenied, path + " is a file of the label set " + ctx.state.baseName,
+                "writing over a file of the open set");
+}
+
 void savePrinterSettings(Context& ctx, const PrinterSettings& settings,
                          const std::optional<std::string>& base) {
   SettingsFile& file = ctx.printerSettingsFile;

@@ -116,6 +116,11 @@ class SettingsFileOfSet : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What the program writes outside the set's own code (the settings, a PDF)
+// never lands on a file of the open set: throws IoError (permission denied,
+// saying why) when the path leads to one, through a link or not.
+void refuseFileOfSet(Context& ctx, const std::string& path);
+
 // Keeps the settings for the next start, over `base`, the file as it was read
 // (formatPrinterSettings); IoError when they cannot be written,
 // SettingsFileOfSet (nothing written) when the file is one of the set's.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "printing/stocks.h"
+#include "platform/settings_file.h"
 #include "testing/fakes.h"
+#include "testing/flow_fixture.h"
 #include "testing/memory_files.h"
 #include "testing/test_context.h"
 
@@ -121,6 +123,87 @@ TEST(PrinterSettings, LoadingMeansTheLinePrinterUnlessTheFileCanBeUsed) {
   EXPECT_EQ(unreadable.settings, PrinterSettings{});
   EXPECT_EQ(unreadable.notice, "Printer settings unreadable: LPT1 in use");
   EXPECT_NE(unreadable.problem, "");
+}
+
+TEST(PrinterSettings, TheFileIsReadWholeUpToItsBoundAndABiggerOneIsRefused) {
+  testing::MemoryFileSystem fs;
+  FakeTerminal terminal;
+  testing::TestContext t(terminal, fs);
+  // The last line ends at the bound: it is read whole, not cut.
+  const std::string last = "one-across = letter-30 1.5 2\n";
+  std::string text = std::string(kMaxSettingsFileBytes - last.size() - 1, '#') + "\n" + last;
+  ASSERT_EQ(text.size(), kMaxSettingsFileBytes);
+  t.printerSettings.text = text;
+  LoadedSettings whole = loadPrinterSettings(t.ctx);
+  EXPECT_EQ(whole.notice, "");
+  EXPECT_EQ(whole.settings.sheetFor(stock::kOneAcross), (StockSheet{"letter-30", 1.5, 2}));
+
+  t.printerSettings.text = text + "#";
+  LoadedSettings over = loadPrinterSettings(t.ctx);
+  EXPECT_EQ(over.settings, PrinterSettings{});
+  EXPECT_EQ(over.notice, "Printer settings not read: LPT1 in use");
+  EXPECT_NE(over.problem.find("is over 1 MB"), std::string::npos);
+  EXPECT_FALSE(over.keepLines);
+}
+
+TEST(PrinterSettings, NothingIsWrittenOntoAFileOfTheOpenSet) {
+  testing::FlowFixture f;
+  const std::filesystem::path root = f.dir.path();
+  std::filesystem::create_symlink(root / "DECK.PPU", root / "DECK-001.pdf");
+  std::filesystem::create_hard_link(root / "DECK.RET", root / "out.pdf");
+  EXPECT_THROW(refuseFileOfSet(f.ctx, "DECK-001.pdf"), IoError);
+  EXPECT_THROW(refuseFileOfSet(f.ctx, (root / "out.pdf").string()), IoError);
+  EXPECT_NO_THROW(refuseFileOfSet(f.ctx, "DECK-002.pdf"));
+  try {
+    refuseFileOfSet(f.ctx, "DECK-001.pdf");
+  } catch (const IoError& e) {
+    EXPECT_EQ(describe(e), "Permission denied (DECK-001.pdf is a file of the label set DECK)");
+  }
+}
+
+TEST(PrinterSettings, SavingKeepsEachLineThatStillSaysWhatIsInForce) {
+  const std::string base =
+      "# mine\r\noutput=pdf\r\npdf-folder = ~/labels\nrolodex = 5385\nqueue = a\nqueue = b\n"
+      "bad line\nrolodex = nosuch\n";
+  ParsedSettings read = parsePrinterSettings(base, true, "/home/ann");
+  EXPECT_EQ(read.problems.size(), 2u);
+  PrinterSettings s = read.settings;
+  EXPECT_EQ(s.pdfFolder, "/home/ann/labels");
+  EXPECT_EQ(s.queue, "b");
+  s.sheetFor(stock::kOneAcross).offsetXMm = 1.5;
+  EXPECT_EQ(formatPrinterSettings(s, base, "/home/ann"),
+            "# mine\r\noutput=pdf\r\npdf-folder = ~/labels\nrolodex = 5385\nqueue = b\nqueue = b\n"
+            "# not read: bad line\nrolodex = card-8 0 0\none-across = letter-30 1.5 0\n"
+            "two-across = letter-30 0 0\nenvelopes = envelope-10 0 0\nshipping = letter-6 0 0\n");
+}
+
+TEST(PrinterSettings, AFolderInCodePage437IsReadAsTheLettersItShows) {
+  // "Étiquettes" as an earlier setup wrote it, and in UTF-8.
+  EXPECT_EQ(parsePrinterSettings("pdf-folder = /srv/\x90tiquettes\n").settings.pdfFolder,
+            "/srv/\xc3\x89tiquettes");
+  EXPECT_EQ(parsePrinterSettings("pdf-folder = /srv/\xc3\x89tiquettes\n").settings.pdfFolder,
+            "/srv/\xc3\x89tiquettes");
+  struct Case {
+    const char* path;
+    const char* expanded;
+  };
+  const Case cases[] = {{"~", "/home/ann"},         {"~/labels", "/home/ann/labels"},
+                        {"~ann/x", "~ann/x"},       {"/srv/~/x", "/srv/~/x"},
+                        {"labels", "labels"}};
+  for (const Case& c : cases) EXPECT_EQ(expandHome(c.path, "/home/ann"), c.expanded) << c.path;
+  EXPECT_EQ(expandHome("~/labels", ""), "~/labels") << "no home folder";
+}
+
+TEST(PrinterSettings, AShortenedTextKeepsItsStartAndItsEnd) {
+  const std::string text = "Permission denied (/home/ann/a/very/long/folder/for/the/club/DECK-001.pdf.NEW)";
+  const std::string shown = middleShortened(text, 50);
+  EXPECT_EQ(shown.size(), 50u);
+  EXPECT_EQ(shown, "Permission denied (/hom...e/club/DECK-001.pdf.NEW)");
+  EXPECT_EQ(middleShortened("short", 50), "short");
+  // A UTF-8 letter is never cut in two.
+  const std::string accents = middleShortened(std::string(10, 'a') + "\xc3\xa9\xc3\xa9\xc3\xa9" + std::string(10, 'b'), 15);
+  EXPECT_EQ(parsePrinterSettings("pdf-folder = " + accents + "\n").settings.pdfFolder, accents)
+      << "well-formed UTF-8 reads back as it is";
 }
 
 }  // namespace
