@@ -232,7 +232,7 @@ std::optional<std::string> choose(Context& ctx, const ActiveField& field,
   };
   narrow();
   clearBox(screen, kMessageRow, kListRow + kListRows - 1, kMessageCol, kMessageCol + kMessageWidth - 1);
-  say(ctx, note.empty() ? "Type to narrow the list; \x18 \x19 PgUp PgDn choose, Enter takes it, Esc leaves it."
+  say(ctx, note.empty() ? "Type to narrow the list; \u2191 \u2193 PgUp PgDn move, Enter takes, Esc leaves."
                         : note);
   std::optional<std::string> chosen;
   for (;;) {
