@@ -12,6 +12,16 @@ void FileSet::close() {
   labels_.reset();
   index_.reset();
   settings_.reset();
+  base_.clear();
+}
+
+bool FileSet::isFileOfSet(FileSystem& fs, const std::string& path) const {
+  if (!isOpen()) return false;
+  for (const std::string& own : {labelFileName(base_), indexFileName(base_),
+                                 settingsFileName(base_), numberFileName(base_)}) {
+    if (fs.sameFile(path, own)) return true;
+  }
+  return false;
 }
 
 FileSetInUse::FileSetInUse(const std::string& base)
@@ -44,6 +54,7 @@ void FileSet::openLabels(FileSystem& fs, const std::string& base) {
   // overwrite each other's labels: the second one stays out.
   if (!file->tryLock()) throw FileSetInUse(base);
   labels_ = std::move(file);
+  base_ = base;
 }
 
 void FileSet::openIndex(FileSystem& fs, const std::string& base) {

@@ -27,6 +27,12 @@ class FileSet {
   bool isOpen() const { return labels_ != nullptr; }
   void close();
 
+  // Whether the path leads to a file of the open set (its three record files or
+  // its number file), by device and inode, through links hard or symbolic: what
+  // the program writes outside the set's own code must never land there.
+  // False when no set is open.
+  bool isFileOfSet(FileSystem& fs, const std::string& path) const;
+
   // Each opens or creates its file; an existing file is never truncated.
   // openLabels also takes the set's lock (on the label file) and throws
   // FileSetInUse, with the label file closed again, when another program holds it.
@@ -64,6 +70,7 @@ class FileSet {
   std::unique_ptr<RecordFile> labels_;
   std::unique_ptr<RecordFile> index_;
   std::unique_ptr<RecordFile> settings_;
+  std::string base_;  // of the open set, from openLabels
 };
 
 // What openFileSet throws for a set it will not open: the set is then not

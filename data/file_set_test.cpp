@@ -506,6 +506,41 @@ TEST(SharedSetFiles, ASymbolicLinkOnDiskIsSeenThroughAlsoWhenItsTargetIsCreatedB
   EXPECT_EQ(empty.bytes("DECK.PPU"), "");
 }
 
+TEST(FileOfSet, APathIsTheSetsWhenItLeadsToOneOfItsFilesThroughAnyLink) {
+  TempDir dir;
+  PosixFileSystem fs(dir.path().string());
+  FileSet files;
+  RunState state;
+  EXPECT_FALSE(files.isFileOfSet(fs, "DECK.PPU")) << "no set is open";
+  openFileSet(fs, files, state);
+  dir.write("DECK.RNI", "1\r\n");
+  dir.write("other.conf", "output = pdf\n");
+  const std::filesystem::path root = dir.path();
+  std::filesystem::create_symlink(root / "DECK.PPU", root / "labels.lnk");
+  std::filesystem::create_hard_link(root / "DECK.PND", root / "index.hard");
+  std::filesystem::create_directory(root / "sub");
+  std::filesystem::create_symlink("../DECK.RET", root / "sub" / "ret.lnk");
+  std::filesystem::create_symlink(root / "DECK.RNI", root / "colours.lnk");
+  std::filesystem::create_symlink(root / "nowhere", root / "dangling.lnk");
+  struct Case {
+    std::string path;
+    bool ofSet;
+  };
+  const Case cases[] = {
+      {"DECK.PPU", true},
+      {(root / "labels.lnk").string(), true},  // an absolute path, a symbolic link
+      {"index.hard", true},
+      {"sub/ret.lnk", true},
+      {"colours.lnk", true},
+      {"other.conf", false},
+      {"dangling.lnk", false},
+      {"missing.conf", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(files.isFileOfSet(fs, c.path), c.ofSet) << c.path;
+  files.close();
+  EXPECT_FALSE(files.isFileOfSet(fs, "DECK.PPU")) << "the set was closed";
+}
+
 TEST(IndexMissingLabels, EachLabelWithoutAnEntryGetsOneAtTheEnd) {
   struct Case {
     const char* what;

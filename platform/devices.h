@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/key.h"
 #include "platform/screen.h"
@@ -56,10 +57,19 @@ class Printer {
   virtual size_t writeLines(std::span<const std::string> lines) = 0;
 };
 
+// The queues a print service has, and the one it prints on when none is named
+// (empty when it names none).
+struct PrintQueues {
+  std::vector<std::string> names;
+  std::string defaultName;
+};
+
 // The print queues of the system's print service.
 class PrintSpooler {
  public:
   virtual ~PrintSpooler() = default;
+  // The queues the service has; none when it cannot be reached.
+  virtual PrintQueues queues() = 0;
   // Hands a PDF document to the queue and gives its job number; throws
   // PrintQueueError (platform/print_queue.h) when the queue does not take it.
   virtual int submitPdf(const std::string& queue, const std::string& title,
@@ -72,6 +82,8 @@ class SettingsFile {
   virtual ~SettingsFile() = default;
   // Where it is, for messages.
   virtual std::string path() const = 0;
+  // The user's home folder, for a "~" in a setting; empty when there is none.
+  virtual std::string homeFolder() const = 0;
   // Its text; nothing when there is no such file. IoError when it is there but
   // cannot be read.
   virtual std::optional<std::string> read() = 0;

@@ -58,6 +58,20 @@ bool plausibleQueueName(std::string_view queue) {
   return true;
 }
 
+PrintQueues printQueues() {
+  cupsSetPasswordCB2(noPassword, nullptr);
+  PrintQueues found;
+  cups_dest_t* dests = nullptr;
+  const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+  for (int i = 0; i < n; ++i) {
+    if (dests[i].instance != nullptr) continue;
+    found.names.emplace_back(dests[i].name);
+    if (dests[i].is_default) found.defaultName = dests[i].name;
+  }
+  cupsFreeDests(n, dests);
+  return found;
+}
+
 int submitPdf(const std::string& queue, const std::string& title, std::string_view pdf) {
   if (!plausibleQueueName(queue)) {
     throw PrintQueueError("not a print queue name: \"" + shownText(queue, kShownReason) + "\"");

@@ -14,9 +14,6 @@ namespace maildeck {
 
 namespace {
 
-// More than any settings file the program writes; a bigger one is not read whole.
-constexpr size_t kMaxSettings = 64 * 1024;
-
 bool absolute(const char* path) { return path != nullptr && path[0] == '/'; }
 
 // Makes the folder and those above it that are missing.
@@ -37,18 +34,31 @@ std::optional<std::string> settingsFolderFrom(const char* xdgConfigHome, const c
   return std::nullopt;
 }
 
-std::string printerSettingsPath() {
+namespace {
+
+const char* homeOfUser() {
   const char* home = ::getenv("HOME");
   if (home == nullptr) {
     if (const passwd* user = ::getpwuid(::getuid())) home = user->pw_dir;
   }
-  std::optional<std::string> folder = settingsFolderFrom(::getenv("XDG_CONFIG_HOME"), home);
+  return home;
+}
+
+}  // namespace
+
+std::string printerSettingsPath() {
+  std::optional<std::string> folder = settingsFolderFrom(::getenv("XDG_CONFIG_HOME"), homeOfUser());
   return folder ? *folder + "/printer.conf" : std::string();
+}
+
+std::string userHomeFolder() {
+  const char* home = homeOfUser();
+  return absolute(home) ? std::string(home) : std::string();
 }
 
 std::optional<std::string> UserSettingsFile::read() {
   if (path_.empty()) return std::nullopt;
-  return PosixFileSystem("/").readText(path_, kMaxSettings);
+  return PosixFileSystem("/").readText(path_, kMaxSettingsFileBytes + 1);
 }
 
 void UserSettingsFile::write(std::string_view text) {

@@ -129,6 +129,7 @@ std::string SheetOutput::deliver(const std::string& pdf) {
       }
       if (std::optional<std::string> name =
               nextPdfName(ctx_.fs, settings_.pdfFolder, ctx_.state.baseName)) {
+        refuseFileOfSet(ctx_, *name);
         ctx_.fs.replaceFile(*name, pdf);
         return *name;
       }

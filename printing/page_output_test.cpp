@@ -182,12 +182,24 @@ TEST_F(SheetOutputRun, EnvelopesComeFromThePrintersTrayWithNoPromptForEach) {
   EXPECT_EQ(readPdfText(app.fileBytes("DECK-001.pdf")).pages, 3);
 }
 
-TEST_F(SheetOutputRun, ADamagedSettingsFilePrintsOnTheLinePrinterAndSaysSo) {
+TEST_F(SheetOutputRun, ALineNotReadIsNamedAndTheOtherLinesStillHold) {
   app.printerSettings().text = "output = pdf\nsize = large\n";
   app.start();
   app.type("4");
-  EXPECT_EQ(app.text(13, 3, 37), "Printer settings damaged: LPT1 in use");
+  EXPECT_EQ(app.text(13, 3, 37), "Printer settings: line 2 not read    ");
   EXPECT_EQ(app.text(14, 3, 31), "line 2: unknown setting size   ");
+  EXPECT_EQ(app.text(6, 6, 27), "P  PRINTER SETUP: PDF FILES");
+  app.type("1\r");
+  EXPECT_EQ(app.printer().lines().size(), 0u);
+  EXPECT_NE(app.fileBytes("DECK-001.pdf"), "");
+}
+
+TEST_F(SheetOutputRun, AnUnreadableSettingsFilePrintsOnTheLinePrinterAndSaysSo) {
+  app.printerSettings().text = "output = pdf\n";
+  app.printerSettings().failReads(100, ioerr::kPermissionDenied);
+  app.start();
+  app.type("4");
+  EXPECT_EQ(app.text(13, 3, 40), "Printer settings unreadable: LPT1 in use");
   EXPECT_EQ(app.text(6, 6, 22), "P  PRINTER SETUP: LPT1");
   app.type("1\r");
   EXPECT_EQ(app.printer().lines().size(), 18u);

@@ -1,9 +1,12 @@
 #include "printing/printer_settings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
+#include "platform/cp437.h"
 #include "platform/print_queue.h"
+#include "platform/settings_file.h"
 #include "printing/sheet_printer.h"
 #include "printing/stocks.h"
 
@@ -86,90 +89,262 @@ std::optional<std::string> sheetProblem(const StockSheet& sheet, int stock) {
   return std::nullopt;
 }
 
-ParsedSettings parsePrinterSettings(std::string_view text, bool checkSheets) {
-  PrinterSettings settings;
-  int lineNumber = 0;
-  auto damaged = [&](const std::string& why) {
-    return ParsedSettings{std::nullopt, "line " + std::to_string(lineNumber) + ": " + why};
-  };
-  while (!text.empty()) {
-    ++lineNumber;
-    size_t end = text.find('\n');
-    std::string_view line = trimmed(text.substr(0, end));
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (line.empty() || line.front() == '#') continue;
-    size_t equals = line.find('=');
-    if (equals == std::string_view::npos) return damaged("no \"=\"");
-    std::string_view key = trimmed(line.substr(0, equals));
-    std::string_view value = trimmed(line.substr(equals + 1));
-    if (hasControl(value)) return damaged("a control character");
-    if (key == "output") {
-      bool known = false;
-      for (int i = 0; i < 3; ++i) {
-        if (value == kOutputNames[i]) {
-          settings.output = static_cast<OutputKind>(i);
-          known = true;
-        }
-      }
-      if (!known) return damaged("output is line-printer, pdf or queue");
-      continue;
-    }
-    if (key == "queue") {
-      if (!value.empty() && !plausibleQueueName(value)) return damaged("not a print queue name");
-      settings.queue = value;
-      continue;
-    }
-    if (key == "pdf-folder") {
-      settings.pdfFolder = value;
-      continue;
-    }
-    const int stock = stockNumber(key);
-    if (stock == 0) return damaged("unknown setting " + std::string(key.substr(0, 24)));
-    if (std::optional<std::string> problem = readStockSheet(value, stock, checkSheets, settings.sheetFor(stock))) {
-      return damaged(*problem);
-    }
-  }
-  if (settings.output == OutputKind::Queue && settings.queue.empty()) {
-    return damaged("output is queue, and no queue is named");
-  }
-  return ParsedSettings{settings, ""};
+namespace {
+
+bool knownKey(std::string_view key) {
+  return key == "output" || key == "queue" || key == "pdf-folder" || stockNumber(key) != 0;
 }
 
-std::string formatPrinterSettings(const PrinterSettings& s) {
-  std::string out =
-      "# MAILDECK printer settings, written by the printer setup screen (P on the\n"
-      "# printing option screen). output: line-printer (LPT1), pdf (a new file each\n"
-      "# run, in pdf-folder, else beside the label set) or queue (a print queue).\n"
-      "# Each stock: its sheet template, then how far to move the labels right and\n"
-      "# down on the sheet, in millimetres.\n";
-  out += "output = " + std::string(kOutputNames[static_cast<int>(s.output)]) + "\n";
-  out += "queue = " + s.queue + "\n";
-  out += "pdf-folder = " + s.pdfFolder + "\n";
-  for (int stock = 1; stock <= stock::kCount; ++stock) {
-    const StockSheet& sheet = s.sheetFor(stock);
-    out += std::string(stockInfo(stock).key) + " = " + sheet.templateName + " " + millimetreText(sheet.offsetXMm) +
-           " " + millimetreText(sheet.offsetYMm) + "\n";
+// The code page 437 bytes of an earlier setup's pdf-folder in UTF-8; UTF-8 as
+// it is.
+std::string folderText(std::string_view value) {
+  bool utf8 = true;
+  for (size_t at = 0; at < value.size() && utf8;) {
+    Utf8Char c = decodeUtf8At(value, at);
+    utf8 = c.length != 0;
+    at += c.length;
+  }
+  if (utf8) return std::string(value);
+  std::string out;
+  for (char c : value) {
+    const uint8_t byte = static_cast<uint8_t>(c);
+    if (byte < 128) {
+      out += c;
+    } else {
+      appendUtf8(out, cp437Glyph(byte));
+    }
   }
   return out;
 }
 
-LoadedSettings loadPrinterSettings(Context& ctx) {
-  std::optional<std::string> text;
-  try {
-    text = ctx.printerSettingsFile.read();
-  } catch (const IoError& e) {
-    return LoadedSettings{PrinterSettings{}, "Printer settings unreadable: LPT1 in use", describe(e)};
+// One line of the file, read into the settings.
+struct LineRead {
+  enum Kind { Nothing, Setting, NotRead } kind = Nothing;  // Nothing: blank or a comment
+  std::string key;
+  std::string problem;
+};
+
+LineRead readLine(std::string_view line, bool checkSheets, std::string_view home,
+                  PrinterSettings& settings) {
+  line = trimmed(line);
+  if (line.empty() || line.front() == '#') return {};
+  size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return {LineRead::NotRead, "", "no \"=\""};
+  const std::string key(trimmed(line.substr(0, equals)));
+  std::string_view value = trimmed(line.substr(equals + 1));
+  auto notRead = [&](std::string why) { return LineRead{LineRead::NotRead, key, std::move(why)}; };
+  if (hasControl(value)) return notRead("a control character");
+  if (key == "output") {
+    for (int i = 0; i < 3; ++i) {
+      if (value == kOutputNames[i]) {
+        settings.output = static_cast<OutputKind>(i);
+        return {LineRead::Setting, key, ""};
+      }
+    }
+    return notRead("output is line-printer, pdf or queue");
   }
-  if (!text) return LoadedSettings{};
-  ParsedSettings parsed = parsePrinterSettings(*text);
-  if (!parsed.settings) {
-    return LoadedSettings{PrinterSettings{}, "Printer settings damaged: LPT1 in use", parsed.problem};
+  if (key == "queue") {
+    if (!value.empty() && !plausibleQueueName(value)) return notRead("not a print queue name");
+    settings.queue = value;
+    return {LineRead::Setting, key, ""};
   }
-  return LoadedSettings{*parsed.settings, "", ""};
+  if (key == "pdf-folder") {
+    settings.pdfFolder = expandHome(folderText(value), home);
+    return {LineRead::Setting, key, ""};
+  }
+  const int stock = stockNumber(key);
+  if (stock == 0) return notRead("unknown setting " + key.substr(0, 24));
+  if (std::optional<std::string> problem =
+          readStockSheet(value, stock, checkSheets, settings.sheetFor(stock))) {
+    return notRead(*problem);
+  }
+  return {LineRead::Setting, key, ""};
 }
 
-void savePrinterSettings(Context& ctx, const PrinterSettings& settings) {
-  ctx.printerSettingsFile.write(formatPrinterSettings(settings));
+// The value a key's line gives the settings, as the file writes it.
+std::string valueText(const PrinterSettings& s, std::string_view key) {
+  if (key == "output") return kOutputNames[static_cast<int>(s.output)];
+  if (key == "queue") return s.queue;
+  if (key == "pdf-folder") return s.pdfFolder;
+  const StockSheet& sheet = s.sheetFor(stockNumber(key));
+  return sheet.templateName + " " + millimetreText(sheet.offsetXMm) + " " +
+         millimetreText(sheet.offsetYMm);
+}
+
+// The file's keys in the order a new file has them.
+std::vector<std::string> allKeys() {
+  std::vector<std::string> keys = {"output", "queue", "pdf-folder"};
+  for (int stock = 1; stock <= stock::kCount; ++stock) keys.emplace_back(stockInfo(stock).key);
+  return keys;
+}
+
+// Calls `each` with every line of the text, without its newline.
+template <typename Each>
+void forEachLine(std::string_view text, Each each) {
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    each(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  }
+}
+
+}  // namespace
+
+std::string expandHome(std::string_view path, std::string_view home) {
+  if (home.empty() || path.empty() || path[0] != '~' || (path.size() > 1 && path[1] != '/')) {
+    return std::string(path);
+  }
+  std::string out(home);
+  if (path.size() > 1 && out.size() > 1 && out.back() == '/') out.pop_back();
+  out += path.substr(1);
+  return out;
+}
+
+std::string middleShortened(std::string_view text, size_t width) {
+  if (text.size() <= width) return std::string(text);
+  if (width < 5) return std::string(text.substr(0, width));
+  const size_t kept = width - 3;
+  size_t head = kept / 2;
+  size_t tail = kept - head;
+  // Never half of a UTF-8 character on either side of the cut.
+  while (head > 0 && (static_cast<uint8_t>(text[head]) & 0xC0) == 0x80) --head;
+  size_t from = text.size() - tail;
+  while (from < text.size() && (static_cast<uint8_t>(text[from]) & 0xC0) == 0x80) ++from;
+  return std::string(text.substr(0, head)) + "..." + std::string(text.substr(from));
+}
+
+ParsedSettings parsePrinterSettings(std::string_view text, bool checkSheets, std::string_view home) {
+  ParsedSettings parsed;
+  int lineNumber = 0;
+  int outputLine = 0;
+  forEachLine(text, [&](std::string_view line) {
+    ++lineNumber;
+    LineRead read = readLine(line, checkSheets, home, parsed.settings);
+    if (read.kind == LineRead::NotRead) {
+      parsed.problems.push_back("line " + std::to_string(lineNumber) + ": " + read.problem);
+    } else if (read.kind == LineRead::Setting && read.key == "output") {
+      outputLine = lineNumber;
+    }
+  });
+  if (parsed.settings.output == OutputKind::Queue && parsed.settings.queue.empty()) {
+    parsed.settings.output = OutputKind::LinePrinter;
+    parsed.problems.push_back("line " + std::to_string(outputLine) +
+                              ": output is queue, and no queue is named");
+  }
+  return parsed;
+}
+
+std::string formatPrinterSettings(const PrinterSettings& s, std::optional<std::string_view> base,
+                                  std::string_view home) {
+  std::string out;
+  std::vector<std::string> written;
+  auto setting = [&](const std::string& key) {
+    written.push_back(key);
+    return key + " = " + valueText(s, key) + "\n";
+  };
+  if (base) {
+    forEachLine(*base, [&](std::string_view line) {
+      PrinterSettings alone;
+      LineRead read = readLine(line, true, home, alone);
+      if (read.kind == LineRead::Nothing) {
+        out += std::string(line) + "\n";
+      } else if (read.kind == LineRead::Setting && valueText(alone, read.key) == valueText(s, read.key)) {
+        written.push_back(read.key);
+        out += std::string(line) + "\n";
+      } else if (knownKey(read.key)) {
+        out += setting(read.key);
+      } else {
+        out += "# not read: " + std::string(trimmed(line)) + "\n";
+      }
+    });
+  }
+  if (out.find_first_not_of(" \t\r\n") == std::string::npos) {
+    out =
+        "# MAILDECK printer settings, written by the printer setup screen (P on the\n"
+        "# printing option screen). output: line-printer (LPT1), pdf (a new file each\n"
+        "# run, in pdf-folder, else beside the label set) or queue (a print queue).\n"
+        "# Each stock: its sheet template, then how far to move the labels right and\n"
+        "# down on the sheet, in millimetres.\n";
+  }
+  for (const std::string& key : allKeys()) {
+    if (std::find(written.begin(), written.end(), key) == written.end()) out += setting(key);
+  }
+  return out;
+}
+
+namespace {
+
+// "line 3", "lines 3, 5 and 9", "lines 3, 5, 9 and 4 more": short enough for
+// the notice's one line.
+std::string linesNotRead(const std::vector<std::string>& problems) {
+  std::vector<std::string> numbers;
+  for (const std::string& p : problems) {
+    numbers.push_back(p.substr(5, p.find(':') - 5));  // "line N: ..."
+  }
+  if (numbers.size() == 1) return "line " + numbers[0];
+  std::string text = "lines ";
+  const size_t shown = std::min<size_t>(numbers.size(), 3);
+  for (size_t i = 0; i < shown; ++i) {
+    if (i > 0) text += i + 1 == shown && shown == numbers.size() ? " and " : ", ";
+    text += numbers[i];
+  }
+  if (numbers.size() > shown) text += " and " + std::to_string(numbers.size() - shown) + " more";
+  return text;
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const std::string& p : parts) text += (text.empty() ? "" : "; ") + p;
+  return text;
+}
+
+}  // namespace
+
+LoadedSettings loadPrinterSettings(Context& ctx) {
+  SettingsFile& file = ctx.printerSettingsFile;
+  if (ctx.files.isFileOfSet(ctx.fs, file.path())) {
+    return LoadedSettings{PrinterSettings{}, "Printer settings are a set's file: LPT1 in use",
+                          file.path() + " is a file of the label set " + ctx.state.baseName,
+                          std::nullopt};
+  }
+  std::optional<std::string> text;
+  try {
+    text = file.read();
+  } catch (const IoError& e) {
+    return LoadedSettings{PrinterSettings{}, "Printer settings unreadable: LPT1 in use", describe(e),
+                          std::nullopt};
+  }
+  if (!text) return LoadedSettings{};
+  if (text->size() > kMaxSettingsFileBytes) {
+    return LoadedSettings{PrinterSettings{}, "Printer settings not read: LPT1 in use",
+                          file.path() + " is over 1 MB, more than settings can be", text};
+  }
+  ParsedSettings parsed = parsePrinterSettings(*text, true, file.homeFolder());
+  LoadedSettings loaded{parsed.settings, "", "", text, true};
+  if (!parsed.whole()) {
+    loaded.notice = "Printer settings: " + linesNotRead(parsed.problems) + " not read";
+    if (loaded.notice.size() > 46) loaded.notice = "Printer settings: lines not read";
+    loaded.problem = joined(parsed.problems);
+  }
+  return loaded;
+}
+
+void refuseFileOfSet(Context& ctx, const std::string& path) {
+  if (!ctx.files.isFileOfSet(ctx.fs, path)) return;
+  throw IoError(ioerr::kPermissionDenied, path + " is a file of the label set " + ctx.state.baseName,
+                "writing over a file of the open set");
+}
+
+void savePrinterSettings(Context& ctx, const PrinterSettings& settings,
+                         const std::optional<std::string>& base) {
+  SettingsFile& file = ctx.printerSettingsFile;
+  if (ctx.files.isFileOfSet(ctx.fs, file.path())) {
+    throw SettingsFileOfSet(file.path() + " is a file of the label set " + ctx.state.baseName +
+                            ": nothing written");
+  }
+  std::optional<std::string_view> over;
+  if (base) over = *base;
+  file.write(formatPrinterSettings(settings, over, file.homeFolder()));
 }
 
 std::string outputTitle(const PrinterSettings& settings) {

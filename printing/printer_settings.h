@@ -2,8 +2,10 @@
 
 #include <array>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "screen/flow.h"
 
@@ -39,23 +41,47 @@ struct PrinterSettings {
   friend bool operator==(const PrinterSettings&, const PrinterSettings&) = default;
 };
 
-// What a settings file says, or why it cannot be used.
+// What a settings file says: the settings its lines give (the defaults where
+// it says nothing, or says it so that it cannot be read), and a problem for
+// each line not read ("line 3: no sheet template a4-99").
 struct ParsedSettings {
-  std::optional<PrinterSettings> settings;
-  std::string problem;  // "line 3: no sheet template a4-99"
+  PrinterSettings settings;
+  std::vector<std::string> problems;
+  bool whole() const { return problems.empty(); }
 };
 
 // The settings file's text: "key = value" lines, blank lines and "#" comments.
 //   output = line-printer | pdf | queue
 //   queue = NAME
-//   pdf-folder = FOLDER
+//   pdf-folder = FOLDER          (UTF-8; "~" is `home`)
 //   one-across = TEMPLATE [X Y]    (each stock by its key, printing/stocks.h)
-// Keys left out keep their defaults. An unknown key, a value that cannot be
-// read or a template that is not there make the file damaged; so do, when
-// `checkSheets`, a template its stock's labels do not fit and offsets that put
-// a label off the sheet.
-ParsedSettings parsePrinterSettings(std::string_view text, bool checkSheets = true);
-std::string formatPrinterSettings(const PrinterSettings& settings);
+// Keys left out keep their defaults; of a key given twice the later line
+// counts. A line with an unknown key, a value that cannot be read or a template
+// that is not there is not read, and neither, when `checkSheets`, is a template
+// its stock's labels do not fit or offsets that put a label off the sheet; the
+// other lines still are. A pdf-folder that is not UTF-8 is taken as the code
+// page 437 bytes earlier setups wrote.
+ParsedSettings parsePrinterSettings(std::string_view text, bool checkSheets = true,
+                                    std::string_view home = "");
+// The settings file's text for the settings. Without `base` (no file yet) it
+// is a comment on the keys and every key. With `base`, the file as it was read,
+// each of its lines stays where it was: comments and blank lines as they are, a
+// setting as it was written while it still says what is in force (so "~/labels"
+// stays "~/labels"), else with the value in force; a line that could not be
+// read is kept as a comment ("# not read: ..."), unless its key is known, when
+// it gets the value in force. Keys it lacks follow at the end.
+std::string formatPrinterSettings(const PrinterSettings& settings,
+                                  std::optional<std::string_view> base = std::nullopt,
+                                  std::string_view home = "");
+
+// "~" and "~/..." in the home folder; any other path, or any path when there
+// is no home folder, as it is.
+std::string expandHome(std::string_view path, std::string_view home);
+
+// A text cut to `width` bytes by taking out its middle, so that its start (the
+// reason, most often) and its end (a file's name) both stay: "Permission
+// denied (/home/ann/...ub/DECK-001.pdf.NEW)".
+std::string middleShortened(std::string_view text, size_t width);
 
 // An offset as the settings file and the setup screen write it ("1.5"), and
 // as they read it: a decimal number, nothing when it is not one.
@@ -67,18 +93,39 @@ std::optional<double> readMillimetres(std::string_view text);
 // nothing drawn.
 std::optional<std::string> sheetProblem(const StockSheet& sheet, int stock);
 
-// The settings in force: those of the settings file, else (no file, or a
-// damaged one) the defaults, which print on the line printer. When the file is
-// there but cannot be used, `notice` says so in a line and `problem` says why.
+// The settings in force: those the settings file's lines give, else (no file,
+// one that cannot be read, one over kMaxSettingsFileBytes, or one that is a
+// file of the open label set) the defaults, which print on the line printer.
+// When lines or the whole file cannot be used, `notice` says so in a line of at
+// most 46 columns and `problem` says why, naming each line not read. `text` is
+// the file as it was read, for telling whether another program has changed it
+// since; `keepLines` whether its lines were read, to be saved back.
 struct LoadedSettings {
   PrinterSettings settings;
   std::string notice;
   std::string problem;
+  std::optional<std::string> text;
+  bool keepLines = false;
 };
 LoadedSettings loadPrinterSettings(Context& ctx);
 
-// Keeps the settings for the next start; IoError when they cannot be written.
-void savePrinterSettings(Context& ctx, const PrinterSettings& settings);
+// The settings file is one of the open label set's files (through a link):
+// writing it would write over labels, an index or colours.
+class SettingsFileOfSet : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// What the program writes outside the set's own code (the settings, a PDF)
+// never lands on a file of the open set: throws IoError (permission denied,
+// saying why) when the path leads to one, through a link or not.
+void refuseFileOfSet(Context& ctx, const std::string& path);
+
+// Keeps the settings for the next start, over `base`, the file as it was read
+// (formatPrinterSettings); IoError when they cannot be written,
+// SettingsFileOfSet (nothing written) when the file is one of the set's.
+void savePrinterSettings(Context& ctx, const PrinterSettings& settings,
+                         const std::optional<std::string>& base = std::nullopt);
 
 // A short word for where output goes: "LPT1", "PDF FILES", "QUEUE office".
 std::string outputTitle(const PrinterSettings& settings);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "printing/stocks.h"
+#include "platform/settings_file.h"
 #include "testing/fakes.h"
+#include "testing/flow_fixture.h"
 #include "testing/memory_files.h"
 #include "testing/test_context.h"
 
@@ -26,8 +28,8 @@ TEST(PrinterSettings, WhatIsWrittenReadsBackTheSame) {
   s.sheetFor(stock::kOneAcross) = {"a4-21", 1.25, -2};  // kept to the last digit
   s.sheetFor(stock::kShipping) = {"a4-8", 0, 0.5};
   ParsedSettings back = parsePrinterSettings(formatPrinterSettings(s));
-  ASSERT_TRUE(back.settings) << back.problem;
-  EXPECT_EQ(*back.settings, s);
+  EXPECT_TRUE(back.whole()) << back.problems[0];
+  EXPECT_EQ(back.settings, s);
 }
 
 // The file's lines for the stocks, as every earlier settings file has them;
@@ -49,16 +51,16 @@ TEST(PrinterSettings, EachStockIsWrittenUnderItsKey) {
 TEST(PrinterSettings, KeysLeftOutKeepTheirDefaultsAndAMakersCodeNamesItsTemplate) {
   ParsedSettings p = parsePrinterSettings(
       "# comment\n\n  output = pdf  \r\nrolodex = 5385\none-across=L7160 -1 +2.25\n");
-  ASSERT_TRUE(p.settings) << p.problem;
+  EXPECT_TRUE(p.whole());
   PrinterSettings expected;
   expected.output = OutputKind::PdfFile;
   expected.sheetFor(stock::kRolodex) = {"card-8", 0, 0};
   expected.sheetFor(stock::kOneAcross) = {"a4-21", -1, 2.25};
-  EXPECT_EQ(*p.settings, expected);
+  EXPECT_EQ(p.settings, expected);
   EXPECT_EQ(parsePrinterSettings("").settings, PrinterSettings{});
 }
 
-TEST(PrinterSettings, ADamagedFileSaysWhichLineAndWhy) {
+TEST(PrinterSettings, ALineNotReadSaysWhichLineAndWhyAndLeavesItsKeyAsItWas) {
   struct Case {
     std::string text;
     std::string problem;  // its start
@@ -81,8 +83,11 @@ TEST(PrinterSettings, ADamagedFileSaysWhichLineAndWhy) {
   };
   for (const Case& c : cases) {
     ParsedSettings p = parsePrinterSettings(c.text);
-    EXPECT_FALSE(p.settings) << c.text;
-    EXPECT_EQ(p.problem.rfind(c.problem, 0), 0u) << c.text << " gave: " << p.problem;
+    ASSERT_EQ(p.problems.size(), 1u) << c.text;
+    EXPECT_EQ(p.problems[0].rfind(c.problem, 0), 0u) << c.text << " gave: " << p.problems[0];
+    PrinterSettings expected;
+    if (c.text.rfind("output = pdf", 0) == 0) expected.output = OutputKind::PdfFile;
+    EXPECT_EQ(p.settings, expected) << c.text;
   }
 }
 
@@ -102,17 +107,103 @@ TEST(PrinterSettings, LoadingMeansTheLinePrinterUnlessTheFileCanBeUsed) {
   EXPECT_EQ(good.settings.pdfFolder, "/srv/labels");
   EXPECT_EQ(good.notice, "");
 
-  t.printerSettings.text = "output = pdf\nrolodex = nothing-like-it\n";
+  // A line that cannot be read takes nothing from the others.
+  t.printerSettings.text = "output = pdf\nrolodex = nothing-like-it\npdf-folder = ~/labels\n";
   LoadedSettings damaged = loadPrinterSettings(t.ctx);
-  EXPECT_EQ(damaged.settings, PrinterSettings{});
-  EXPECT_EQ(damaged.notice, "Printer settings damaged: LPT1 in use");
+  PrinterSettings expected;
+  expected.output = OutputKind::PdfFile;
+  expected.pdfFolder = "/home/user/labels";
+  EXPECT_EQ(damaged.settings, expected);
+  EXPECT_EQ(damaged.notice, "Printer settings: line 2 not read");
   EXPECT_EQ(damaged.problem, "line 2: no sheet template nothing-like-it");
+  EXPECT_EQ(damaged.text, t.printerSettings.text);
 
   t.printerSettings.failReads(1, ioerr::kPermissionDenied);
   LoadedSettings unreadable = loadPrinterSettings(t.ctx);
   EXPECT_EQ(unreadable.settings, PrinterSettings{});
   EXPECT_EQ(unreadable.notice, "Printer settings unreadable: LPT1 in use");
   EXPECT_NE(unreadable.problem, "");
+}
+
+TEST(PrinterSettings, TheFileIsReadWholeUpToItsBoundAndABiggerOneIsRefused) {
+  testing::MemoryFileSystem fs;
+  FakeTerminal terminal;
+  testing::TestContext t(terminal, fs);
+  // The last line ends at the bound: it is read whole, not cut.
+  const std::string last = "one-across = letter-30 1.5 2\n";
+  std::string text = std::string(kMaxSettingsFileBytes - last.size() - 1, '#') + "\n" + last;
+  ASSERT_EQ(text.size(), kMaxSettingsFileBytes);
+  t.printerSettings.text = text;
+  LoadedSettings whole = loadPrinterSettings(t.ctx);
+  EXPECT_EQ(whole.notice, "");
+  EXPECT_EQ(whole.settings.sheetFor(stock::kOneAcross), (StockSheet{"letter-30", 1.5, 2}));
+
+  t.printerSettings.text = text + "#";
+  LoadedSettings over = loadPrinterSettings(t.ctx);
+  EXPECT_EQ(over.settings, PrinterSettings{});
+  EXPECT_EQ(over.notice, "Printer settings not read: LPT1 in use");
+  EXPECT_NE(over.problem.find("is over 1 MB"), std::string::npos);
+  EXPECT_FALSE(over.keepLines);
+}
+
+TEST(PrinterSettings, NothingIsWrittenOntoAFileOfTheOpenSet) {
+  testing::FlowFixture f;
+  const std::filesystem::path root = f.dir.path();
+  std::filesystem::create_symlink(root / "DECK.PPU", root / "DECK-001.pdf");
+  std::filesystem::create_hard_link(root / "DECK.RET", root / "out.pdf");
+  EXPECT_THROW(refuseFileOfSet(f.ctx, "DECK-001.pdf"), IoError);
+  EXPECT_THROW(refuseFileOfSet(f.ctx, (root / "out.pdf").string()), IoError);
+  EXPECT_NO_THROW(refuseFileOfSet(f.ctx, "DECK-002.pdf"));
+  try {
+    refuseFileOfSet(f.ctx, "DECK-001.pdf");
+  } catch (const IoError& e) {
+    EXPECT_EQ(describe(e), "Permission denied (DECK-001.pdf is a file of the label set DECK)");
+  }
+}
+
+TEST(PrinterSettings, SavingKeepsEachLineThatStillSaysWhatIsInForce) {
+  const std::string base =
+      "# mine\r\noutput=pdf\r\npdf-folder = ~/labels\nrolodex = 5385\nqueue = a\nqueue = b\n"
+      "bad line\nrolodex = nosuch\n";
+  ParsedSettings read = parsePrinterSettings(base, true, "/home/ann");
+  EXPECT_EQ(read.problems.size(), 2u);
+  PrinterSettings s = read.settings;
+  EXPECT_EQ(s.pdfFolder, "/home/ann/labels");
+  EXPECT_EQ(s.queue, "b");
+  s.sheetFor(stock::kOneAcross).offsetXMm = 1.5;
+  EXPECT_EQ(formatPrinterSettings(s, base, "/home/ann"),
+            "# mine\r\noutput=pdf\r\npdf-folder = ~/labels\nrolodex = 5385\nqueue = b\nqueue = b\n"
+            "# not read: bad line\nrolodex = card-8 0 0\none-across = letter-30 1.5 0\n"
+            "two-across = letter-30 0 0\nenvelopes = envelope-10 0 0\nshipping = letter-6 0 0\n");
+}
+
+TEST(PrinterSettings, AFolderInCodePage437IsReadAsTheLettersItShows) {
+  // "Étiquettes" as an earlier setup wrote it, and in UTF-8.
+  EXPECT_EQ(parsePrinterSettings("pdf-folder = /srv/\x90tiquettes\n").settings.pdfFolder,
+            "/srv/\xc3\x89tiquettes");
+  EXPECT_EQ(parsePrinterSettings("pdf-folder = /srv/\xc3\x89tiquettes\n").settings.pdfFolder,
+            "/srv/\xc3\x89tiquettes");
+  struct Case {
+    const char* path;
+    const char* expanded;
+  };
+  const Case cases[] = {{"~", "/home/ann"},         {"~/labels", "/home/ann/labels"},
+                        {"~ann/x", "~ann/x"},       {"/srv/~/x", "/srv/~/x"},
+                        {"labels", "labels"}};
+  for (const Case& c : cases) EXPECT_EQ(expandHome(c.path, "/home/ann"), c.expanded) << c.path;
+  EXPECT_EQ(expandHome("~/labels", ""), "~/labels") << "no home folder";
+}
+
+TEST(PrinterSettings, AShortenedTextKeepsItsStartAndItsEnd) {
+  const std::string text = "Permission denied (/home/ann/a/very/long/folder/for/the/club/DECK-001.pdf.NEW)";
+  const std::string shown = middleShortened(text, 50);
+  EXPECT_EQ(shown.size(), 50u);
+  EXPECT_EQ(shown, "Permission denied (/hom...e/club/DECK-001.pdf.NEW)");
+  EXPECT_EQ(middleShortened("short", 50), "short");
+  // A UTF-8 letter is never cut in two.
+  const std::string accents = middleShortened(std::string(10, 'a') + "\xc3\xa9\xc3\xa9\xc3\xa9" + std::string(10, 'b'), 15);
+  EXPECT_EQ(parsePrinterSettings("pdf-folder = " + accents + "\n").settings.pdfFolder, accents)
+      << "well-formed UTF-8 reads back as it is";
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "printing/printer_setup.h"
 
 
+#include <algorithm>
+
+#include "platform/cp437.h"
 #include "platform/print_queue.h"
 #include "printing/printer_settings.h"
 #include "printing/sheet_templates.h"
@@ -18,21 +21,47 @@ constexpr int kQueueRow = 8;
 constexpr int kFolderRow = 9;
 constexpr int kFirstStockRow = 12;
 constexpr int kValueCol = 23;
+constexpr int kQueueWidth = 40;
+constexpr int kFolderWidth = 54;
 constexpr int kSheetCol = 23;
-constexpr int kSheetWidth = 16;
+constexpr int kSheetWidth = 19;
 constexpr int kRightCol = 43;
 constexpr int kDownCol = 54;
 constexpr int kOffsetWidth = 7;
-constexpr int kMessageRow = 19;  // three rows: a message, or the templates
+constexpr int kMessageRow = 19;  // three rows: a message
 constexpr int kMessageRows = 3;
 constexpr int kMessageCol = 4;
 constexpr int kMessageWidth = 75;
+// A list to choose from: a line of help, then its entries, below the box.
+constexpr int kListRow = 20;
+constexpr int kListRows = 4;
+
+// The longest PDF folder the field holds, in characters: as long as a path
+// the system takes can be. A queue name is at most 127 (plausibleQueueName).
+constexpr int kMaxFolder = 4095;
+constexpr int kMaxQueue = 127;
 
 const char* const kOutputs[] = {"LINE PRINTER (LPT1)", "PDF FILES", "PRINT QUEUE"};
 
-std::string padded(std::string text, int width) {
-  if (static_cast<int>(text.size()) > width) text.resize(static_cast<size_t>(width));
-  return text + std::string(static_cast<size_t>(width) - text.size(), ' ');
+// A value in `width` cells: as it is when it fits, else with its middle taken
+// out so that its start and its end both show.
+std::string padded(std::string_view text, int width) {
+  std::string shown = middleShortened(text, static_cast<size_t>(width));
+  return shown + std::string(static_cast<size_t>(width) - shown.size(), ' ');
+}
+
+// The code page 437 bytes of the screen back in UTF-8, as paths are kept.
+std::string utf8FromScreen(std::string_view cp437) {
+  std::string out;
+  for (char c : cp437) {
+    const uint8_t byte = static_cast<uint8_t>(c);
+    if (byte < 128) {
+      out += c;
+    } else {
+      appendUtf8(out, cp437Glyph(byte));
+    }
+  }
+  return out;
 }
 
 // An offset field left empty means none.
@@ -46,15 +75,18 @@ void clearMessage(Context& ctx) {
            kMessageCol + kMessageWidth - 1);
 }
 
-// A message for the user on the message rows, broken between words.
+// A message for the user on the message rows, broken between words. One too
+// long for them (a long path in it) loses its middle, not its reason or the
+// path's end.
 void say(Context& ctx, const std::string& text) {
   clearMessage(ctx);
-  std::string_view rest = text;
+  const std::string fitted = middleShortened(cp437FromUtf8(text), kMessageRows * kMessageWidth - 24);
+  std::string_view rest = fitted;
   for (int row = kMessageRow; row < kMessageRow + kMessageRows && !rest.empty(); ++row) {
     size_t take = rest.size();
     if (take > static_cast<size_t>(kMessageWidth)) {
       take = rest.rfind(' ', kMessageWidth);
-      if (take == std::string_view::npos || take == 0) take = kMessageWidth;
+      if (take == std::string_view::npos || take < kMessageWidth / 2) take = kMessageWidth;
     }
     printAt(ctx.screen(), row, kMessageCol, rest.substr(0, take));
     rest.remove_prefix(take);
@@ -99,18 +131,25 @@ void drawOutputs(Context& ctx, const PrinterSettings& s) {
 }
 
 void drawQueue(Context& ctx, const PrinterSettings& s) {
-  printAt(ctx.screen(), kQueueRow, kValueCol, padded(s.queue, 40));
+  printAt(ctx.screen(), kQueueRow, kValueCol, padded(s.queue, kQueueWidth));
 }
+
+std::string shownFolder(const PrinterSettings& s) { return cp437FromUtf8(s.pdfFolder); }
 
 void drawFolder(Context& ctx, const PrinterSettings& s) {
   printAt(ctx.screen(), kFolderRow, kValueCol,
-          padded(s.pdfFolder.empty() ? "(beside the label set)" : s.pdfFolder, 54));
+          padded(s.pdfFolder.empty() ? "(beside the label set)" : shownFolder(s), kFolderWidth));
+}
+
+void drawSheetName(Context& ctx, int stock, const std::string& name) {
+  printAt(ctx.screen(), kFirstStockRow + stock - 1, kSheetCol,
+          padded(cp437FromUtf8(name), kSheetWidth));
 }
 
 void drawStock(Context& ctx, const PrinterSettings& s, int stock) {
   const int row = kFirstStockRow + stock - 1;
   const StockSheet& sheet = s.sheetFor(stock);
-  printAt(ctx.screen(), row, kSheetCol, padded(sheet.templateName, kSheetWidth));
+  drawSheetName(ctx, stock, sheet.templateName);
   printAt(ctx.screen(), row, kRightCol, padded(millimetreText(sheet.offsetXMm), kOffsetWidth));
   printAt(ctx.screen(), row, kDownCol, padded(millimetreText(sheet.offsetYMm), kOffsetWidth));
 }
@@ -144,65 +183,219 @@ void drawScreen(Context& ctx, const PrinterSettings& s) {
 
 // Shows the text in the field's cells and lets the user edit it; the result,
 // or nothing after Esc.
-std::optional<std::string> editAt(Context& ctx, int row, int col, int width,
-                                  const std::string& text) {
-  printAt(ctx.screen(), row, col, padded(text, width));
-  std::string typed = editField(ctx, ActiveField{row, col, width, FieldCharacters::Ascii});
+std::optional<std::string> editAt(Context& ctx, const ActiveField& field, const std::string& text) {
+  std::string typed = editFieldText(ctx, field, text);
   if (isEsc(typed)) return std::nullopt;
   return typed;
 }
 
-void listTemplates(Context& ctx) {
-  std::string names = "Sheets:";
-  for (const SheetTemplate& t : builtInSheetTemplates()) names += " " + t.name;
-  say(ctx, names + "; or a maker's code (5160, L7160); maildeck sheets lists them all.");
+std::optional<std::string> editOffset(Context& ctx, int row, int col, const std::string& text) {
+  return editAt(ctx, ActiveField{row, col, kOffsetWidth, FieldCharacters::Ascii}, text);
 }
 
-// Edits one stock's line: the template, then the two offsets. Goes back to
-// the template while what was typed cannot be used.
+// One entry of a list to choose from.
+struct Choice {
+  std::string value;   // what is kept
+  std::string shown;   // its row in the list, code page 437
+  std::string search;  // in small letters: what typing finds it by
+};
+
+std::string lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// A choice from the list, made below the box: what is typed (shown in the
+// field's cells) keeps only the entries it is part of, the arrows, PgUp, PgDn,
+// Home and End move the bar, Enter takes the entry under it. Nothing after Esc.
+// `note`, when given, stands in the help line (what was refused before).
+std::optional<std::string> choose(Context& ctx, const ActiveField& field,
+                                  const std::vector<Choice>& choices, const std::string& current,
+                                  const std::string& note) {
+  Screen& screen = ctx.screen();
+  std::string typed;
+  std::vector<size_t> shown;  // indexes into choices, those the typed text finds
+  size_t bar = 0, top = 0;
+  auto narrow = [&] {
+    const std::string lookFor = lowered(typed);
+    std::string keep = bar < shown.size() ? choices[shown[bar]].value : current;
+    shown.clear();
+    bar = 0;
+    for (size_t i = 0; i < choices.size(); ++i) {
+      if (choices[i].search.find(lookFor) == std::string::npos) continue;
+      if (choices[i].value == keep) bar = shown.size();
+      shown.push_back(i);
+    }
+  };
+  narrow();
+  clearBox(screen, kMessageRow, kListRow + kListRows - 1, kMessageCol, kMessageCol + kMessageWidth - 1);
+  say(ctx, note.empty() ? "Type to narrow the list; \u2191 \u2193 PgUp PgDn move, Enter takes, Esc leaves."
+                        : note);
+  std::optional<std::string> chosen;
+  for (;;) {
+    if (bar < top) top = bar;
+    if (bar >= top + kListRows) top = bar - kListRows + 1;
+    for (int i = 0; i < kListRows; ++i) {
+      const size_t at = top + static_cast<size_t>(i);
+      if (at == bar && at < shown.size()) {
+        useReverse(ctx);
+      } else {
+        useText(ctx);
+      }
+      std::string row = at < shown.size() ? choices[shown[at]].shown
+                        : i == 0 && shown.empty() ? "(none has \"" + cp437FromUtf8(typed) + "\" in it)"
+                                                  : "";
+      printAt(screen, kListRow + i, kMessageCol, padded(row, kMessageWidth));
+    }
+    useText(ctx);
+    printAt(screen, field.row, field.col,
+            padded(typed.empty() && bar < shown.size() ? cp437FromUtf8(choices[shown[bar]].value) : typed,
+                   field.width));
+    screen.locate(field.row, field.col + std::min<int>(static_cast<int>(typed.size()), field.width - 1));
+    screen.setCursorVisible(true);
+    Key key = ctx.console.waitKey();
+    const size_t last = shown.empty() ? 0 : shown.size() - 1;
+    if (key == kEsc) break;
+    if (key == kEnter) {
+      if (shown.empty()) {
+        errorTone(ctx);
+        continue;
+      }
+      chosen = choices[shown[bar]].value;
+      break;
+    }
+    if (key == kUp) {
+      bar > 0 ? --bar : (errorTone(ctx), bar);
+    } else if (key == kDown) {
+      bar < last ? ++bar : (errorTone(ctx), bar);
+    } else if (key == kPgUp) {
+      bar = bar > kListRows ? bar - kListRows : 0;
+    } else if (key == kPgDn) {
+      bar = std::min(last, bar + kListRows);
+    } else if (key == kHome) {
+      bar = 0;
+    } else if (key == kEnd) {
+      bar = last;
+    } else if (key == kBackspace) {
+      if (typed.empty()) {
+        errorTone(ctx);
+      } else {
+        typed.pop_back();
+        narrow();
+      }
+    } else if (!key.extended && key.code >= 32 && key.code != 127 && key.code <= 255 &&
+               typed.size() < 60) {
+      typed += static_cast<char>(key.code);
+      narrow();
+    } else {
+      errorTone(ctx);
+    }
+  }
+  screen.setCursorVisible(false);
+  clearBox(screen, kMessageRow, kListRow + kListRows - 1, kMessageCol, kMessageCol + kMessageWidth - 1);
+  return chosen;
+}
+
+std::vector<Choice> templateChoices() {
+  std::vector<Choice> choices;
+  for (const SheetTemplate& t : sheetTemplates()) {
+    std::string search = lowered(t.name);
+    for (const std::string& alias : t.aliases) search += " " + lowered(alias);
+    std::string name = cp437FromUtf8(t.name);
+    std::string row = (name.size() < 24 ? name + std::string(24 - name.size(), ' ') : name + "  ") +
+                      cp437FromUtf8(t.description);
+    choices.push_back(Choice{t.name, row, search});
+  }
+  return choices;
+}
+
+// Edits one stock's line: the template from the list, then the two offsets.
+// What cannot be used is said, and its own field is edited again.
 void editStock(Context& ctx, PrinterSettings& s, int stock) {
   const int row = kFirstStockRow + stock - 1;
-  StockSheet typed = s.sheetFor(stock);
-  std::string right = millimetreText(typed.offsetXMm), down = millimetreText(typed.offsetYMm);
-  std::string name = typed.templateName;
-  listTemplates(ctx);
+  const StockSheet was = s.sheetFor(stock);
+  std::string right = millimetreText(was.offsetXMm), down = millimetreText(was.offsetYMm);
+  std::string name = was.templateName;
+  enum class Step { Sheet, Right, Down, Check } step = Step::Sheet;
+  const std::vector<Choice> choices = templateChoices();
+  std::string refused;  // said in the list's help line when the sheet is chosen again
   for (;;) {
-    std::optional<std::string> n = editAt(ctx, row, kSheetCol, kSheetWidth, name);
-    if (!n) break;
-    name = *n;
-    std::optional<std::string> r = editAt(ctx, row, kRightCol, kOffsetWidth, right);
-    if (!r) break;
-    right = *r;
-    std::optional<std::string> d = editAt(ctx, row, kDownCol, kOffsetWidth, down);
-    if (!d) break;
-    down = *d;
-    const SheetTemplate* sheet = findSheetTemplate(name);
-    std::optional<double> x = offset(right), y = offset(down);
-    if (!sheet) {
-      complain(ctx, "No sheet template " + name + " (maildeck sheets lists them).");
+    if (step == Step::Sheet) {
+      std::optional<std::string> n =
+          choose(ctx, ActiveField{row, kSheetCol, kSheetWidth}, choices, name, refused);
+      if (!n) break;
+      name = *n;
+      drawSheetName(ctx, stock, name);
+      step = Step::Right;
+    }
+    if (step == Step::Right) {
+      std::optional<std::string> r = editOffset(ctx, row, kRightCol, right);
+      if (!r) break;
+      right = *r;
+      if (!offset(right)) {
+        complain(ctx, "An offset is a number of millimetres, such as 1.5 or -2.");
+        continue;
+      }
+      step = Step::Down;
+    }
+    if (step == Step::Down) {
+      std::optional<std::string> d = editOffset(ctx, row, kDownCol, down);
+      if (!d) break;
+      down = *d;
+      if (!offset(down)) {
+        complain(ctx, "An offset is a number of millimetres, such as 1.5 or -2.");
+        continue;
+      }
+    }
+    // Whether the sheet itself cannot take the stock, or only the offsets put
+    // its labels off the page, tells which field to go back to.
+    if (std::optional<std::string> problem = sheetProblem(StockSheet{name}, stock)) {
+      errorTone(ctx);
+      refused = *problem;
+      step = Step::Sheet;
       continue;
     }
-    if (!x || !y) {
-      complain(ctx, "An offset is a number of millimetres, such as 1.5 or -2.");
-      continue;
-    }
-    StockSheet candidate{sheet->name, *x, *y};
+    StockSheet candidate{name, *offset(right), *offset(down)};
     if (std::optional<std::string> problem = sheetProblem(candidate, stock)) {
       complain(ctx, *problem);
+      step = Step::Right;
       continue;
     }
     s.sheetFor(stock) = candidate;
-    clearMessage(ctx);
     break;
   }
   drawStock(ctx, s, stock);
   clearMessage(ctx);
 }
 
+// The queue from the print service's list, the default marked; typed in
+// full where the service lists none.
 void editQueue(Context& ctx, PrinterSettings& s) {
+  PrintQueues queues = ctx.spooler.queues();
+  if (!queues.names.empty()) {
+    std::vector<Choice> choices;
+    for (const std::string& q : queues.names) {
+      std::string row = q == queues.defaultName ? q + "  (default)" : q;
+      choices.push_back(Choice{q, cp437FromUtf8(row), lowered(q)});
+    }
+    const bool listed =
+        std::find(queues.names.begin(), queues.names.end(), s.queue) != queues.names.end();
+    if (std::optional<std::string> q = choose(ctx, ActiveField{kQueueRow, kValueCol, kQueueWidth},
+                                              choices, listed ? s.queue : queues.defaultName, "")) {
+      s.queue = *q;
+    }
+    drawQueue(ctx, s);
+    return;
+  }
+  say(ctx, "The print service lists no queues now: type the queue's name (lpstat -e lists them).");
   std::string name = s.queue;
   for (;;) {
-    std::optional<std::string> typed = editAt(ctx, kQueueRow, kValueCol, 40, name);
+    std::optional<std::string> typed =
+        editAt(ctx, ActiveField{kQueueRow, kValueCol, kQueueWidth, FieldCharacters::Ascii, kMaxQueue},
+               name);
     if (!typed) break;
     if (!typed->empty() && !plausibleQueueName(*typed)) {
       name = *typed;
@@ -210,19 +403,42 @@ void editQueue(Context& ctx, PrinterSettings& s) {
       continue;
     }
     s.queue = *typed;
-    clearMessage(ctx);
     break;
   }
+  clearMessage(ctx);
   drawQueue(ctx, s);
 }
 
+// The folder in full, scrolling through its cells; "~" is the home folder.
+// A folder the screen cannot show whole (a letter code page 437 lacks) stays
+// as it was unless it is changed.
 void editFolder(Context& ctx, PrinterSettings& s) {
-  say(ctx, "The folder for PDF files; empty: the label set's own folder.");
-  if (std::optional<std::string> typed = editAt(ctx, kFolderRow, kValueCol, 54, s.pdfFolder)) {
-    s.pdfFolder = *typed;
+  say(ctx, "The folder for PDF files (~ is your home folder); empty: the label set's own folder.");
+  const std::string shown = shownFolder(s);
+  if (std::optional<std::string> typed =
+          editAt(ctx, ActiveField{kFolderRow, kValueCol, kFolderWidth, FieldCharacters::Path, kMaxFolder},
+                 shown)) {
+    if (*typed != shown) s.pdfFolder = expandHome(utf8FromScreen(*typed), ctx.printerSettingsFile.homeFolder());
   }
   drawFolder(ctx, s);
   clearMessage(ctx);
+}
+
+// What keeps the settings from being saved as they are, or nothing.
+std::optional<std::string> unsaveable(Context& ctx, const PrinterSettings& s) {
+  if (ctx.files.isFileOfSet(ctx.fs, ctx.printerSettingsFile.path())) {
+    return "Not kept: " + ctx.printerSettingsFile.path() + " is a file of the label set " +
+           ctx.state.baseName + " (linked to it): nothing written.";
+  }
+  if (s.output != OutputKind::Queue) return std::nullopt;
+  if (s.queue.empty()) return "Name the print queue first (Q).";
+  PrintQueues queues = ctx.spooler.queues();
+  // A service that lists nothing cannot be asked; the name is kept as typed.
+  if (queues.names.empty() ||
+      std::find(queues.names.begin(), queues.names.end(), s.queue) != queues.names.end()) {
+    return std::nullopt;
+  }
+  return "The print service has no queue " + s.queue + " (Q lists those it has).";
 }
 
 }  // namespace
@@ -232,22 +448,45 @@ void runPrinterSetup(Context& ctx) {
   PrinterSettings s = loaded.settings;
   drawScreen(ctx, s);
   if (!loaded.notice.empty()) say(ctx, loaded.notice + " (" + loaded.problem + ")");
+  // Set once the user has been told that another program changed the file;
+  // the next Enter writes over it.
+  bool askedOverChange = false;
   for (;;) {
     Key key = ctx.console.waitKey();
     if (key == kEsc) return;
+    const bool confirming = askedOverChange;
+    askedOverChange = false;
     if (key == kEnter) {
-      if (s.output == OutputKind::Queue && s.queue.empty()) {
-        complain(ctx, "Name the print queue first (Q).");
+      if (std::optional<std::string> why = unsaveable(ctx, s)) {
+        complain(ctx, *why);
+        continue;
+      }
+      std::optional<std::string> now = loaded.text;
+      try {
+        now = ctx.printerSettingsFile.read();
+      } catch (const IoError&) {
+        // Unreadable now: the write says what is wrong.
+      }
+      if (now != loaded.text && !confirming) {
+        askedOverChange = true;
+        complain(ctx, "Another program has changed " + ctx.printerSettingsFile.path() +
+                          " since this screen read it. Enter: write these settings over it;"
+                          " Esc: leave it as that program left it.");
         continue;
       }
       try {
-        savePrinterSettings(ctx, s);
+        // Over the file as it is now, so that the other program's lines stay.
+        const bool changed = now != loaded.text;
+        savePrinterSettings(ctx, s, changed ? now : loaded.keepLines ? loaded.text : std::nullopt);
         return;
       } catch (const IoError& e) {
         complain(ctx, "Not kept: " + describe(e));
+      } catch (const SettingsFileOfSet& e) {
+        complain(ctx, std::string("Not kept: ") + e.what());
       }
       continue;
     }
+    if (confirming) clearMessage(ctx);
     const int k = upperKey(key);
     if (k >= '1' && k <= '3') {
       s.output = static_cast<OutputKind>(k - '1');

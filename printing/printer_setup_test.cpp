@@ -4,7 +4,9 @@
 
 #include "printing/mailing_list.h"
 #include "printing/printer_settings.h"
+#include "printing/sheet_templates.h"
 #include "printing/stocks.h"
+#include "platform/settings_file.h"
 #include "testing/flow_fixture.h"
 
 namespace maildeck {
@@ -16,8 +18,8 @@ using testing::FlowFixture;
 PrinterSettings saved(FlowFixture& f) {
   EXPECT_TRUE(f.printerSettings.text.has_value());
   ParsedSettings p = parsePrinterSettings(f.printerSettings.text.value_or(""));
-  EXPECT_TRUE(p.settings) << p.problem;
-  return p.settings.value_or(PrinterSettings{});
+  EXPECT_TRUE(p.whole()) << p.problems[0];
+  return p.settings;
 }
 
 // Whether a screen shown during the flow had the text at row 19, column 4,
@@ -25,6 +27,21 @@ PrinterSettings saved(FlowFixture& f) {
 bool said(const FlowFixture& f, const std::string& text) {
   for (const Screen& s : f.terminal.screens) {
     if (s.text(19, 4, static_cast<int>(text.size())) == text) return true;
+  }
+  return false;
+}
+
+// Whether a screen shown during the flow had the text on its message rows,
+// broken over them as it may be.
+bool saidAnywhere(const FlowFixture& f, const std::string& text) {
+  for (const Screen& s : f.terminal.screens) {
+    std::string rows;
+    for (int row = 19; row <= 21; ++row) rows += s.text(row, 4, 75) + " ";
+    std::string words;
+    for (char c : rows) {
+      if (c != ' ' || (!words.empty() && words.back() != ' ')) words += c;
+    }
+    if (words.find(text) != std::string::npos) return true;
   }
   return false;
 }
@@ -48,34 +65,185 @@ TEST(PrinterSetup, ShowsTheSettingsInForceAndEnterKeepsTheChoice) {
   EXPECT_EQ(f.printerSettings.writes, 1);
 }
 
-TEST(PrinterSetup, AStockLineTakesAMakersCodeAndOffsetsAndRefusesWhatCannotBePrinted) {
+TEST(PrinterSetup, AStockLineTakesATemplateFromTheListAndGoesBackToTheFieldItRefused) {
   FlowFixture f;
-  // A: an unknown template is refused, then L7160 with offsets is taken.
-  f.type("A");
+  // A: the list narrowed by a maker's code takes a4-21; a refused offset is
+  // typed again in its own field, not in the sheet's.
+  f.type("AL7160\r");
   f.press(kF4);
-  f.type("nosuch\r\r\r");
-  f.press(kF4);
-  f.type("L7160\r");
+  f.type("-0,8\r");
   f.press(kF4);
   f.type("2\r");
   f.press(kF4);
   f.type("-1.5\r");
-  // E: shipping labels do not fit letter-30.
-  f.type("E");
-  f.press(kF4);
-  f.type("letter-30\r\r\r\x1b");
+  // E: shipping labels do not fit letter-30: back to the list, saying why;
+  // Esc there puts the line back.
+  f.type("Eletter-30\r\r\r\x1b");
   f.type("\r");
   f.terminal.keepScreens = true;
   runPrinterSetup(f.ctx);
   const std::string tooSmall =
-      sheetProblem({"letter-30"}, stock::kShipping).value_or("(it fits)").substr(0, 75);
-  EXPECT_TRUE(said(f, "No sheet template nosuch"));
+      sheetProblem({"letter-30"}, stock::kShipping).value_or("(it fits)").substr(0, 60);
+  EXPECT_TRUE(said(f, "An offset is a number of millimetres"));
   EXPECT_TRUE(said(f, tooSmall));
   PrinterSettings expected;
   expected.sheetFor(stock::kOneAcross) = {"a4-21", 2, -1.5};
   EXPECT_EQ(saved(f), expected);
-  EXPECT_EQ(f.text(12, 23, 16), "a4-21           ");
-  EXPECT_EQ(f.text(16, 23, 16), "letter-6        ") << "Esc put the line back";
+  EXPECT_EQ(f.text(12, 23, 19), "a4-21              ");
+  EXPECT_EQ(f.text(16, 23, 19), "letter-6           ") << "Esc put the line back";
+}
+
+TEST(PrinterSetup, TheTemplateListNarrowsAsTypedAndTheArrowsMoveThroughIt) {
+  std::vector<std::string> letters;
+  for (const SheetTemplate& t : sheetTemplates()) {
+    if (t.name.find("letter") != std::string::npos) letters.push_back(t.name);
+  }
+  ASSERT_GE(letters.size(), 3u);
+  FlowFixture f;
+  // The bar starts on the template in force (letter-30), a letter typed after
+  // a blank list is refused, Backspace widens the list again.
+  f.type("Alet");
+  f.press(kHome);
+  f.press(kDown, 2);
+  f.press(kUp);
+  f.type("\r\r\r");
+  f.type("Bzzzzqq");
+  f.press(kBackspace, 7);
+  f.type("\x1b\r");
+  f.terminal.keepScreens = true;
+  runPrinterSetup(f.ctx);
+  EXPECT_EQ(saved(f).sheetFor(stock::kOneAcross).templateName, letters[1]);
+  bool listed = false, none = false;
+  for (const Screen& screen : f.terminal.screens) {
+    listed = listed || screen.text(20, 4, static_cast<int>(letters[0].size())) == letters[0];
+    none = none || screen.text(20, 4, 10) == "(none has ";
+  }
+  EXPECT_TRUE(listed);
+  EXPECT_TRUE(none);
+}
+
+TEST(PrinterSetup, AFolderLongerThanItsFieldIsKeptWholeWithTildeAndAccents) {
+  const std::string longFolder = "/srv/" + std::string(100, 'x') + "/club/labels/2024";
+  ASSERT_EQ(longFolder.size(), 122u);
+  FlowFixture f;
+  f.type("F" + longFolder + "\r\r");
+  f.terminal.keepScreens = true;
+  runPrinterSetup(f.ctx);
+  EXPECT_EQ(saved(f).pdfFolder, longFolder);
+  // Shown in its field with the middle left out, the end kept.
+  EXPECT_EQ(f.text(9, 23, 54).substr(0, 5), "/srv/");
+  EXPECT_EQ(f.text(9, 23, 54).substr(54 - 17), "/club/labels/2024");
+
+  // "~" is typed, and stands for the home folder; é is kept in UTF-8.
+  FlowFixture g;
+  g.type("F~/\x82tiquettes\r\r");
+  runPrinterSetup(g.ctx);
+  EXPECT_EQ(saved(g).pdfFolder, "/home/user/\xc3\xa9tiquettes");
+  EXPECT_NE(g.printerSettings.text->find("pdf-folder = /home/user/\xc3\xa9tiquettes\n"), std::string::npos);
+  EXPECT_EQ(g.text(9, 23, 21), "/home/user/\x82tiquettes");
+}
+
+TEST(PrinterSetup, AFolderWithALetterTheScreenLacksIsKeptUnlessChanged) {
+  FlowFixture f;
+  f.printerSettings.text = "pdf-folder = /srv/\xc5\x91r\xc3\xa9s\n";  // ő is not in code page 437
+  f.type("F\r\r");
+  runPrinterSetup(f.ctx);
+  EXPECT_EQ(saved(f).pdfFolder, "/srv/\xc5\x91r\xc3\xa9s");
+  EXPECT_EQ(f.printerSettings.text->rfind("pdf-folder = /srv/\xc5\x91r\xc3\xa9s\n", 0), 0u)
+      << "the line stays as it was";
+}
+
+TEST(PrinterSetup, TheQueueComesFromTheServicesListAndANameItLacksIsRefused) {
+  FlowFixture f;
+  f.spooler.setQueues({{"alpha", "office", "zeta"}, "office"});
+  f.printerSettings.text = "output = queue\nqueue = ofice\n";
+  // Enter refuses the mistyped name; Q lists the queues with the bar on the
+  // default, Down takes the next.
+  f.type("\rQ");
+  f.press(kDown);
+  f.type("\r\r");
+  f.terminal.keepScreens = true;
+  runPrinterSetup(f.ctx);
+  EXPECT_TRUE(said(f, "The print service has no queue ofice (Q lists those it has)."));
+  bool marked = false;
+  for (const Screen& screen : f.terminal.screens) {
+    marked = marked || screen.text(21, 4, 17) == "office  (default)";
+  }
+  EXPECT_TRUE(marked);
+  EXPECT_EQ(saved(f).queue, "zeta");
+  EXPECT_EQ(f.printerSettings.writes, 1);
+}
+
+TEST(PrinterSetup, AFileWithALineNotReadIsSavedBackWithItsGoodLines) {
+  FlowFixture f;
+  f.printerSettings.text =
+      "# kept by hand\noutput = pdf\npdf-folder = ~/labels\nrolodex = a4-99\ncolour = red\n";
+  f.type("\r");
+  f.terminal.keepScreens = true;
+  runPrinterSetup(f.ctx);
+  EXPECT_TRUE(said(f, "Printer settings: lines 4 and 5 not read (line 4: no sheet template a4-99;"));
+  EXPECT_EQ(f.printerSettings.text,
+            "# kept by hand\noutput = pdf\npdf-folder = ~/labels\nrolodex = card-8 0 0\n"
+            "# not read: colour = red\nqueue = \none-across = letter-30 0 0\n"
+            "two-across = letter-30 0 0\nenvelopes = envelope-10 0 0\nshipping = letter-6 0 0\n");
+}
+
+// A settings file that another program rewrites once the screen has read it.
+class ChangingSettingsFile : public MemorySettingsFile {
+ public:
+  std::optional<std::string> read() override {
+    std::optional<std::string> now = MemorySettingsFile::read();
+    if (++reads_ == 1) text = "output = pdf\n# the other program's\n";
+    return now;
+  }
+
+ private:
+  int reads_ = 0;
+};
+
+TEST(PrinterSetup, EnterAsksBeforeWritingOverAFileAnotherProgramChanged) {
+  for (bool confirm : {false, true}) {
+    FlowFixture f;
+    ChangingSettingsFile file;
+    file.text = "output = line-printer\n";
+    Context ctx{f.ctx.console, f.ctx.speaker, f.ctx.printer, f.ctx.fs, f.ctx.files,
+                f.ctx.state,   f.ctx.screenState, f.ctx.spooler, file};
+    f.type(confirm ? "3box\r\r\r" : "3box\r\r\x1b");
+    f.terminal.keepScreens = true;
+    f.spooler.setQueues({{"box"}, ""});
+    runPrinterSetup(ctx);
+    EXPECT_TRUE(said(f, "Another program has changed " + file.path()));
+    if (!confirm) {
+      EXPECT_EQ(file.text, "output = pdf\n# the other program's\n");
+      EXPECT_EQ(file.writes, 0);
+      continue;
+    }
+    // Written over the other program's file, its lines kept where they can be.
+    EXPECT_EQ(file.text, "output = queue\n# the other program's\nqueue = box\npdf-folder = \n"
+                         "one-across = letter-30 0 0\ntwo-across = letter-30 0 0\n"
+                         "rolodex = card-8 0 0\nenvelopes = envelope-10 0 0\nshipping = letter-6 0 0\n");
+  }
+}
+
+TEST(PrinterSetup, ASettingsFileLinkedToAFileOfTheSetIsNeitherReadNorWritten) {
+  for (const char* target : {"DECK.PPU", "DECK.PND"}) {
+    FlowFixture f;
+    const std::filesystem::path conf = f.dir.path() / "printer.conf";
+    std::filesystem::create_symlink(f.dir.path() / target, conf);
+    const std::string before = f.dir.bytes(target);
+    UserSettingsFile file(conf.string(), "/home/user");
+    Context ctx{f.ctx.console, f.ctx.speaker, f.ctx.printer, f.ctx.fs, f.ctx.files,
+                f.ctx.state,   f.ctx.screenState, f.ctx.spooler, file};
+    f.type("2\r\x1b");
+    f.terminal.keepScreens = true;
+    runPrinterSetup(ctx);
+    EXPECT_TRUE(said(f, "Printer settings are a set's file: LPT1 in use")) << target;
+    EXPECT_TRUE(saidAnywhere(f, conf.string() + " is a file of the label set DECK")) << target;
+    EXPECT_EQ(f.dir.bytes(target), before) << target;
+    EXPECT_TRUE(std::filesystem::is_symlink(conf));
+    EXPECT_THROW(savePrinterSettings(ctx, PrinterSettings{}), SettingsFileOfSet);
+    EXPECT_EQ(f.dir.bytes(target), before) << target;
+  }
 }
 
 TEST(PrinterSetup, EscLeavesTheFileAsItWas) {

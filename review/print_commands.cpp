@@ -9,6 +9,7 @@
 #include "printing/mailing_list.h"
 #include "printing/page_output.h"
 #include "printing/stocks.h"
+#include "review/review_screen.h"
 #include "screen/field_editor.h"
 #include "screen/toolkit.h"
 #include "platform/ascii.h"
@@ -122,8 +123,12 @@ Destination reviewPrint(Context& ctx) {
       return Destination::frontMenu(3);
     }
   }
-  showDocumentEnd(ctx, *out, 23, 23, kDocumentWidth);
-  return Destination::review('E');
+  // Where the copies went stays on show until the next command; redrawing
+  // from 'E' would clear it at once.
+  if (!showDocumentEnd(ctx, *out, 23, 23, kDocumentWidth)) return Destination::review('E');
+  clearBox(ctx.screen(), 21, 22, 25, 79);
+  highlightCommand(ctx, Command::Next);
+  return Destination::review('F');
 }
 
 }  // namespace maildeck

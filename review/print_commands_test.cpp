@@ -1,4 +1,5 @@
 #include "review/print_commands.h"
+#include "review/review_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -262,9 +263,29 @@ TEST(ReviewPrintToPdf, TestAndPrintEachMakeADocumentAndSayWhere) {
   EXPECT_EQ(f.text(23, 23, 31), "1 label on 1 page: DECK-001.pdf");
   EXPECT_EQ(lastNamesAfterAnn(f.dir.bytes("DECK-001.pdf")), std::vector<std::string>{"MOORE"});
   f.type("3\r");
-  EXPECT_EQ(reviewPrint(f.ctx), Destination::review('E'));
+  EXPECT_EQ(reviewPrint(f.ctx), Destination::review('F'));
   EXPECT_EQ(f.text(23, 23, 32), "3 labels on 1 page: DECK-002.pdf");
   EXPECT_EQ(lastNamesAfterAnn(f.dir.bytes("DECK-002.pdf")).size(), 3u);
+}
+
+// On the review screen a run's result line stays until the next command,
+// which clears it.
+TEST(ReviewPrintToPdf, TheResultLineStaysUntilTheNextCommand) {
+  FlowFixture f;
+  testing::seedLabels(f.dir, {ann("LEE"), ann("MOORE"), ann("NASH")});
+  f.reopen();
+  f.printerSettings.text = "output = pdf\n";
+  f.type("TP3\rN\x1b");
+  f.terminal.keepScreens = true;
+  EXPECT_EQ(runReviewScreen(f.ctx, 'A'), Destination::frontMenu(7));
+  bool tested = false, printed = false;
+  for (const Screen& screen : f.terminal.screens) {
+    tested = tested || screen.text(23, 23, 31) == "1 label on 1 page: DECK-001.pdf";
+    printed = printed || screen.text(23, 23, 32) == "3 labels on 1 page: DECK-002.pdf";
+  }
+  EXPECT_TRUE(tested);
+  EXPECT_TRUE(printed);
+  EXPECT_EQ(f.text(23, 23, 58), std::string(58, ' ')) << "Next took the stale line away";
 }
 
 }  // namespace

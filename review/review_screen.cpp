@@ -251,6 +251,8 @@ Destination commandLoop(Context& ctx) {
       errorFlash(ctx, 21, 0.2);
       continue;
     }
+    // The last Test or Print's result line goes with the next command.
+    repeatAt(ctx.screen(), 23, 23, ' ', 58);
     Destination next = runCommand(ctx, command);
     if (!(next == Destination::review('G'))) return next;
   }

@@ -80,17 +80,28 @@ const KeyRow* find(const KeyRow (&table)[N], const Key& key) {
   return row == table + N ? nullptr : row;
 }
 
-// One call of editField. The field's text lives only in the screen cells; the
-// cursor is the one piece of state besides F3's.
+// One call of editField. The field's text is held in `text_`, as many bytes
+// as the field holds, blank to the end; its cells show the part from `first_`
+// on. A field no longer than its cells always shows all of it, so its text is
+// what its cells show.
 class FieldEdit {
  public:
-  FieldEdit(Context& ctx, const ActiveField& field, std::optional<std::string_view> repeat)
+  FieldEdit(Context& ctx, const ActiveField& field, std::optional<std::string_view> repeat,
+            std::optional<std::string_view> text)
       : ctx_(ctx),
         screen_(ctx.screen()),
         field_(field),
         repeat_(repeat.value_or("")),
         f3_(repeat ? F3::On : F3::Off),
-        cursor_(field.col) {}
+        capacity_(field.capacity()) {
+    if (text) {
+      text_ = std::string(text->substr(0, static_cast<size_t>(capacity_)));
+      text_.resize(static_cast<size_t>(capacity_), ' ');
+      show();
+    } else {
+      text_ = screen_.text(field_.row, field_.col, field_.width);
+    }
+  }
 
   std::string run();
 
@@ -107,17 +118,28 @@ class FieldEdit {
 
   void insert(uint8_t ch);
   void backspace();
-  void deleteAt(int col);
+  void deleteAt(int at);
   void clearToEnd();
   void repeat();
   void end();
+  // Scrolls a long field so that the cursor is in its cells.
+  void follow();
+  void show();
 
-  int last() const { return field_.lastCol(); }
+  bool scrolls() const { return capacity_ > field_.width; }
+  int last() const { return capacity_ - 1; }
   bool pastEnd() const { return cursor_ > last(); }
-  uint8_t at(int col) const { return screen_.cell(field_.row, col).ch; }
+  uint8_t at(int i) const { return static_cast<uint8_t>(text_[static_cast<size_t>(i)]); }
+  // Just after the last character that is not a blank.
+  int textEnd() const {
+    size_t end = text_.find_last_not_of(' ');
+    return end == std::string::npos ? 0 : static_cast<int>(end) + 1;
+  }
   // Writes in the current colours, which the caller has set for the field.
-  void write(int col, uint8_t ch) {
-    screen_.locate(field_.row, col);
+  void write(int i, uint8_t ch) {
+    text_[static_cast<size_t>(i)] = static_cast<char>(ch);
+    if (i < first_ || i >= first_ + field_.width) return;
+    screen_.locate(field_.row, field_.col + i - first_);
     screen_.put(ch);
   }
 
@@ -126,8 +148,30 @@ class FieldEdit {
   ActiveField field_;
   std::string repeat_;
   F3 f3_;
-  int cursor_;  // field_.col .. last() + 1, the position past the end
+  int capacity_;
+  std::string text_;
+  int first_ = 0;   // the character in the field's first cell
+  int cursor_ = 0;  // 0 .. capacity_, the position past the end
 };
+
+void FieldEdit::show() {
+  screen_.locate(field_.row, field_.col);
+  for (int i = 0; i < field_.width; ++i) {
+    const int at = first_ + i;
+    screen_.put(at < capacity_ ? this->at(at) : static_cast<uint8_t>(' '));
+  }
+}
+
+void FieldEdit::follow() {
+  if (!scrolls()) return;
+  int first = first_;
+  if (cursor_ < first) first = cursor_;
+  if (cursor_ >= first + field_.width) first = cursor_ - field_.width + 1;
+  first = std::clamp(first, 0, capacity_ - field_.width);
+  if (first == first_) return;
+  first_ = first;
+  show();
+}
 
 // Keys come in the order they were typed, so a key action pressed while a key
 // of the loop is being handled is simply the next key read: it runs once the
@@ -137,7 +181,8 @@ std::string FieldEdit::run() {
   screen_.setCursorVisible(true);
   std::string result;
   for (;;) {
-    screen_.locate(field_.row, cursor_);
+    follow();
+    screen_.locate(field_.row, field_.col + cursor_ - first_);
     Key key = ctx_.console.waitKey();
     if (std::optional<Edit> action = keyAction(key)) {
       apply(*action, key);
@@ -146,7 +191,7 @@ std::string FieldEdit::run() {
     if (f3_ == F3::On) f3_ = F3::Held;
     Edit edit = loopEdit(key);
     if (edit == Edit::Finish) {
-      result = rtrim(screen_.text(field_.row, field_.col, field_.width));
+      result = rtrim(text_);
       break;
     }
     if (edit == Edit::Cancel) {
@@ -173,6 +218,7 @@ Edit FieldEdit::loopEdit(const Key& key) const {
   if (field_.characters == FieldCharacters::Ascii && !key.extended && key.code > 127) {
     return Edit::Reject;
   }
+  if (field_.characters == FieldCharacters::Path && key == Key::character('~')) return Edit::Insert;
   return find(kKeyLoop, key)->edit;
 }
 
@@ -185,21 +231,22 @@ void FieldEdit::apply(Edit edit, const Key& key) {
       backspace();
       break;
     case Edit::Left:
-      if (cursor_ > field_.col) {
+      if (cursor_ > 0) {
         --cursor_;
       } else {
         errorTone(ctx_);
       }
       break;
     case Edit::Right:
-      if (cursor_ < last()) {
+      // A long field's blanks past its text lead nowhere.
+      if (cursor_ < (scrolls() ? std::min(last(), textEnd()) : last())) {
         ++cursor_;
       } else {
         errorTone(ctx_);
       }
       break;
     case Edit::Home:
-      cursor_ = field_.col;
+      cursor_ = 0;
       break;
     case Edit::End:
       end();
@@ -239,7 +286,7 @@ void FieldEdit::insert(uint8_t ch) {
 // At the first cell there is nothing to the left, but the character under the
 // cursor still goes.
 void FieldEdit::backspace() {
-  if (cursor_ > field_.col) {
+  if (cursor_ > 0) {
     --cursor_;
   } else {
     errorTone(ctx_);
@@ -248,8 +295,8 @@ void FieldEdit::backspace() {
 }
 
 // From past the end this just blanks the last cell.
-void FieldEdit::deleteAt(int col) {
-  for (int c = col; c < last(); ++c) write(c, at(c + 1));
+void FieldEdit::deleteAt(int from) {
+  for (int c = from; c < last(); ++c) write(c, at(c + 1));
   write(last(), ' ');
 }
 
@@ -258,9 +305,9 @@ void FieldEdit::clearToEnd() {
 }
 
 void FieldEdit::repeat() {
-  for (int i = 0; i < field_.width; ++i) {
-    char ch = i < static_cast<int>(repeat_.size()) ? repeat_[i] : ' ';
-    write(field_.col + i, static_cast<uint8_t>(ch));
+  for (int i = 0; i < capacity_; ++i) {
+    char ch = i < static_cast<int>(repeat_.size()) ? repeat_[static_cast<size_t>(i)] : ' ';
+    write(i, static_cast<uint8_t>(ch));
   }
   cursor_ = last();
 }
@@ -279,7 +326,11 @@ void FieldEdit::end() {
 
 std::string editField(Context& ctx, const ActiveField& field,
                       std::optional<std::string_view> repeat) {
-  return FieldEdit(ctx, field, repeat).run();
+  return FieldEdit(ctx, field, repeat, std::nullopt).run();
+}
+
+std::string editFieldText(Context& ctx, const ActiveField& field, std::string_view text) {
+  return FieldEdit(ctx, field, std::nullopt, text).run();
 }
 
 }  // namespace maildeck

@@ -507,6 +507,53 @@ case_set_option() {
   [ ! -e "$dir/LOWER.PPU" ] || fail "a new set LOWER was made beside lower"
 }
 
+# The printer setup screen as a new user meets it: a settings file with a bad
+# line, a 120-character folder typed with ~, a refused offset typed again in
+# its own field; Enter keeps the good lines and the new values.
+case_printer_setup() {
+  local s=setup dir="$work/setup" home="$work/setup-home"
+  mkdir -p "$home/cfg/maildeck" "$dir"
+  printf 'output = pdf\ncolour = red\n' >"$home/cfg/maildeck/printer.conf"
+  local folder="~/$(printf 'f%.0s' $(seq 1 118))"
+  before="export HOME='$home' XDG_CONFIG_HOME='$home/cfg'"
+  start $s "$dir" || return 1
+  before=":"
+  front_menu $s || return 1
+  tm send-keys -t $s -l 4
+  wait_for $s "Printer settings: line 2 not read" || return 1
+  tm send-keys -t $s -l p
+  wait_for $s "line 2: unknown setting colour" || return 1
+  tm send-keys -t $s -l F
+  wait_for $s "~ is your home folder" || return 1
+  tm send-keys -t $s -l "$folder"
+  tm send-keys -t $s Enter
+  wait_gone $s "~ is your home folder" || return 1
+  screen $s | grep -qF "${home:0:12}" || fail "the folder's start is not shown: $(screen $s | sed -n 9p)" || return 1
+  tm send-keys -t $s -l A
+  wait_for $s "Type to narrow the list" || return 1
+  tm send-keys -t $s Enter
+  tm send-keys -t $s -l x
+  tm send-keys -t $s Enter
+  wait_for $s "An offset is a number of millimetres" || return 1
+  tm send-keys -t $s F4
+  tm send-keys -t $s -l 2
+  tm send-keys -t $s Enter
+  tm send-keys -t $s Enter
+  wait_gone $s "An offset is a number of millimetres" || return 1
+  tm send-keys -t $s Enter
+  wait_for $s "Select a PRINTING OPTION by number" || return 1
+  local conf="$home/cfg/maildeck/printer.conf" want="$home/$(printf 'f%.0s' $(seq 1 118))"
+  grep -qxF "pdf-folder = $want" "$conf" || fail "the folder was not kept whole: $(grep pdf-folder "$conf")" || return 1
+  grep -qxF "output = pdf" "$conf" || fail "the good line went" || return 1
+  grep -qxF "# not read: colour = red" "$conf" || fail "the bad line is not kept as a note" || return 1
+  grep -qxF "one-across = letter-30 2 0" "$conf" || fail "the retyped offset: $(grep one-across "$conf")" || return 1
+  tm send-keys -t $s Escape
+  sleep 0.1
+  front_menu $s || return 1
+  tm send-keys -t $s -l 7
+  ended_well $s 0
+}
+
 # run_case FUNCTION LABEL: one line, PASS or FAIL with why.
 run_case() {
   local name=$1 label=$2
@@ -556,6 +603,7 @@ side_by_side case_dumb_terminal "TERM=dumb is refused with a message and status 
 side_by_side case_printer_fault "LPT1 a folder: the printer-fault prompt; folder gone, a key prints the label once"
 side_by_side case_set_in_use "a second program on the same folder is told the set is in use, exits 1, writes nothing"
 side_by_side case_set_option "--set LOWER opens the set lower; item 6 lists a UTF-8 name readably"
+side_by_side case_printer_setup "printer setup: a bad line named and kept, a 120-character ~ folder kept whole, a refused offset typed again in its field"
 wait
 
 cat "$work"/lines.*

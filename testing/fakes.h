@@ -169,9 +169,13 @@ class RecordingSpooler : public PrintSpooler {
     refusal_ = std::move(message);
   }
   const std::vector<Job>& jobs() const { return jobs_; }
+  // The queues the service lists from now on (none until set).
+  void setQueues(PrintQueues queues) { queues_ = std::move(queues); }
+  PrintQueues queues() override { return queues_; }
 
  private:
   std::vector<Job> jobs_;
+  PrintQueues queues_;
   int refusals_ = 0;
   std::string refusal_;
 };
@@ -180,6 +184,7 @@ class RecordingSpooler : public PrintSpooler {
 class MemorySettingsFile : public SettingsFile {
  public:
   std::string path() const override { return "/home/user/.config/maildeck/printer.conf"; }
+  std::string homeFolder() const override { return "/home/user"; }
   std::optional<std::string> read() override;
   void write(std::string_view text) override;
   // The next n reads, or writes, fail with this error number.
