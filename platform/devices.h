@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/key.h"
 #include "platform/screen.h"
@@ -52,6 +53,13 @@ class Printer {
   virtual size_t writeLines(std::span<const std::string> lines) = 0;
 };
 
+// The queues a print service has, by name, and the one it prints to when none
+// is named (empty when it has no default).
+struct PrintQueues {
+  std::vector<std::string> names;
+  std::string defaultName;
+};
+
 // The print queues of the system's print service.
 class PrintSpooler {
  public:
@@ -60,6 +68,9 @@ class PrintSpooler {
   // PrintQueueError (platform/print_queue.h) when the queue does not take it.
   virtual int submitPdf(const std::string& queue, const std::string& title,
                         std::string_view pdf) = 0;
+  // The queues the service has, names sorted; throws PrintQueueError when the
+  // service cannot be reached or does not answer.
+  virtual PrintQueues queues() = 0;
 };
 
 // A settings file of the user's own, kept apart from the label sets.

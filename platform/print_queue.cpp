@@ -2,6 +2,7 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/shown_text.h"
@@ -56,6 +57,39 @@ bool plausibleQueueName(std::string_view queue) {
     if (std::string_view("/\\#?'\"").find(c) != std::string_view::npos) return false;
   }
   return true;
+}
+
+PrintQueues printQueues() {
+  cupsSetPasswordCB2(noPassword, nullptr);
+  Connection http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(),
+                               1, 30000, nullptr));
+  if (!http) {
+    throw PrintQueueError("no answer from the print service at " + serviceName());
+  }
+  PrintQueues found;
+  ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+               "printer-name");
+  ipp_t* answer = cupsDoRequest(http.get(), request, "/");
+  // A service with no queues answers "not found".
+  if (answer == nullptr || (cupsLastError() > IPP_STATUS_OK_CONFLICTING &&
+                            cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)) {
+    ippDelete(answer);
+    throw PrintQueueError("the print service at " + serviceName() + " did not list its queues: " +
+                          shownText(cupsLastErrorString(), kShownReason));
+  }
+  for (ipp_attribute_t* a = ippFindAttribute(answer, "printer-name", IPP_TAG_NAME); a != nullptr;
+       a = ippFindNextAttribute(answer, "printer-name", IPP_TAG_NAME)) {
+    if (const char* name = ippGetString(a, 0, nullptr)) found.names.emplace_back(name);
+  }
+  ippDelete(answer);
+  std::sort(found.names.begin(), found.names.end());
+  ipp_t* defaultAnswer = cupsDoRequest(http.get(), ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+  if (ipp_attribute_t* a = ippFindAttribute(defaultAnswer, "printer-name", IPP_TAG_NAME)) {
+    if (const char* name = ippGetString(a, 0, nullptr)) found.defaultName = name;
+  }
+  ippDelete(defaultAnswer);
+  return found;
 }
 
 int submitPdf(const std::string& queue, const std::string& title, std::string_view pdf) {

@@ -22,12 +22,16 @@ class PrintQueueError : public std::runtime_error {
 // the system's client.conf, then the local socket. No command line is built.
 int submitPdf(const std::string& queue, const std::string& title, std::string_view pdf);
 
+// The queues of that same print service, and its default.
+PrintQueues printQueues();
+
 // The print service's queues as the program reaches them.
 class CupsSpooler : public PrintSpooler {
  public:
   int submitPdf(const std::string& queue, const std::string& title, std::string_view pdf) override {
     return maildeck::submitPdf(queue, title, pdf);
   }
+  PrintQueues queues() override { return printQueues(); }
 };
 
 // Whether a queue name can be sent to the print service at all: printable ASCII

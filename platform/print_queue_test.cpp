@@ -287,6 +287,13 @@ TEST_F(PrintQueueTest, AQueueNotAcceptingJobsRefusesTheDocument) {
   }
 }
 
+TEST_F(PrintQueueTest, TheServiceListsItsQueuesSorted) {
+  PrintQueues found = CupsSpooler().queues();
+  EXPECT_EQ(found.names, (std::vector<std::string>{"closed", "labels"}));
+  // The test's service was given no default.
+  EXPECT_EQ(found.defaultName, "");
+}
+
 // These need no print service.
 
 TEST(PrintQueue, AServiceThatDoesNotAnswerIsSaidToBeDown) {

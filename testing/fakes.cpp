@@ -18,6 +18,11 @@ int RecordingSpooler::submitPdf(const std::string& queue, const std::string& tit
   return static_cast<int>(jobs_.size()) + 100;
 }
 
+PrintQueues RecordingSpooler::queues() {
+  if (!queuesFailure_.empty()) throw PrintQueueError(queuesFailure_);
+  return queues_;
+}
+
 std::optional<std::string> MemorySettingsFile::read() {
   if (readFailures_ > 0) {
     --readFailures_;

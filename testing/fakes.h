@@ -164,9 +164,18 @@ class RecordingSpooler : public PrintSpooler {
     refusal_ = std::move(message);
   }
   const std::vector<Job>& jobs() const { return jobs_; }
+  // What queues() gives; when failure is not empty, queues() throws a
+  // PrintQueueError with it instead.
+  PrintQueues queues() override;
+  void setQueues(PrintQueues queues, std::string failure = "") {
+    queues_ = std::move(queues);
+    queuesFailure_ = std::move(failure);
+  }
 
  private:
   std::vector<Job> jobs_;
+  PrintQueues queues_;
+  std::string queuesFailure_;
   int refusals_ = 0;
   std::string refusal_;
 };
