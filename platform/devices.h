@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -64,10 +65,14 @@ struct PrintQueues {
 class PrintSpooler {
  public:
   virtual ~PrintSpooler() = default;
-  // Hands a PDF document to the queue and gives its job number; throws
-  // PrintQueueError (platform/print_queue.h) when the queue does not take it.
-  virtual int submitPdf(const std::string& queue, const std::string& title,
-                        std::string_view pdf) = 0;
+  // Hands a PDF document to the queue and gives its job number once the
+  // service holds all of it; throws PrintQueueError (platform/print_queue.h)
+  // when the queue does not take it or the service does not answer in time.
+  // While it waits for the service it asks `stopAsked` (when given) several
+  // times a second; true gives the wait up, with the job cancelled
+  // (PrintQueueCancelled).
+  virtual int submitPdf(const std::string& queue, const std::string& title, std::string_view pdf,
+                        const std::function<bool()>& stopAsked) = 0;
   // The queues the service has, names sorted; throws PrintQueueError when the
   // service cannot be reached or does not answer.
   virtual PrintQueues queues() = 0;

@@ -154,7 +154,8 @@ class CapturingPrinter : public Printer {
 // the next ones when told to.
 class RecordingSpooler : public PrintSpooler {
  public:
-  int submitPdf(const std::string& queue, const std::string& title, std::string_view pdf) override;
+  int submitPdf(const std::string& queue, const std::string& title, std::string_view pdf,
+                const std::function<bool()>& stopAsked) override;
   struct Job {
     std::string queue, title, pdf;
   };
@@ -163,6 +164,15 @@ class RecordingSpooler : public PrintSpooler {
     refusals_ = n;
     refusal_ = std::move(message);
   }
+  // The next document gets no answer: the clock runs on in tenths of a second,
+  // the caller asked each time whether to stop, for `seconds` (then a
+  // PrintQueueError saying the service did not answer) or until it says stop
+  // (PrintQueueCancelled, at a time cancelledAt() gives).
+  void stallNext(FakeClock& clock, double seconds) {
+    stallClock_ = &clock;
+    stallSeconds_ = seconds;
+  }
+  std::optional<double> cancelledAt() const { return cancelledAt_; }
   const std::vector<Job>& jobs() const { return jobs_; }
   // What queues() gives; when failure is not empty, queues() throws a
   // PrintQueueError with it instead.
@@ -176,6 +186,9 @@ class RecordingSpooler : public PrintSpooler {
   std::vector<Job> jobs_;
   PrintQueues queues_;
   std::string queuesFailure_;
+  FakeClock* stallClock_ = nullptr;
+  double stallSeconds_ = 0;
+  std::optional<double> cancelledAt_;
   int refusals_ = 0;
   std::string refusal_;
 };
