@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/shown_text.h"
@@ -244,8 +245,14 @@ int createJob(Session& s, const std::string& queue, const std::string& title) {
   return job;
 }
 
-// The job's state as the service knows it, or 0 when it did not say.
-int jobState(Session& s, int job) {
+// The job's state as the service knows it (0 when it did not say), and how
+// many documents it holds (-1 when it did not say).
+struct JobState {
+  int state = 0;
+  int documents = -1;
+};
+
+JobState jobState(Session& s, int job) {
   ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
   char uri[1024];
   httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
@@ -253,13 +260,17 @@ int jobState(Session& s, int job) {
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
                cupsUser());
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-               "job-state");
+  static const char* const kWanted[] = {"job-state", "number-of-documents"};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr,
+                kWanted);
   s.step();
   ipp_t* answer = cupsDoRequest(s.http(), request, "/");
-  int state = 0;
+  JobState state;
   if (ipp_attribute_t* a = ippFindAttribute(answer, "job-state", IPP_TAG_ENUM)) {
-    state = ippGetInteger(a, 0);
+    state.state = ippGetInteger(a, 0);
+  }
+  if (ipp_attribute_t* a = ippFindAttribute(answer, "number-of-documents", IPP_TAG_INTEGER)) {
+    state.documents = ippGetInteger(a, 0);
   }
   ippDelete(answer);
   return state;
@@ -368,29 +379,43 @@ int submitPdf(const std::string& queue, const std::string& title, std::string_vi
     sent = cupsWriteRequestData(s.http(), part.data(), part.size());
     if (sent != HTTP_STATUS_CONTINUE || s.gaveUp()) fail(httpReason(s, sent));
   }
+  // The document's end and the service's answer to it, taken here rather than
+  // through cupsFinishDocument, which gives the last error libcups knows: a
+  // connection that broke before any answer came could pass for success.
   s.step();
-  const ipp_status_t answer = cupsFinishDocument(s.http(), queue.c_str());
-  if (s.gaveUp()) fail(s.whyGaveUp());
+  if (httpWrite2(s.http(), "", 0) < 0 || s.gaveUp()) fail(httpReason(s, HTTP_STATUS_ERROR));
+  char resource[1024];
+  std::snprintf(resource, sizeof resource, "/printers/%s", queue.c_str());
+  s.step();
+  ipp_t* response = cupsGetResponse(s.http(), resource);
+  if (s.gaveUp()) {
+    ippDelete(response);
+    fail(s.whyGaveUp());
+  }
+  if (response == nullptr) fail(httpReason(s, HTTP_STATUS_ERROR));
+  const ipp_status_t answer = ippGetStatusCode(response);
+  std::string said;
+  if (ipp_attribute_t* a = ippFindAttribute(response, "status-message", IPP_TAG_TEXT)) {
+    if (const char* text = ippGetString(a, 0, nullptr)) said = text;
+  }
+  ippDelete(response);
   if (answer > IPP_STATUS_OK_CONFLICTING) {
-    // A connection that broke comes back from libcups as an internal error
-    // with whatever the system said last; the connection's own state is surer.
-    const int error = httpError(s.http());
-    fail(error != 0 && answer == IPP_STATUS_ERROR_INTERNAL ? httpReason(s, HTTP_STATUS_ERROR)
-                                                           : ippReason(answer));
+    fail(shownText(said.empty() ? ippErrorString(answer) : said, kShownReason));
   }
   // The answer alone does not show that the job holds the document: a service
   // stopped while it was filed may have ended it. It must be waiting, held,
   // printing or done.
-  const int state = jobState(s, job);
+  const JobState state = jobState(s, job);
   if (s.gaveUp()) fail(s.whyGaveUp());
-  if (state != IPP_JSTATE_PENDING && state != IPP_JSTATE_HELD && state != IPP_JSTATE_PROCESSING &&
-      state != IPP_JSTATE_COMPLETED) {
-    const char* said = state == IPP_JSTATE_STOPPED    ? "the job was stopped"
-                       : state == IPP_JSTATE_CANCELED ? "the job was cancelled"
-                       : state == IPP_JSTATE_ABORTED  ? "the job was aborted"
-                                                      : "the service does not know the job";
-    fail(said);
+  const int st = state.state;
+  if (st != IPP_JSTATE_PENDING && st != IPP_JSTATE_HELD && st != IPP_JSTATE_PROCESSING &&
+      st != IPP_JSTATE_COMPLETED) {
+    fail(st == IPP_JSTATE_STOPPED    ? "the job was stopped"
+         : st == IPP_JSTATE_CANCELED ? "the job was cancelled"
+         : st == IPP_JSTATE_ABORTED  ? "the job was aborted"
+                                     : "the service does not know the job");
   }
+  if (state.documents == 0) fail("the job holds no document");
   return job;
 }
 

@@ -403,6 +403,8 @@ class ScriptedService {
       note("cancel");
     } else if (op == IPP_OP_GET_JOB_ATTRIBUTES) {
       ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_ENUM, "job-state", IPP_JSTATE_PENDING);
+      // As a service says of a job whose document never arrived whole.
+      ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "number-of-documents", 0);
     }
     ippDelete(request);
     httpClearFields(http);
