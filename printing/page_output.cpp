@@ -1,6 +1,7 @@
 #include "printing/page_output.h"
 
 #include <cstdio>
+#include <set>
 
 #include "platform/paths.h"
 #include "platform/print_queue.h"
@@ -44,6 +45,16 @@ bool taken(FileSystem& fs, const std::string& name) {
   }
 }
 
+// Whether the name is a file that can be read (a folder cannot).
+bool isPlainFile(FileSystem& fs, const std::string& name) {
+  if (name.empty()) return false;
+  try {
+    return fs.readText(name, 0).has_value();
+  } catch (const IoError&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<LabelPrinter> openLabelPrinter(Context& ctx) {
@@ -62,12 +73,22 @@ std::optional<std::string> nextPdfName(FileSystem& fs, const std::string& folder
   } else if (prefix.back() != '/') {
     prefix += '/';
   }
-  prefix += fileNameOf(baseName) + "-";
+  // The folder's entries, a link that leads nowhere among them: a name taken
+  // in any way is passed over (writing through such a link would fail on
+  // every try). A folder that cannot be listed leaves the writing to say why.
+  const std::string folderPart = prefix;
+  std::set<std::string> entries;
+  try {
+    for (std::string& e : fs.listBaseNames(".pdf", folderPart)) entries.insert(std::move(e));
+  } catch (const IoError&) {
+  }
+  const std::string stem = fileNameOf(baseName) + "-";
+  prefix += stem;
   for (int n = 1; n <= kLastPdfNumber; ++n) {
     char number[16];
     std::snprintf(number, sizeof number, "%03d", n);
     std::string name = prefix + number + ".pdf";
-    if (!taken(fs, name)) return name;
+    if (!entries.contains(stem + number) && !taken(fs, name)) return name;
   }
   return std::nullopt;
 }
@@ -180,9 +201,24 @@ std::optional<std::string> SheetOutput::deliver(const std::string& pdf, std::str
     std::string fault;
     try {
       if (settings_.output == OutputKind::Queue) return sendToQueue(pdf);
+      // A folder that names a file would otherwise be reported by the last
+      // name tried.
+      if (isPlainFile(ctx_.fs, settings_.pdfFolder)) {
+        fault = "the PDF folder is a file: " + settings_.pdfFolder;
+        if (!faultPrompt(fault)) {
+          why = fault;
+          return std::nullopt;
+        }
+        continue;
+      }
       if (std::optional<std::string> name =
               nextPdfName(ctx_.fs, settings_.pdfFolder, ctx_.state.baseName)) {
-        ctx_.fs.replaceFile(*name, pdf);
+        try {
+          ctx_.fs.replaceFile(*name, pdf);
+        } catch (const FolderNotFlushed&) {
+          // The document is there whole; trying again would make a second copy.
+          return *name + " (written; its folder could not be flushed)";
+        }
         return *name;
       }
       // Every number is taken: an earlier document is never written over.

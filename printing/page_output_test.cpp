@@ -304,6 +304,26 @@ TEST_F(SheetOutputAlone, AFolderFullOfNumberedPdfsIsAFaultAndNoneIsWrittenOver) 
   EXPECT_EQ(fs.bytes("DECK-001.pdf"), "earlier");
 }
 
+TEST_F(SheetOutputRun, APdfFolderThatIsAFileIsNamedAsSuch) {
+  app.dir().write("labels", "not a folder");
+  app.printerSettings().text =
+      "output = pdf\npdf-folder = " + (app.dir().path() / "labels").string() + "\n";
+  app.start();
+  app.type("41\r");
+  EXPECT_EQ(app.text(22, 26, 51), kPrompt);
+  EXPECT_EQ(app.text(23, 26, 26), "the PDF folder is a file: ");
+  EXPECT_EQ(app.text(23, 26 + 51 - 7, 7), "/labels");
+}
+
+TEST_F(SheetOutputRun, ANameTakenByADanglingLinkIsPassedOver) {
+  std::filesystem::create_symlink("nowhere.pdf", app.dir().path() / "DECK-001.pdf");
+  app.start();
+  app.type("41\r");
+  EXPECT_EQ(app.text(23, 28, 32), "3 labels on 1 page: DECK-002.pdf");
+  EXPECT_EQ(firstLines(app.fileBytes("DECK-002.pdf")), kAll);
+  EXPECT_TRUE(std::filesystem::is_symlink(app.dir().path() / "DECK-001.pdf"));
+}
+
 // A canvas whose text cannot be drawn.
 class FailingCanvas : public PdfCanvas {
  public:
@@ -384,6 +404,30 @@ TEST_F(SheetOutputAlone, ADocumentThatCannotBeCompletedSaysSo) {
   EXPECT_EQ(out.finishDocument(), "1 label not printed: cairo gave up");
   EXPECT_FALSE(fs.exists("DECK-001.pdf"));
   EXPECT_EQ(out.finishDocument(), "") << "the next document starts afresh";
+}
+
+// A file system whose replaceFile writes the file and then cannot flush its
+// folder, as a disk failing at the last step does.
+class FlushFails : public testing::MemoryFileSystem {
+ public:
+  void replaceFile(const std::string& name, std::string_view content) override {
+    testing::MemoryFileSystem::replaceFile(name, content);
+    throw FolderNotFlushed(ioerr::kDeviceIo, ".", "written, but flushing .: I/O error");
+  }
+};
+
+TEST(SheetOutputFiles, AFolderThatCouldNotBeFlushedAfterAWholeFileIsSaidSoWithNoSecondCopy) {
+  FlushFails fs;
+  TimedScript terminal;
+  testing::TestContext t{terminal, fs};
+  t.state.baseName = "DECK";
+  t.state.currentStock = stock::kOneAcross;
+  SheetOutput out(t.ctx, PrinterSettings{.output = OutputKind::PdfFile});
+  printLabelBody(out, person("LEE"), "");
+  EXPECT_EQ(out.finishDocument(),
+            "1 label on 1 page: DECK-001.pdf (written; its folder could not be flushed)");
+  EXPECT_EQ(firstLines(fs.bytes("DECK-001.pdf")), std::vector<std::string>{"ANN LEE"});
+  EXPECT_FALSE(fs.exists("DECK-002.pdf"));
 }
 
 }  // namespace
