@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -57,8 +58,8 @@ class Printer {
   virtual size_t writeLines(std::span<const std::string> lines) = 0;
 };
 
-// The queues a print service has, and the one it prints on when none is named
-// (empty when it names none).
+// The queues a print service has, by name, and the one it prints to when none
+// is named (empty when it has no default).
 struct PrintQueues {
   std::vector<std::string> names;
   std::string defaultName;
@@ -68,12 +69,17 @@ struct PrintQueues {
 class PrintSpooler {
  public:
   virtual ~PrintSpooler() = default;
-  // The queues the service has; none when it cannot be reached.
+  // Hands a PDF document to the queue and gives its job number once the
+  // service holds all of it; throws PrintQueueError (platform/print_queue.h)
+  // when the queue does not take it or the service does not answer in time.
+  // While it waits for the service it asks `stopAsked` (when given) several
+  // times a second; true gives the wait up, with the job cancelled
+  // (PrintQueueCancelled).
+  virtual int submitPdf(const std::string& queue, const std::string& title, std::string_view pdf,
+                        const std::function<bool()>& stopAsked) = 0;
+  // The queues the service has, names sorted; throws PrintQueueError when the
+  // service cannot be reached or does not answer.
   virtual PrintQueues queues() = 0;
-  // Hands a PDF document to the queue and gives its job number; throws
-  // PrintQueueError (platform/print_queue.h) when the queue does not take it.
-  virtual int submitPdf(const std::string& queue, const std::string& title,
-                        std::string_view pdf) = 0;
 };
 
 // A settings file of the user's own, kept apart from the label sets.

@@ -25,6 +25,13 @@ class IoError : public std::runtime_error {
   std::string path_;
 };
 
+// A file written whole and in place, whose folder could not then be flushed:
+// the file is there, but its name may not outlast a power cut.
+class FolderNotFlushed : public IoError {
+ public:
+  using IoError::IoError;
+};
+
 namespace ioerr {
 inline constexpr int kDiskFull = 61;
 inline constexpr int kBadFileNameOrNumber = 52;

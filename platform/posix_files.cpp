@@ -58,6 +58,9 @@ std::string describe(const IoError& e) {
   std::string text = ioErrorText(e.number());
   // A number no text names is shown itself, so the message still says which error it was.
   if (text == ioErrorText(-1)) text += " " + std::to_string(e.number());
+  if (dynamic_cast<const FolderNotFlushed*>(&e) != nullptr) {
+    text = "the file is written whole, but its folder could not be flushed: " + text;
+  }
   return text + (e.path().empty() ? "" : " (" + e.path() + ")");
 }
 
@@ -315,7 +318,11 @@ void PosixFileSystem::replaceFile(const std::string& name, std::string_view cont
     ::unlink(beside.c_str());
     throw;
   }
-  flushFolder(path);
+  try {
+    flushFolder(path);
+  } catch (const IoError& e) {
+    throw FolderNotFlushed(e.number(), e.path(), std::string("written, but ") + e.what());
+  }
 }
 
 void PosixFileSystem::remove(const std::string& name) {

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -287,7 +288,240 @@ TEST_F(PrintQueueTest, AQueueNotAcceptingJobsRefusesTheDocument) {
   }
 }
 
+TEST_F(PrintQueueTest, TheServiceListsItsQueuesSorted) {
+  PrintQueues found = CupsSpooler().queues();
+  EXPECT_EQ(found.names, (std::vector<std::string>{"closed", "labels"}));
+  // The test's service was given no default.
+  EXPECT_EQ(found.defaultName, "");
+}
+
 // These need no print service.
+
+// A socket on 127.0.0.1 that takes connections (the system completes them
+// without an accept) and never says a word: a service that has hung.
+struct SilentService {
+  SilentService() {
+    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 16) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
+      port = ntohs(a.sin_port);
+    }
+  }
+  ~SilentService() { ::close(fd); }
+  std::string server() const { return "127.0.0.1:" + std::to_string(port); }
+  int fd = -1;
+  int port = 0;
+};
+
+// What the scripted service below does with the document.
+enum class DocumentEnd { Refused, CutOffMidway, NeverAnswered };
+
+// A print service the test scripts, in a child process of its own on a
+// SilentService's socket: it knows one queue, "office", makes job 7 for it and
+// answers a cancel, and does with the document what it is told. It notes each
+// operation in a file, which ops() reads back.
+class ScriptedService {
+ public:
+  explicit ScriptedService(DocumentEnd end) {
+    char tmpl[] = "/tmp/maildeck-ipp-XXXXXX";
+    int log = ::mkstemp(tmpl);
+    ::close(log);
+    log_ = tmpl;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      serve(end);
+      ::_exit(0);
+    }
+  }
+  ~ScriptedService() {
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    ::unlink(log_.c_str());
+  }
+  std::string server() const { return socket_.server(); }
+  std::string ops() const { return readAll(log_); }
+
+ private:
+  void note(const std::string& what) { std::ofstream(log_, std::ios::app) << what << ' '; }
+
+  void serve(DocumentEnd end) {
+    for (;;) {
+      http_t* http = httpAcceptConnection(socket_.fd, 1);
+      if (http == nullptr) return;
+      answer(http, end);
+      httpClose(http);
+    }
+  }
+
+  // One request on the connection; false when the connection is done.
+  bool answer(http_t* http, DocumentEnd end) {
+    char uri[1024];
+    if (httpReadRequest(http, uri, sizeof uri) != HTTP_STATE_POST) return false;
+    http_status_t status;
+    while ((status = httpUpdate(http)) == HTTP_STATUS_CONTINUE) {
+    }
+    if (status != HTTP_STATUS_OK) return false;
+    if (httpGetExpect(http) == HTTP_STATUS_CONTINUE) httpWriteResponse(http, HTTP_STATUS_CONTINUE);
+    ipp_t* request = ippNew();
+    ipp_state_t state;
+    while ((state = ippRead(http, request)) != IPP_STATE_DATA) {
+      if (state == IPP_STATE_ERROR) return false;
+    }
+    const ipp_op_t op = ippGetOperation(request);
+    ipp_t* response = ippNewResponse(request);
+    if (op == IPP_OP_CREATE_JOB) {
+      ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", 7);
+      note("create");
+    } else if (op == IPP_OP_SEND_DOCUMENT) {
+      note("document");
+      char buffer[8192];
+      size_t got = 0;
+      ssize_t n;
+      while ((n = httpRead2(http, buffer, sizeof buffer)) > 0) {
+        got += static_cast<size_t>(n);
+        // A service stopped while the document comes in.
+        if (end == DocumentEnd::CutOffMidway && got > 64 * 1024) {
+          ippDelete(request);
+          ippDelete(response);
+          return false;
+        }
+      }
+      if (end == DocumentEnd::NeverAnswered) {
+        for (;;) ::pause();
+      }
+      if (end == DocumentEnd::Refused) {
+        ippSetStatusCode(response, IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED);
+        ippAddString(response, IPP_TAG_OPERATION, IPP_TAG_TEXT, "status-message", nullptr,
+                     "the office printer takes no PDF");
+      }
+    } else if (op == IPP_OP_CANCEL_JOB) {
+      note("cancel");
+    } else if (op == IPP_OP_GET_JOB_ATTRIBUTES) {
+      ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_ENUM, "job-state", IPP_JSTATE_PENDING);
+      // As a service says of a job whose document never arrived whole.
+      ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "number-of-documents", 0);
+    }
+    ippDelete(request);
+    httpClearFields(http);
+    // One request a connection: the service is one process, and a cancel comes
+    // on a connection of its own while the first is still open.
+    httpSetKeepAlive(http, HTTP_KEEPALIVE_OFF);
+    httpSetField(http, HTTP_FIELD_CONTENT_TYPE, "application/ipp");
+    httpSetLength(http, ippLength(response));
+    httpWriteResponse(http, HTTP_STATUS_OK);
+    ippWrite(http, response);
+    ippDelete(response);
+    return true;
+  }
+
+  SilentService socket_;
+  std::string log_;
+  pid_t pid_ = 0;
+};
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Small limits, so that a service that keeps quiet costs the test a moment.
+constexpr QueueTimeLimits kBrief{0.5, 0.4};
+
+// A document large enough to be cut off in the middle.
+std::string largePdf() { return "%PDF-1.4\n" + std::string(400 * 1024, 'x') + "\n%%EOF\n"; }
+
+struct Outcome {
+  int job = 0;
+  std::string message;
+  bool cancelled = false;
+  double seconds = 0;
+};
+
+Outcome submitTo(const std::string& server, const std::string& pdf,
+                 const std::function<bool()>& stop = {}) {
+  useServer(server);
+  Outcome o;
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    o.job = submitPdf("office", "DECK labels", pdf, stop, kBrief);
+  } catch (const PrintQueueCancelled& e) {
+    o.message = e.what();
+    o.cancelled = true;
+  } catch (const PrintQueueError& e) {
+    o.message = e.what();
+  }
+  o.seconds = secondsSince(start);
+  useServer("");
+  return o;
+}
+
+TEST(PrintQueueFaults, AServiceThatTakesTheConnectionAndNeverAnswersIsGivenUpInTime) {
+  SilentService silent;
+  ASSERT_NE(silent.port, 0);
+  Outcome o = submitTo(silent.server(), samplePdf());
+  EXPECT_EQ(o.job, 0);
+  EXPECT_EQ(o.message, "the print service at " + silent.server() + " did not answer in 0.4 s");
+  EXPECT_GE(o.seconds, 0.35);
+  EXPECT_LT(o.seconds, 2.0);
+  // The queue list waits no longer.
+  useServer(silent.server());
+  EXPECT_THROW(printQueues(kBrief), PrintQueueError);
+  useServer("");
+}
+
+TEST(PrintQueueFaults, AServiceStoppedMidDocumentIsAFailureAndTheJobIsCancelled) {
+  ScriptedService service(DocumentEnd::CutOffMidway);
+  Outcome o = submitTo(service.server(), largePdf());
+  EXPECT_EQ(o.job, 0) << "a document cut off was taken for sent";
+  EXPECT_EQ(o.message.rfind("print queue office did not take the document: ", 0), 0u) << o.message;
+  EXPECT_EQ(o.message.find("Success"), std::string::npos) << o.message;
+  EXPECT_EQ(o.message.find("left on the queue"), std::string::npos) << o.message;
+  EXPECT_EQ(service.ops(), "create document cancel ");
+  EXPECT_LT(o.seconds, 2.0);
+}
+
+TEST(PrintQueueFaults, ARefusedDocumentGivesTheServicesOwnWords) {
+  ScriptedService service(DocumentEnd::Refused);
+  Outcome o = submitTo(service.server(), samplePdf());
+  EXPECT_EQ(o.job, 0);
+  EXPECT_EQ(o.message,
+            "print queue office did not take the document: the office printer takes no PDF");
+  EXPECT_EQ(service.ops(), "create document cancel ");
+}
+
+TEST(PrintQueueFaults, ADocumentNeverAnsweredIsGivenUpAndTheJobSaidToBeLeft) {
+  ScriptedService service(DocumentEnd::NeverAnswered);
+  Outcome o = submitTo(service.server(), samplePdf());
+  EXPECT_EQ(o.job, 0);
+  // The service that did not answer the document does not answer its cancel
+  // either, and the message says the job may still be there.
+  EXPECT_EQ(o.message, "print queue office did not take the document: the print service at " +
+                           service.server() + " did not answer in 0.4 s (job 7 may be left on "
+                           "the queue)");
+  EXPECT_LT(o.seconds, 2.5);
+}
+
+TEST(PrintQueueFaults, AStopAskedForEndsTheWaitAtOnce) {
+  SilentService silent;
+  useServer(silent.server());
+  const auto start = std::chrono::steady_clock::now();
+  // No answer would come for 3 s; the caller asks to stop once 1.2 s have
+  // passed (libcups's own wait for a request's "100 Continue", the first
+  // second of it, asks nobody).
+  try {
+    submitPdf("office", "DECK labels", samplePdf(), [&] { return secondsSince(start) >= 1.2; },
+              {0.5, 3.0});
+    ADD_FAILURE() << "a service that never answered took a job";
+  } catch (const PrintQueueCancelled& e) {
+    EXPECT_EQ(std::string(e.what()), "printing to queue office cancelled");
+  }
+  EXPECT_LT(secondsSince(start), 1.2 + 0.3);
+  useServer("");
+}
 
 TEST(PrintQueue, AServiceThatDoesNotAnswerIsSaidToBeDown) {
   int port = freePort();
@@ -296,8 +530,8 @@ TEST(PrintQueue, AServiceThatDoesNotAnswerIsSaidToBeDown) {
     submitPdf("labels", "DECK labels", "%PDF-1.4\n%%EOF\n");
     ADD_FAILURE() << "a job went to a service that is not running";
   } catch (const PrintQueueError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "no answer from the print service at 127.0.0.1:" + std::to_string(port));
+    EXPECT_EQ(std::string(e.what()), "cannot reach the print service at 127.0.0.1:" +
+                                         std::to_string(port) + ": Connection refused");
   }
   useServer("");
 }

@@ -180,8 +180,13 @@ class FileSink : public ByteSink {
       ::unlink(temp_.c_str());
       fail(err, path_, "renaming");
     }
-    // The new name must outlast a power cut as the bytes do.
-    flushFolder(path_);
+    // The new name must outlast a power cut as the bytes do. When it may not,
+    // the file is there all the same, and the error says so.
+    try {
+      flushFolder(path_);
+    } catch (const IoError& e) {
+      throw FolderNotFlushed(e.number(), e.path(), std::string("written, but ") + e.what());
+    }
   }
 
  private:
@@ -255,6 +260,11 @@ std::unique_ptr<ByteSink> openByteSink(const std::string& path) {
   }
   if (S_ISDIR(st.st_mode)) fail(EISDIR, path, "opening");
   if (!S_ISREG(st.st_mode)) return std::make_unique<DeviceSink>(target, !S_ISFIFO(st.st_mode));
+  // Replaced beside itself, a read-only file would lose its protection: it is
+  // refused, as writing into it would be (for root too, who may write anything,
+  // when nobody is meant to).
+  if (::access(target.c_str(), W_OK) != 0) fail(errno, path, "opening");
+  if ((st.st_mode & 0222) == 0) fail(EACCES, path, "opening");
   return std::make_unique<FileSink>(target, st.st_mode & 07777);
 }
 

@@ -115,6 +115,21 @@ TEST(ByteSinkFile, AFolderOrADanglingLinkIsRefusedAndNothingIsLeft) {
   EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"dangling.csv", "out"}));
 }
 
+TEST(ByteSinkFile, AReadOnlyFileInAWritableFolderIsRefusedAndKept) {
+  testing::TempDir dir;
+  dir.write("kept.pdf", "earlier\n");
+  const std::string file = (dir.path() / "kept.pdf").string();
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  try {
+    openByteSink(file);
+    ADD_FAILURE() << "a read-only file was to be replaced";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.number(), ioerr::kPermissionDenied);
+  }
+  EXPECT_EQ(dir.bytes("kept.pdf"), "earlier\n");
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"kept.pdf"});
+}
+
 TEST(SameFile, FollowsLinksAndOtherSpellings) {
   testing::TempDir dir;
   dir.write("DECK.PPU", "labels");

@@ -1,10 +1,12 @@
 #include "printing/page_output.h"
 
 #include <cstdio>
+#include <set>
 
 #include "platform/paths.h"
 #include "platform/print_queue.h"
 #include "printing/line_printer.h"
+#include "printing/printer_setup.h"
 #include "printing/sheet_printer.h"
 #include "screen/toolkit.h"
 
@@ -16,6 +18,10 @@ namespace {
 // what went wrong.
 constexpr int kFaultRow = 22;
 constexpr int kReasonRow = 23;
+
+// The fault prompt of a page printer: a key tries again, S goes to the printer
+// setup first, Esc gives the document up.
+const char kSheetFaultPrompt[] = "Printer fault: fix, hit a key. <S> setup <Esc> menu";
 
 std::string counted(int n, const char* word) {
   return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
@@ -39,6 +45,16 @@ bool taken(FileSystem& fs, const std::string& name) {
   }
 }
 
+// Whether the name is a file that can be read (a folder cannot).
+bool isPlainFile(FileSystem& fs, const std::string& name) {
+  if (name.empty()) return false;
+  try {
+    return fs.readText(name, 0).has_value();
+  } catch (const IoError&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<LabelPrinter> openLabelPrinter(Context& ctx) {
@@ -57,12 +73,22 @@ std::optional<std::string> nextPdfName(FileSystem& fs, const std::string& folder
   } else if (prefix.back() != '/') {
     prefix += '/';
   }
-  prefix += fileNameOf(baseName) + "-";
+  // The folder's entries, a link that leads nowhere among them: a name taken
+  // in any way is passed over (writing through such a link would fail on
+  // every try). A folder that cannot be listed leaves the writing to say why.
+  const std::string folderPart = prefix;
+  std::set<std::string> entries;
+  try {
+    for (std::string& e : fs.listBaseNames(".pdf", folderPart)) entries.insert(std::move(e));
+  } catch (const IoError&) {
+  }
+  const std::string stem = fileNameOf(baseName) + "-";
+  prefix += stem;
   for (int n = 1; n <= kLastPdfNumber; ++n) {
     char number[16];
     std::snprintf(number, sizeof number, "%03d", n);
     std::string name = prefix + number + ".pdf";
-    if (!taken(fs, name)) return name;
+    if (!entries.contains(stem + number) && !taken(fs, name)) return name;
   }
   return std::nullopt;
 }
@@ -73,8 +99,14 @@ SheetOutput::SheetOutput(Context& ctx, PrinterSettings settings, CanvasMaker mak
 SheetOutput::~SheetOutput() = default;
 
 void SheetOutput::print(const PrintUnit& unit) {
+  // The rest of a document given up at the fault prompt is not drawn: it is
+  // counted, so that the end of the document can say what was not printed.
+  if (givenUp_) {
+    givenUpLabels_ += static_cast<int>(unit.labels.size());
+    return;
+  }
   // A document that cannot be drawn (the font is missing, say) is a printer
-  // fault: a key tries the unit again, Esc ends the program.
+  // fault: a key tries the unit again, Esc gives the document up.
   for (;;) {
     std::string fault;
     try {
@@ -91,11 +123,22 @@ void SheetOutput::print(const PrintUnit& unit) {
     } catch (const SheetError& e) {
       fault = e.what();
     }
-    faultPrompt(fault);
+    if (!faultPrompt(fault)) {
+      givenUp_ = fault;
+      givenUpLabels_ = (sheet_ ? sheet_->labels() : 0) + static_cast<int>(unit.labels.size());
+      sheet_.reset();
+      return;
+    }
   }
 }
 
 std::string SheetOutput::finishDocument() {
+  if (givenUp_) {
+    const std::string said = counted(givenUpLabels_, "label") + " not printed: " + *givenUp_;
+    givenUp_.reset();
+    givenUpLabels_ = 0;
+    return said;
+  }
   if (!sheet_) return "";
   const int labels = sheet_->labels();
   const int pages = sheet_->pages();
@@ -107,30 +150,76 @@ std::string SheetOutput::finishDocument() {
     // Nothing is left to try again: the document is lost, and said so.
     return counted(labels, "label") + " not printed: " + e.what();
   }
-  return counted(labels, "label") + " on " + counted(pages, "page") + ": " + deliver(pdf);
+  std::string why;
+  if (std::optional<std::string> where = deliver(pdf, why)) {
+    return counted(labels, "label") + " on " + counted(pages, "page") + ": " + *where;
+  }
+  return counted(labels, "label") + " not printed: " + why;
 }
 
-void SheetOutput::faultPrompt(const std::string& fault) {
+bool SheetOutput::faultPrompt(const std::string& fault) {
   Screen& screen = ctx_.screen();
-  printAt(screen, kReasonRow, 26, fitted(fault, 51));
-  bool again = printerFaultPrompt(ctx_, kFaultRow);
-  repeatAt(screen, kReasonRow, 26, ' ', 51);
-  if (!again) throw EndProgram{};
+  for (;;) {
+    // As at the line printer's prompt, keys typed before it is up do not
+    // answer it; they are given back afterwards.
+    const std::vector<Key> typedBefore = ctx_.console.takeTypeAhead();
+    printAt(screen, kReasonRow, 26, fitted(fault, 51));
+    screen.setForeground(colour::kBlinkingWhite);
+    printAt(screen, kFaultRow, 26, kSheetFaultPrompt);
+    setForegroundText(ctx_);
+    const Key key = ctx_.console.waitKey();
+    repeatAt(screen, kFaultRow, 26, ' ', 51);
+    repeatAt(screen, kReasonRow, 26, ' ', 51);
+    ctx_.console.present();
+    if (upperKey(key) == 'S') {
+      // The setup screen draws over the whole screen; the one it was called
+      // from comes back as it was, with the settings it leaves in force.
+      const Screen before = screen;
+      runPrinterSetup(ctx_);
+      screen = before;
+      ctx_.console.present();
+      ctx_.console.giveBack(typedBefore);
+      PrinterSettings now = loadPrinterSettings(ctx_).settings;
+      if (now.output == OutputKind::LinePrinter) {
+        // A page made for sheets does not go to the line printer: the prompt
+        // stays, for a queue or a folder.
+        settings_.queue = now.queue;
+        settings_.pdfFolder = now.pdfFolder;
+        printAt(screen, kReasonRow, 26, fitted("a page goes to a queue or a PDF file, not LPT1", 51));
+        continue;
+      }
+      settings_ = std::move(now);
+      return true;
+    }
+    ctx_.console.giveBack(typedBefore);
+    return !(key == kEsc);
+  }
 }
 
-std::string SheetOutput::deliver(const std::string& pdf) {
+std::optional<std::string> SheetOutput::deliver(const std::string& pdf, std::string& why) {
   for (;;) {
     std::string fault;
     try {
-      if (settings_.output == OutputKind::Queue) {
-        int job = ctx_.spooler.submitPdf(settings_.queue, fileNameOf(ctx_.state.baseName) + " labels",
-                                         pdf);
-        return "queue " + settings_.queue + ", job " + std::to_string(job);
+      if (settings_.output == OutputKind::Queue) return sendToQueue(pdf);
+      // A folder that names a file would otherwise be reported by the last
+      // name tried.
+      if (isPlainFile(ctx_.fs, settings_.pdfFolder)) {
+        fault = "the PDF folder is a file: " + settings_.pdfFolder;
+        if (!faultPrompt(fault)) {
+          why = fault;
+          return std::nullopt;
+        }
+        continue;
       }
       if (std::optional<std::string> name =
               nextPdfName(ctx_.fs, settings_.pdfFolder, ctx_.state.baseName)) {
         refuseFileOfSet(ctx_, *name);
-        ctx_.fs.replaceFile(*name, pdf);
+        try {
+          ctx_.fs.replaceFile(*name, pdf);
+        } catch (const FolderNotFlushed&) {
+          // The document is there whole; trying again would make a second copy.
+          return *name + " (written; its folder could not be flushed)";
+        }
         return *name;
       }
       // Every number is taken: an earlier document is never written over.
@@ -139,11 +228,45 @@ std::string SheetOutput::deliver(const std::string& pdf) {
               std::to_string(kLastPdfNumber) + ".pdf taken";
     } catch (const IoError& e) {
       fault = describe(e);
+    } catch (const PrintQueueCancelled& e) {
+      // The user gave the wait up: that is the answer, no prompt asks again.
+      why = e.what();
+      return std::nullopt;
     } catch (const PrintQueueError& e) {
       fault = e.what();
     }
-    faultPrompt(fault);
+    if (!faultPrompt(fault)) {
+      why = fault;
+      return std::nullopt;
+    }
   }
+}
+
+std::string SheetOutput::sendToQueue(const std::string& pdf) {
+  Screen& screen = ctx_.screen();
+  printAt(screen, kFaultRow, 26, fitted("Sending to queue " + settings_.queue + "; <Esc> cancels", 51));
+  ctx_.console.present();
+  // Asked while the service is waited for: Esc gives the wait up; any other key
+  // is kept for whoever reads the keyboard next.
+  std::vector<Key> typed;
+  auto escPressed = [&] {
+    while (std::optional<Key> key = ctx_.console.pollKey()) {
+      if (*key == kEsc) return true;
+      typed.push_back(*key);
+    }
+    return false;
+  };
+  struct Cleared {
+    SheetOutput& out;
+    std::vector<Key>& typed;
+    ~Cleared() {
+      repeatAt(out.ctx_.screen(), kFaultRow, 26, ' ', 51);
+      out.ctx_.console.giveBack(typed);
+    }
+  } cleared{*this, typed};
+  const int job = ctx_.spooler.submitPdf(
+      settings_.queue, fileNameOf(ctx_.state.baseName) + " labels", pdf, escPressed);
+  return "queue " + settings_.queue + ", job " + std::to_string(job);
 }
 
 bool showDocumentEnd(Context& ctx, LabelPrinter& out, int row, int col, int width) {

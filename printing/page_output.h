@@ -22,8 +22,12 @@ std::unique_ptr<LabelPrinter> openLabelPrinter(Context& ctx);
 // the label set), written beside that name and renamed into place once whole,
 // or to the print queue. A document that cannot be drawn, a file that cannot
 // be written or a queue that refuses the job brings up the printer-fault
-// prompt, with the reason below it: a key tries again, Esc ends the program
-// (EndProgram). `makeCanvas` is as SheetPrinter's.
+// prompt, with the reason below it: a key tries again, S goes to the printer
+// setup and then tries again with the settings it leaves, and Esc gives the
+// document up (the rest of it is not drawn, and its end says it was not
+// printed), so that the flow goes on as after a run. While a queue is waited
+// for, Esc gives the wait up and the job is cancelled. `makeCanvas` is as
+// SheetPrinter's.
 class SheetOutput : public LabelPrinter {
  public:
   SheetOutput(Context& ctx, PrinterSettings settings, CanvasMaker makeCanvas = {});
@@ -37,14 +41,21 @@ class SheetOutput : public LabelPrinter {
   bool feedsEnvelopesByHand() const override { return false; }
 
  private:
-  std::string deliver(const std::string& pdf);
-  // The fault prompt with the reason; throws EndProgram on Esc.
-  void faultPrompt(const std::string& fault);
+  // Where the document went; nothing, with the reason in `why`, when it was
+  // given up.
+  std::optional<std::string> deliver(const std::string& pdf, std::string& why);
+  std::string sendToQueue(const std::string& pdf);
+  // The fault prompt with the reason; false when the user gave the document up
+  // with Esc.
+  bool faultPrompt(const std::string& fault);
 
   Context& ctx_;
   PrinterSettings settings_;
   CanvasMaker makeCanvas_;
   std::unique_ptr<SheetPrinter> sheet_;
+  // Why the document being printed was given up, and how many labels it held.
+  std::optional<std::string> givenUp_;
+  int givenUpLabels_ = 0;
 };
 
 // The name the next PDF of the set gets: BASE-001.pdf, or the first number

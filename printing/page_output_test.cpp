@@ -26,7 +26,7 @@ using testing::readPdfText;
 using testing::seedLabels;
 using testing::TestApp;
 
-const std::string kPrompt = "Printer fault: fix and hit a key. <Esc> to exit...";
+const std::string kPrompt = "Printer fault: fix, hit a key. <S> setup <Esc> menu";
 
 LabelRecord person(const std::string& last) {
   return addressLabel(AddressFields{.first = "Ann", .last = last, .address1 = "9 Elm Rd",
@@ -115,12 +115,12 @@ TEST_F(SheetOutputRun, AFullDiskGivesTheFaultPromptAndAKeyWritesTheWholeDocument
   app.files().fail(FaultyFileSystem::Op::Replace, ioerr::kDiskFull, "DECK-001.pdf", 0, 2);
   app.start();
   app.type("41\r");
-  EXPECT_EQ(app.text(22, 26, 50), kPrompt);
+  EXPECT_EQ(app.text(22, 26, 51), kPrompt);
   EXPECT_EQ(app.cell(22, 26).fg, 31);
   EXPECT_EQ(app.text(23, 26, 12), "Disk is full");
   EXPECT_FALSE(app.dir().exists("DECK-001.pdf"));
   app.type("k");
-  EXPECT_EQ(app.text(22, 26, 50), kPrompt) << "refused a second time";
+  EXPECT_EQ(app.text(22, 26, 51), kPrompt) << "refused a second time";
   app.type("k");
   // Written whole under its name; the prompt and its reason are gone.
   EXPECT_EQ(app.text(23, 28, 32), "3 labels on 1 page: DECK-001.pdf");
@@ -134,7 +134,7 @@ TEST_F(SheetOutputRun, AMissingFolderGivesThePromptAndMadeMeanwhileTakesTheDocum
   app.printerSettings().text = "output = pdf\npdf-folder = " + folder.string() + "\n";
   app.start();
   app.type("41\r");
-  EXPECT_EQ(app.text(22, 26, 50), kPrompt);
+  EXPECT_EQ(app.text(22, 26, 51), kPrompt);
   std::filesystem::create_directory(folder);
   app.type("k");
   // The path loses its start to fit the row; the counts and the file name stay.
@@ -143,16 +143,43 @@ TEST_F(SheetOutputRun, AMissingFolderGivesThePromptAndMadeMeanwhileTakesTheDocum
   EXPECT_EQ(firstLines(app.fileBytes("labels/DECK-001.pdf")), kAll);
 }
 
-TEST_F(SheetOutputRun, EscAtTheFaultPromptEndsTheProgramWithNoPdfLeftBehind) {
+TEST_F(SheetOutputRun, EscAtTheFaultPromptGivesTheDocumentUpAndTheProgramGoesOn) {
   app.printerSettings().text =
       "output = pdf\npdf-folder = " + (app.dir().path() / "gone").string() + "\n";
   app.start();
   app.type("41\r");
-  EXPECT_EQ(app.text(22, 26, 50), kPrompt);
+  EXPECT_EQ(app.text(22, 26, 51), kPrompt);
   app.type("\x1b");
-  EXPECT_TRUE(app.ended());
-  EXPECT_EQ(app.outcome().status, 0);
+  EXPECT_FALSE(app.ended()) << "Esc at a page printer's fault ends the document, not the program";
+  EXPECT_EQ(app.text(23, 28, 22), "3 labels not printed: ");
+  EXPECT_EQ(app.text(22, 26, 51), std::string(51, ' '));
+  app.type(" ");
+  EXPECT_TRUE(onFrontMenu(app)) << app.dump();
   EXPECT_EQ(folderEntries(app.dir()), kSetOnly);
+  // The printing menu is there again, and a run goes on as before.
+  app.type("4");
+  EXPECT_EQ(app.text(2, 6, 34), "Select a PRINTING OPTION by number");
+}
+
+TEST_F(SheetOutputRun, AMistypedQueueIsPutRightOnTheSetupScreenFromTheFaultPrompt) {
+  app.printerSettings().text = "output = queue\nqueue = ofice\n";
+  app.spooler().refuseNext(1, "there is no print queue ofice at localhost:631");
+  app.start();
+  app.type("41\r");
+  EXPECT_EQ(app.text(22, 26, 51), kPrompt);
+  EXPECT_EQ(app.text(23, 26, 46), "there is no print queue ofice at localhost:631");
+  app.type("s");
+  EXPECT_EQ(app.text(2, 6, 13), "PRINTER SETUP");
+  app.type("Q");
+  app.press(kF4);
+  app.type("office\r\r");
+  // Back where the prompt was, the document sent to the queue now named, and
+  // the name kept for the next start.
+  ASSERT_EQ(app.spooler().jobs().size(), 1u);
+  EXPECT_EQ(app.spooler().jobs()[0].queue, "office");
+  EXPECT_EQ(app.text(23, 28, 41), "3 labels on 1 page: queue office, job 101");
+  EXPECT_EQ(app.text(2, 6, 34), "Select a PRINTING OPTION by number");
+  EXPECT_NE(app.printerSettings().text->find("queue = office"), std::string::npos);
 }
 
 TEST_F(SheetOutputRun, AQueueGetsOneJobAndARefusedJobIsSentAgainAfterTheFaultPrompt) {
@@ -160,7 +187,7 @@ TEST_F(SheetOutputRun, AQueueGetsOneJobAndARefusedJobIsSentAgainAfterTheFaultPro
   app.spooler().refuseNext(1, "print queue office refused the job: paused");
   app.start();
   app.type("41\r");
-  EXPECT_EQ(app.text(22, 26, 50), kPrompt);
+  EXPECT_EQ(app.text(22, 26, 51), kPrompt);
   EXPECT_EQ(app.text(23, 26, 42), "print queue office refused the job: paused");
   EXPECT_TRUE(app.spooler().jobs().empty());
   app.type("k");
@@ -281,11 +308,32 @@ TEST_F(SheetOutputAlone, AFolderFullOfNumberedPdfsIsAFaultAndNoneIsWrittenOver) 
   SheetOutput out(t.ctx, settings);
   printLabelBody(out, person("LEE"), "");
   typeAt(1, "\x1b");
-  EXPECT_THROW(out.finishDocument(), EndProgram);
+  EXPECT_EQ(out.finishDocument(),
+            "1 label not printed: folder full: DECK-001.pdf to DECK-99999.pdf taken");
   EXPECT_TRUE(shown(22, 26, kPrompt));
   EXPECT_TRUE(shown(23, 26, "folder full: DECK-001.pdf to DECK-99999.pdf taken"));
   EXPECT_EQ(fs.bytes("DECK-99999.pdf"), "earlier");
   EXPECT_EQ(fs.bytes("DECK-001.pdf"), "earlier");
+}
+
+TEST_F(SheetOutputRun, APdfFolderThatIsAFileIsNamedAsSuch) {
+  app.dir().write("labels", "not a folder");
+  app.printerSettings().text =
+      "output = pdf\npdf-folder = " + (app.dir().path() / "labels").string() + "\n";
+  app.start();
+  app.type("41\r");
+  EXPECT_EQ(app.text(22, 26, 51), kPrompt);
+  EXPECT_EQ(app.text(23, 26, 26), "the PDF folder is a file: ");
+  EXPECT_EQ(app.text(23, 26 + 51 - 7, 7), "/labels");
+}
+
+TEST_F(SheetOutputRun, ANameTakenByADanglingLinkIsPassedOver) {
+  std::filesystem::create_symlink("nowhere.pdf", app.dir().path() / "DECK-001.pdf");
+  app.start();
+  app.type("41\r");
+  EXPECT_EQ(app.text(23, 28, 32), "3 labels on 1 page: DECK-002.pdf");
+  EXPECT_EQ(firstLines(app.fileBytes("DECK-002.pdf")), kAll);
+  EXPECT_TRUE(std::filesystem::is_symlink(app.dir().path() / "DECK-001.pdf"));
 }
 
 // A canvas whose text cannot be drawn.
@@ -323,8 +371,38 @@ TEST_F(SheetOutputAlone, APageErrorGivesTheFaultPromptAndAKeyTriesAgain) {
   SheetOutput failing(t.ctx, settings,
                       [](double, double) { return std::make_unique<FailingCanvas>(); });
   typeAt(2, "\x1b");
-  EXPECT_THROW(printLabelBody(failing, person("LEE"), ""), EndProgram);
+  printLabelBody(failing, person("LEE"), "");
   EXPECT_TRUE(shown(23, 26, "cairo gave up"));
+  // Given up: the rest of the document is not drawn, and no prompt asks again.
+  printLabelBody(failing, person("MOORE"), "");
+  EXPECT_EQ(failing.finishDocument(), "2 labels not printed: cairo gave up");
+  EXPECT_EQ(terminal.pending(), 0u);
+}
+
+// A queue that keeps the program waiting: Esc gives the wait up within half a
+// second, without a fault prompt; with no Esc the wait ends when the service's
+// time is up, at the fault prompt.
+TEST_F(SheetOutputAlone, EscEndsTheWaitForAQueueAtOnce) {
+  settings = PrinterSettings{.output = OutputKind::Queue, .queue = "office"};
+  SheetOutput out(t.ctx, settings);
+  t.spooler.stallNext(t.clock, 30);
+  typeAt(2, "x\x1b");
+  printLabelBody(out, person("LEE"), "");
+  EXPECT_EQ(out.finishDocument(), "1 label not printed: printing to queue office cancelled");
+  ASSERT_TRUE(t.spooler.cancelledAt());
+  EXPECT_LT(*t.spooler.cancelledAt() - (start + 2), 0.5);
+  EXPECT_TRUE(shown(22, 26, "Sending to queue office; <Esc> cancels"));
+  EXPECT_FALSE(shown(22, 26, kPrompt));
+  EXPECT_EQ(row(22), std::string(51, ' '));
+  // The other key typed meanwhile is kept for whoever reads the keyboard next.
+  EXPECT_EQ(t.console.pollKey(), Key::character('x'));
+
+  t.spooler.stallNext(t.clock, 30);
+  typeAt(40, "\x1b");
+  printLabelBody(out, person("LEE"), "");
+  EXPECT_EQ(out.finishDocument(), "1 label not printed: the print service at localhost:631 did "
+                                  "not answer in 30 s");
+  EXPECT_TRUE(shown(22, 26, kPrompt));
 }
 
 // A document that cannot be completed has nothing to try again: the run ends
@@ -338,6 +416,30 @@ TEST_F(SheetOutputAlone, ADocumentThatCannotBeCompletedSaysSo) {
   EXPECT_EQ(out.finishDocument(), "1 label not printed: cairo gave up");
   EXPECT_FALSE(fs.exists("DECK-001.pdf"));
   EXPECT_EQ(out.finishDocument(), "") << "the next document starts afresh";
+}
+
+// A file system whose replaceFile writes the file and then cannot flush its
+// folder, as a disk failing at the last step does.
+class FlushFails : public testing::MemoryFileSystem {
+ public:
+  void replaceFile(const std::string& name, std::string_view content) override {
+    testing::MemoryFileSystem::replaceFile(name, content);
+    throw FolderNotFlushed(ioerr::kDeviceIo, ".", "written, but flushing .: I/O error");
+  }
+};
+
+TEST(SheetOutputFiles, AFolderThatCouldNotBeFlushedAfterAWholeFileIsSaidSoWithNoSecondCopy) {
+  FlushFails fs;
+  TimedScript terminal;
+  testing::TestContext t{terminal, fs};
+  t.state.baseName = "DECK";
+  t.state.currentStock = stock::kOneAcross;
+  SheetOutput out(t.ctx, PrinterSettings{.output = OutputKind::PdfFile});
+  printLabelBody(out, person("LEE"), "");
+  EXPECT_EQ(out.finishDocument(),
+            "1 label on 1 page: DECK-001.pdf (written; its folder could not be flushed)");
+  EXPECT_EQ(firstLines(fs.bytes("DECK-001.pdf")), std::vector<std::string>{"ANN LEE"});
+  EXPECT_FALSE(fs.exists("DECK-002.pdf"));
 }
 
 }  // namespace

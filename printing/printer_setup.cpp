@@ -371,10 +371,20 @@ void editStock(Context& ctx, PrinterSettings& s, int stock) {
   clearMessage(ctx);
 }
 
+// The queues the print service lists; none when it cannot be reached or does
+// not answer, and the name is then typed and kept as it is.
+PrintQueues listedQueues(Context& ctx) {
+  try {
+    return ctx.spooler.queues();
+  } catch (const PrintQueueError&) {
+    return {};
+  }
+}
+
 // The queue from the print service's list, the default marked; typed in
 // full where the service lists none.
 void editQueue(Context& ctx, PrinterSettings& s) {
-  PrintQueues queues = ctx.spooler.queues();
+  PrintQueues queues = listedQueues(ctx);
   if (!queues.names.empty()) {
     std::vector<Choice> choices;
     for (const std::string& q : queues.names) {
@@ -432,7 +442,7 @@ std::optional<std::string> unsaveable(Context& ctx, const PrinterSettings& s) {
   }
   if (s.output != OutputKind::Queue) return std::nullopt;
   if (s.queue.empty()) return "Name the print queue first (Q).";
-  PrintQueues queues = ctx.spooler.queues();
+  PrintQueues queues = listedQueues(ctx);
   // A service that lists nothing cannot be asked; the name is kept as typed.
   if (queues.names.empty() ||
       std::find(queues.names.begin(), queues.names.end(), s.queue) != queues.names.end()) {

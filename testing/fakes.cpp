@@ -5,17 +5,33 @@
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
+#include <utility>
 
 namespace maildeck {
 
 int RecordingSpooler::submitPdf(const std::string& queue, const std::string& title,
-                                std::string_view pdf) {
+                                std::string_view pdf, const std::function<bool()>& stopAsked) {
+  if (FakeClock* clock = std::exchange(stallClock_, nullptr)) {
+    for (int tenths = 0; tenths < static_cast<int>(stallSeconds_ * 10 + 0.5); ++tenths) {
+      clock->advance(0.1);
+      if (stopAsked && stopAsked()) {
+        cancelledAt_ = clock->now();
+        throw PrintQueueCancelled("printing to queue " + queue + " cancelled");
+      }
+    }
+    throw PrintQueueError("the print service at localhost:631 did not answer in 30 s");
+  }
   if (refusals_ > 0) {
     --refusals_;
     throw PrintQueueError(refusal_);
   }
   jobs_.push_back(Job{queue, title, std::string(pdf)});
   return static_cast<int>(jobs_.size()) + 100;
+}
+
+PrintQueues RecordingSpooler::queues() {
+  if (!queuesFailure_.empty()) throw PrintQueueError(queuesFailure_);
+  return queues_;
 }
 
 std::optional<std::string> MemorySettingsFile::read() {

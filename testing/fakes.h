@@ -159,7 +159,8 @@ class CapturingPrinter : public Printer {
 // the next ones when told to.
 class RecordingSpooler : public PrintSpooler {
  public:
-  int submitPdf(const std::string& queue, const std::string& title, std::string_view pdf) override;
+  int submitPdf(const std::string& queue, const std::string& title, std::string_view pdf,
+                const std::function<bool()>& stopAsked) override;
   struct Job {
     std::string queue, title, pdf;
   };
@@ -168,14 +169,31 @@ class RecordingSpooler : public PrintSpooler {
     refusals_ = n;
     refusal_ = std::move(message);
   }
+  // The next document gets no answer: the clock runs on in tenths of a second,
+  // the caller asked each time whether to stop, for `seconds` (then a
+  // PrintQueueError saying the service did not answer) or until it says stop
+  // (PrintQueueCancelled, at a time cancelledAt() gives).
+  void stallNext(FakeClock& clock, double seconds) {
+    stallClock_ = &clock;
+    stallSeconds_ = seconds;
+  }
+  std::optional<double> cancelledAt() const { return cancelledAt_; }
   const std::vector<Job>& jobs() const { return jobs_; }
-  // The queues the service lists from now on (none until set).
-  void setQueues(PrintQueues queues) { queues_ = std::move(queues); }
-  PrintQueues queues() override { return queues_; }
+  // What queues() gives; when failure is not empty, queues() throws a
+  // PrintQueueError with it instead.
+  PrintQueues queues() override;
+  void setQueues(PrintQueues queues, std::string failure = "") {
+    queues_ = std::move(queues);
+    queuesFailure_ = std::move(failure);
+  }
 
  private:
   std::vector<Job> jobs_;
   PrintQueues queues_;
+  std::string queuesFailure_;
+  FakeClock* stallClock_ = nullptr;
+  double stallSeconds_ = 0;
+  std::optional<double> cancelledAt_;
   int refusals_ = 0;
   std::string refusal_;
 };
