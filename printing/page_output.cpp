@@ -27,16 +27,6 @@ std::string counted(int n, const char* word) {
   return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
-// A text cut to `width` columns. What follows its first ": " (a path, most
-// often) loses its start, so that the counts before it and the file name stay.
-std::string fitted(const std::string& text, int width) {
-  const size_t w = static_cast<size_t>(width);
-  if (text.size() <= w) return text;
-  size_t colon = text.find(": ");
-  std::string head = colon == std::string::npos || colon + 2 + 8 > w ? "" : text.substr(0, colon + 2);
-  return head + "..." + text.substr(text.size() - (w - head.size() - 3));
-}
-
 bool taken(FileSystem& fs, const std::string& name) {
   try {
     return fs.readText(name, 0).has_value();
@@ -163,7 +153,7 @@ bool SheetOutput::faultPrompt(const std::string& fault) {
     // As at the line printer's prompt, keys typed before it is up do not
     // answer it; they are given back afterwards.
     const std::vector<Key> typedBefore = ctx_.console.takeTypeAhead();
-    printAt(screen, kReasonRow, 26, fitted(fault, 51));
+    printAt(screen, kReasonRow, 26, middleShortened(fault, 51));
     screen.setForeground(colour::kBlinkingWhite);
     printAt(screen, kFaultRow, 26, kSheetFaultPrompt);
     setForegroundText(ctx_);
@@ -185,7 +175,8 @@ bool SheetOutput::faultPrompt(const std::string& fault) {
         // stays, for a queue or a folder.
         settings_.queue = now.queue;
         settings_.pdfFolder = now.pdfFolder;
-        printAt(screen, kReasonRow, 26, fitted("a page goes to a queue or a PDF file, not LPT1", 51));
+        printAt(screen, kReasonRow, 26,
+                middleShortened("a page goes to a queue or a PDF file, not LPT1", 51));
         continue;
       }
       settings_ = std::move(now);
@@ -244,7 +235,8 @@ std::optional<std::string> SheetOutput::deliver(const std::string& pdf, std::str
 
 std::string SheetOutput::sendToQueue(const std::string& pdf) {
   Screen& screen = ctx_.screen();
-  printAt(screen, kFaultRow, 26, fitted("Sending to queue " + settings_.queue + "; <Esc> cancels", 51));
+  printAt(screen, kFaultRow, 26,
+          middleShortened("Sending to queue " + settings_.queue + "; <Esc> cancels", 51));
   ctx_.console.present();
   // Asked while the service is waited for: Esc gives the wait up; any other key
   // is kept for whoever reads the keyboard next.
@@ -274,7 +266,7 @@ bool showDocumentEnd(Context& ctx, LabelPrinter& out, int row, int col, int widt
   if (said.empty()) return false;
   Screen& screen = ctx.screen();
   repeatAt(screen, row, col, ' ', width);
-  printAt(screen, row, col, fitted(said, width));
+  printAt(screen, row, col, middleShortened(said, width));
   return true;
 }
 

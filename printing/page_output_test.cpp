@@ -137,9 +137,11 @@ TEST_F(SheetOutputRun, AMissingFolderGivesThePromptAndMadeMeanwhileTakesTheDocum
   EXPECT_EQ(app.text(22, 26, 51), kPrompt);
   std::filesystem::create_directory(folder);
   app.type("k");
-  // The path loses its start to fit the row; the counts and the file name stay.
-  EXPECT_EQ(app.text(23, 28, 23), "3 labels on 1 page: ...");
-  EXPECT_EQ(app.text(23, 28 + 51 - 20, 20), "/labels/DECK-001.pdf");
+  // The path loses its middle to fit the row; the counts and the file name stay.
+  const std::string said = app.text(23, 28, 51);
+  EXPECT_EQ(said.substr(0, 20), "3 labels on 1 page: ") << said;
+  EXPECT_NE(said.find("..."), std::string::npos) << said;
+  EXPECT_EQ(said.substr(51 - 20), "/labels/DECK-001.pdf") << said;
   EXPECT_EQ(firstLines(app.fileBytes("labels/DECK-001.pdf")), kAll);
 }
 
@@ -323,7 +325,8 @@ TEST_F(SheetOutputRun, APdfFolderThatIsAFileIsNamedAsSuch) {
   app.start();
   app.type("41\r");
   EXPECT_EQ(app.text(22, 26, 51), kPrompt);
-  EXPECT_EQ(app.text(23, 26, 26), "the PDF folder is a file: ");
+  // The reason first, the path's end last.
+  EXPECT_EQ(app.text(23, 26, 24), "the PDF folder is a file");
   EXPECT_EQ(app.text(23, 26 + 51 - 7, 7), "/labels");
 }
 
