@@ -273,6 +273,12 @@ int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request
     std::unique_ptr<ByteSink> sink = env.openOutput(request.output);
     sink->write(pdf);
     sink->commit();
+  } catch (const FolderNotFlushed& e) {
+    // The PDF is there whole; only its name may not outlast a power cut.
+    env.out << counts << ": " << shownText(request.output, kShown) << '\n';
+    env.err << "maildeck: " << shownText(request.output, kShown) << ": "
+            << shownText(describe(e), kShown) << '\n';
+    return kExitFailed;
   } catch (const IoError& e) {
     env.err << "maildeck: cannot write " << shownText(request.output, kShown) << ": "
             << shownText(describe(e), kShown) << '\n';

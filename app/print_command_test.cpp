@@ -20,6 +20,17 @@ using testing::AddressFields;
 using testing::addressLabel;
 using testing::MemoryFileSystem;
 
+// A file written whole whose folder then cannot be flushed.
+class UnflushedSink : public testing::StringSink {
+ public:
+  using StringSink::StringSink;
+  void commit() override {
+    StringSink::commit();
+    throw FolderNotFlushed(ioerr::kDeviceIo, "unflushed",
+                           "the file is written whole, but its folder could not be flushed");
+  }
+};
+
 // The batch commands over a set in memory; outputs are kept by name once
 // committed, and "broken/" names a folder that cannot be written.
 struct Batch {
@@ -35,6 +46,9 @@ struct Batch {
                    throw IoError(ioerr::kPathNotFound, path, "no " + path);
                  },
                  [this](const std::string& path) -> std::unique_ptr<ByteSink> {
+                   if (path.rfind("unflushed/", 0) == 0) {
+                     return std::make_unique<UnflushedSink>(outputs[path]);
+                   }
                    if (path.rfind("broken/", 0) == 0) {
                      throw IoError(ioerr::kPermissionDenied, path, "creating " + path);
                    }
@@ -163,6 +177,16 @@ TEST_F(PrintCommand, UsageErrorsExitWithTwoAndTouchNothing) {
   }
   EXPECT_TRUE(b.outputs.empty());
   expectSetUntouched();
+}
+
+// A PDF that is there whole is not called unwritten: what was printed is
+// said, and then what could not be made sure of.
+TEST_F(PrintCommand, APdfWhoseFolderCannotBeFlushedIsSaidToBeWritten) {
+  EXPECT_EQ(b.run({"print", "--sheet", "a4-21", "-o", "unflushed/x.pdf"}), kExitFailed);
+  EXPECT_EQ(b.out.str(), "5 labels on 1 page: unflushed/x.pdf\n");
+  EXPECT_EQ(b.err.str().find("cannot write"), std::string::npos) << b.err.str();
+  EXPECT_NE(b.err.str().find("folder could not be flushed"), std::string::npos) << b.err.str();
+  EXPECT_EQ(b.outputs["unflushed/x.pdf"].substr(0, 5), "%PDF-");
 }
 
 TEST_F(PrintCommand, FailuresExitWithOneAndLeaveNothing) {
