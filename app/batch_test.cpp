@@ -22,6 +22,17 @@ namespace {
 
 using testing::MemoryFileSystem;
 
+// A file written whole whose folder then cannot be flushed.
+class UnflushedSink : public testing::StringSink {
+ public:
+  using StringSink::StringSink;
+  void commit() override {
+    StringSink::commit();
+    throw FolderNotFlushed(ioerr::kDeviceIo, "unflushed",
+                           "the file is written whole, but its folder could not be flushed");
+  }
+};
+
 // The batch commands over a file system in memory, with named inputs and a
 // captured output.
 struct Batch {
@@ -45,6 +56,9 @@ struct Batch {
                    return std::make_unique<testing::StringSource>(it->second);
                  },
                  [this](const std::string& path) -> std::unique_ptr<ByteSink> {
+                   if (path.rfind("unflushed/", 0) == 0) {
+                     return std::make_unique<UnflushedSink>(outputs[path]);
+                   }
                    return std::make_unique<testing::StringSink>(outputs[path]);
                  },
                  out,
@@ -118,6 +132,17 @@ TEST(BatchCommand, FailuresExitWithOneAndOneLine) {
   EXPECT_EQ(b.run({"export", "--set", "nothere"}), kExitFailed);
   EXPECT_NE(b.err.str().find("no label file set NOTHERE"), std::string::npos);
   EXPECT_FALSE(b.fs.exists("NOTHERE.PPU"));
+}
+
+TEST(BatchCommand, AnExportWhoseFolderCannotBeFlushedIsSaidToBeWritten) {
+  Batch b;
+  b.inputs["a.csv"] = "Last Name\nDoe\n";
+  ASSERT_EQ(b.run({"import", "a.csv"}), kExitOk);
+  EXPECT_EQ(b.run({"export", "-o", "unflushed/list.csv"}), kExitFailed);
+  EXPECT_NE(b.err.str().find("exported 1 label\n"), std::string::npos) << b.err.str();
+  EXPECT_EQ(b.err.str().find("export failed"), std::string::npos) << b.err.str();
+  EXPECT_NE(b.err.str().find("folder could not be flushed"), std::string::npos) << b.err.str();
+  EXPECT_NE(b.outputs["unflushed/list.csv"].find("Doe"), std::string::npos);
 }
 
 TEST(BatchCommand, ASetInUseIsRefused) {

@@ -210,12 +210,23 @@ int runExport(BatchEnv& env, const std::string& base, ExportFormat format,
     // Everything is read: the set is let go before the output, which may wait
     // for its reader (a named pipe, say), is handed over.
     files.close();
-    sink->commit();
-    env.err << "exported " << s.exported << (s.exported == 1 ? " label" : " labels");
-    if (s.deleted > 0) env.err << ", " << s.deleted << " deleted left out";
-    if (s.badEntries > 0)
-      env.err << ", " << s.badEntries << " index entries leading to no label left out";
-    env.err << '\n';
+    auto sayExported = [&] {
+      env.err << "exported " << s.exported << (s.exported == 1 ? " label" : " labels");
+      if (s.deleted > 0) env.err << ", " << s.deleted << " deleted left out";
+      if (s.badEntries > 0)
+        env.err << ", " << s.badEntries << " index entries leading to no label left out";
+      env.err << '\n';
+    };
+    try {
+      sink->commit();
+    } catch (const FolderNotFlushed& e) {
+      // The file is there whole; only its name may not outlast a power cut.
+      sayExported();
+      env.err << "maildeck: " << shownName(output) << ": " << shownText(describe(e), kShownName)
+              << '\n';
+      return kExitFailed;
+    }
+    sayExported();
   } catch (const IoError& e) {
     env.err << "maildeck: export failed: " << shownText(describe(e), kShownName) << '\n';
     return kExitFailed;
