@@ -130,6 +130,8 @@ const ColumnNames kColumnNames[] = {
       "Gruppi", "Categorieën", "Groep", "Groepen", "Categorias"}},
     {C::LabelKind, {"Label Kind"}},
     {C::LabelTitle, {"Label Title"}},
+    {C::CategoryNumbers, {"Category Numbers"}},
+    {C::CategoryNames, {"Category Names"}},
     {C::AddressBlock, {"Address Block"}},
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -68,14 +69,14 @@ class ExportedSet : public ::testing::Test {
     FileSet files;
     files.openLabels(fs, "DECK");
     files.openIndex(fs, "DECK");
-    std::vector<std::string> names = categoryNamesOf(CategoryMap(files.readHeader()));
     std::string bytes;
     testing::StringSink sink(bytes);
+    const std::array<std::string, 9> names = {"", "Friends", "", "", "", "", "Work;Home"};
     std::unique_ptr<ContactWriter> writer;
     if (format == ExportFormat::Csv) {
-      writer = std::make_unique<CsvWriter>(sink);
+      writer = std::make_unique<CsvWriter>(sink, names);
     } else {
-      writer = std::make_unique<VcardWriter>(sink);
+      writer = std::make_unique<VcardWriter>(sink, names);
     }
     std::vector<bool> seen(kLabels + 1);
     for (int position = 2; position <= indexCount; ++position) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ class ContactSink {
   // reason: a short text shared by records skipped for the same cause
   // ("invalid UTF-8"); detail: what only this record had.
   virtual void problem(int line, const std::string& reason, const std::string& detail) = 0;
+  // The nine category names of the set a file was exported from, by number,
+  // before the first contact of the file.
+  virtual void categoryNames(const std::array<std::string, 9>& /*names*/) {}
   // A record with nothing in it ("empty row"): not filed, yet nothing lost.
   virtual void emptyRecord(int line, const std::string& what) { problem(line, what, ""); }
 };
