@@ -236,7 +236,8 @@ TEST(BatchCommand, ADryRunListsAndWritesNothing) {
 
 TEST(BatchCommand, TheSummarySaysWhatWasFiledCutAndSkipped) {
   Batch b;
-  b.inputs["a.csv"] = "Last Name,State,E-mail\nDoe,Texas,d@x\n,,\nRoe\xFF,TX,\nPoe,TX,\n";
+  // The mark says UTF-8, so a bad byte is a row not read.
+  b.inputs["a.csv"] = "\xEF\xBB\xBFLast Name,State,E-mail\nDoe,Texas,d@x\n,,\nRoe\xFF,TX,\nPoe,TX,\n";
   EXPECT_EQ(b.run({"import", "a.csv"}), kExitFailed);
   EXPECT_NE(b.out.str().find("a.csv: 2 labels filed, 1 value cut to fit, 2 records skipped "
                              "(1 empty row, 1 invalid UTF-8)"),
@@ -312,7 +313,7 @@ TEST(BatchCommand, TheImportExitsWithZeroOnlyWhenEveryRecordWasFiled) {
       {"an empty row", "Last Name,City\nDoe,X\n,\n", kExitOk, "1 empty row"},
       {"an empty card", "BEGIN:VCARD\nVERSION:3.0\nEND:VCARD\nBEGIN:VCARD\nN:Doe;J;;;\nEND:VCARD\n",
        kExitOk, "1 empty card"},
-      {"invalid UTF-8", "Last Name\nDoe\nR\xF0oe\n", kExitFailed, "1 invalid UTF-8"},
+      {"invalid UTF-8", "\xEF\xBB\xBFLast Name\nDoe\nR\xF0oe\n", kExitFailed, "1 invalid UTF-8"},
       {"an open quote at the end", "Last Name\nDoe\n\"Roe\n", kExitFailed,
        "1 file ends inside a quoted field"},
       {"a card not ended", "BEGIN:VCARD\nN:Doe;J;;;\nEND:VCARD\nBEGIN:VCARD\nN:Roe;M;;;\n",
@@ -458,7 +459,7 @@ TEST(BatchCommand, AnImportStopsReadingWhenTheLabelFileIsFull) {
 TEST(BatchCommand, FileNamesAreShownSafelyInEveryMessage) {
   const std::string name = "\x1B]0;owned\x07list\x1B[2J.csv";
   const std::string shown = "?]0;owned?list?[2J.csv";
-  std::string csv = "Last Name\nR\xF0oe\n";
+  std::string csv = "\xEF\xBB\xBFLast Name\nR\xF0oe\n";
   for (int i = 0; i < 12000; ++i) csv += "Person" + std::to_string(i) + "\n";
   for (bool terminal : {true, false}) {
     Batch b;

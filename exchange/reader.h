@@ -45,6 +45,10 @@ class ContactReader {
   virtual void feed(std::string_view bytes) = 0;
   // The end of the file: what is still open is read or reported.
   virtual void finish() = 0;
+  // The file is being read as Windows-1252, turned into UTF-8 before it
+  // reaches the reader (InputDecoder): values that name a character set of
+  // their own must not be turned again.
+  virtual void fileIsSingleByte() {}
   // Notes on the file as a whole, one a line (columns no field takes).
   virtual std::vector<std::string> remarks() const { return {}; }
 };

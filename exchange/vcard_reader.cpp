@@ -89,6 +89,8 @@ class VcardReader : public ContactReader {
     }
   }
 
+  void fileIsSingleByte() override { singleByteFile_ = true; }
+
   void finish() override {
     if (!partial_.empty()) {
       std::string line = std::move(partial_);
@@ -215,12 +217,18 @@ class VcardReader : public ContactReader {
       p.value.clear();  // pictures and sounds: nothing a label holds
       return true;
     }
-    std::string bytes =
-        encoding == "QUOTED-PRINTABLE" ? quotedPrintable(value) : std::string(value);
+    bool quoted = encoding == "QUOTED-PRINTABLE";
+    std::string bytes = quoted ? quotedPrintable(value) : std::string(value);
     std::string charset = upperCase(p.param("CHARSET"));
     charset.erase(std::remove(charset.begin(), charset.end(), '"'), charset.end());
+    // In a file read as Windows-1252 the text is UTF-8 already; only the bytes
+    // quoted-printable gives are still in a single-byte set.
+    if (singleByteFile_ && !quoted) {
+      p.value = std::move(bytes);
+      return true;
+    }
     if (charset == "ISO-8859-1" || charset == "LATIN1" || charset == "WINDOWS-1252" ||
-        charset == "CP1252" || charset == "ISO-8859-15") {
+        charset == "CP1252" || charset == "ISO-8859-15" || (singleByteFile_ && charset.empty())) {
       p.value = fromSingleByte(bytes);
       return true;
     }
@@ -445,6 +453,7 @@ class VcardReader : public ContactReader {
   int otherDepth_ = 0;
   Card card_;
   bool namesTaken_ = false;
+  bool singleByteFile_ = false;
 };
 
 }  // namespace
