@@ -269,6 +269,8 @@ TEST(ExportThenImport, AnEmptyFolderGetsTheSetBackByteForByte) {
       // A company only, and an address label whose title another has.
       address({{L::kCompany, "Caf" + std::string("\x82") + " " + kTildeN}}, "T"),
       address({{L::kTitle, "M" + kUmlautU + "ller HanJ"}, {L::kFirstName, "Ann"}}, "FFFFFFFFT"),
+      // An initial and nothing else of a name.
+      address({{L::kInitial, "Q"}, {L::kCity, "Cork"}}, ""),
   };
   for (bool unnamedCategory : {false, true}) {
     testing::MemoryFileSystem original;
@@ -306,14 +308,15 @@ TEST(ExportThenImport, AnEmptyFolderGetsTheSetBackByteForByte) {
                         out, err};
       };
       BatchEnv from = env(original), to = env(empty);
-      ExportFormat format = output[5] == 'c' ? ExportFormat::Csv : ExportFormat::Vcard;
+      ExportFormat format =
+          std::string_view(output).ends_with(".csv") ? ExportFormat::Csv : ExportFormat::Vcard;
       ASSERT_EQ(runExport(from, "DECK", format, output), kExitOk) << err.str();
       ASSERT_EQ(runImport(to, "DECK", {output}, false), kExitOk) << out.str() << err.str();
-      EXPECT_NE(out.str().find(": 6 labels filed, 0 values cut to fit"), std::string::npos)
+      EXPECT_NE(out.str().find(": 7 labels filed, 0 values cut to fit"), std::string::npos)
           << out.str();
       EXPECT_TRUE(empty.bytes("DECK.PPU") == original.bytes("DECK.PPU")) << files[output];
       EXPECT_TRUE(empty.bytes("DECK.PND") == original.bytes("DECK.PND"));
-      for (int n = 1; n <= 7; ++n) {
+      for (int n = 1; n <= 8; ++n) {
         std::string got = empty.bytes("DECK.PPU").substr((n - 1) * 320, 320);
         std::string want = original.bytes("DECK.PPU").substr((n - 1) * 320, 320);
         EXPECT_EQ(got, want) << "record " << n;
