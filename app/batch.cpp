@@ -79,8 +79,15 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
   bool dryRun = false;
   import->add_option("FILE", inputs, "CSV or vCard files (- for standard input)")->required();
   import->add_flag("--dry-run", dryRun, "show what would be filed and write nothing");
+  std::string encodingName;
+  import
+      ->add_option("--encoding", encodingName,
+                   "utf-8 or windows-1252: the files' encoding, where no byte-order mark says")
+      ->check(CLI::IsMember({"utf-8", "windows-1252"}));
   import->footer(
       "CSV files need a header row naming the columns; vCard 2.1, 3.0 and 4.0 are read.\n"
+      "A file that is not UTF-8 is read as Windows-1252 (Latin-1), and the summary says so;\n"
+      "a byte-order mark (UTF-8, UTF-16) decides before --encoding.\n"
       "Importing the same file a second time adds its labels again; a free-style label whose\n"
       "title is already used is skipped. Category names are kept in plain ASCII (Café as\n"
       "Cafe). Exit status: 0 when every record of every file was filed (empty rows and cards\n"
@@ -173,7 +180,12 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
     return kExitUsage;
   }
   base = setNameFor(env.fs, setName);  // an existing set spelt otherwise is that set
-  if (import->parsed()) return runImport(env, base, inputs, dryRun);
+  if (import->parsed()) {
+    std::optional<Encoding> encoding;
+    if (encodingName == "utf-8") encoding = Encoding::Utf8;
+    if (encodingName == "windows-1252") encoding = Encoding::Windows1252;
+    return runImport(env, base, inputs, dryRun, encoding);
+  }
   if (sheets->parsed()) return listSheets(env, filter);
   if (print->parsed()) {
     request.categoriesGiven = print->count("--categories") > 0;

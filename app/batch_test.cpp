@@ -261,7 +261,8 @@ TEST(BatchCommand, ADryRunListsAndWritesNothing) {
 
 TEST(BatchCommand, TheSummarySaysWhatWasFiledCutAndSkipped) {
   Batch b;
-  b.inputs["a.csv"] = "Last Name,State,E-mail\nDoe,Texas,d@x\n,,\nRoe\xFF,TX,\nPoe,TX,\n";
+  // The mark says UTF-8, so a bad byte is a row not read.
+  b.inputs["a.csv"] = "\xEF\xBB\xBFLast Name,State,E-mail\nDoe,Texas,d@x\n,,\nRoe\xFF,TX,\nPoe,TX,\n";
   EXPECT_EQ(b.run({"import", "a.csv"}), kExitFailed);
   EXPECT_NE(b.out.str().find("a.csv: 2 labels filed, 1 value cut to fit, 2 records skipped "
                              "(1 empty row, 1 invalid UTF-8)"),
@@ -337,7 +338,7 @@ TEST(BatchCommand, TheImportExitsWithZeroOnlyWhenEveryRecordWasFiled) {
       {"an empty row", "Last Name,City\nDoe,X\n,\n", kExitOk, "1 empty row"},
       {"an empty card", "BEGIN:VCARD\nVERSION:3.0\nEND:VCARD\nBEGIN:VCARD\nN:Doe;J;;;\nEND:VCARD\n",
        kExitOk, "1 empty card"},
-      {"invalid UTF-8", "Last Name\nDoe\nR\xF0oe\n", kExitFailed, "1 invalid UTF-8"},
+      {"invalid UTF-8", "\xEF\xBB\xBFLast Name\nDoe\nR\xF0oe\n", kExitFailed, "1 invalid UTF-8"},
       {"an open quote at the end", "Last Name\nDoe\n\"Roe\n", kExitFailed,
        "1 file ends inside a quoted field"},
       {"a card not ended", "BEGIN:VCARD\nN:Doe;J;;;\nEND:VCARD\nBEGIN:VCARD\nN:Roe;M;;;\n",
@@ -483,7 +484,7 @@ TEST(BatchCommand, AnImportStopsReadingWhenTheLabelFileIsFull) {
 TEST(BatchCommand, FileNamesAreShownSafelyInEveryMessage) {
   const std::string name = "\x1B]0;owned\x07list\x1B[2J.csv";
   const std::string shown = "?]0;owned?list?[2J.csv";
-  std::string csv = "Last Name\nR\xF0oe\n";
+  std::string csv = "\xEF\xBB\xBFLast Name\nR\xF0oe\n";
   for (int i = 0; i < 12000; ++i) csv += "Person" + std::to_string(i) + "\n";
   for (bool terminal : {true, false}) {
     Batch b;
@@ -632,13 +633,13 @@ TEST(BatchCommand, AnOutputNamingASetFileNotYetThereIsRefused) {
 const char* const kCsvRows[] = {
     "address,Doe     JohQ,John,Q,Doe,\"Acme, Inc.\",1 Main St,Suite 5,Springfield,IL,62701,"
     "\"'+1 555 0100\",555-0199,19850314,\"'--0614\",Jane Doe,\"Says \"\"hi\"\"\",Second line,"
-    "\"Friends;Work\","
+    "\"Friends;Work\",1 2,\"1 Friends\r\n2 Work\","
     "\"John Q. Doe\r\nAcme, Inc.\r\n1 Main St\r\nSuite 5\r\nSpringfield IL 62701\"\r\n",
-    "address,Müller  Jür,Jürgen,,Müller,,,Hinterhaus,Köln,,50667,,0221 555,,xmas,,,later,,"
+    "address,Müller  Jür,Jürgen,,Müller,,,Hinterhaus,Köln,,50667,,0221 555,,xmas,,,later,,,,"
     "\"Jürgen Müller\r\nHinterhaus\r\nKöln 50667\"\r\n",
-    "free-style,XMAS CARD,,,,,,,,,,,,,,,Send early,,Family,"
+    "free-style,XMAS CARD,,,,,,,,,,,,,,,Send early,,Family,1,1 Family,"
     "\"Season's greetings\r\n\r\n   to all at No. 7\"\r\n",
-    "address,,,,,Café Ñ,\"'=SUM(A1)\",,,,,,,,,,,,,\"Café Ñ\r\n=SUM(A1)\"\r\n",
+    "address,,,,,Café Ñ,\"'=SUM(A1)\",,,,,,,,,,,,,,,\"Café Ñ\r\n=SUM(A1)\"\r\n",
 };
 
 TEST(BatchRoundTrip, CsvSetCsvGivesTheSameFile) {
@@ -648,7 +649,7 @@ TEST(BatchRoundTrip, CsvSetCsvGivesTheSameFile) {
         "\xEF\xBB\xBF"
         "Label Kind,Label Title,First Name,Initial,Last Name,Company,Address 1,Address 2,"
         "City,State,Zip Code,Phone 1,Phone 2,Date 1,Date 2,Associate,Comment 1,Comment "
-        "2,Categories,"
+        "2,Categories,Category Numbers,Category Names,"
         "Address Block\r\n";
     std::string csv = header + row;
     b.inputs["in.csv"] = csv;
@@ -660,22 +661,26 @@ TEST(BatchRoundTrip, CsvSetCsvGivesTheSameFile) {
 }
 
 const char* const kCards[] = {
-    "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;John;Q;;\r\nFN:John Q. Doe\r\nORG:Acme\\, Inc.\r\n"
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nX-MAILDECK-KIND:address\r\nX-MAILDECK-TITLE:Doe     JohQ\r\n"
+    "N:Doe;John;Q;;\r\nFN:John Q. Doe\r\nORG:Acme\\, Inc.\r\n"
     "ADR;TYPE=POSTAL:;;1 Main St\\nSuite 5;Springfield;IL;62701;\r\n"
     "TEL;TYPE=VOICE;X-MAILDECK-FIELD=PHONE1:+1 555 0100\r\n"
     "TEL;TYPE=VOICE;X-MAILDECK-FIELD=PHONE2:555-0199\r\nBDAY:19850314\r\nX-ANNIVERSARY:--0614\r\n"
     "X-MAILDECK-ASSOCIATE:Jane Doe\r\nNOTE:Says \"hi\"\\; twice\\nSecond line\r\n"
-    "CATEGORIES:Friends,Work\r\nEND:VCARD\r\n",
+    "CATEGORIES:Friends,Work\r\nX-MAILDECK-CATEGORY-NUMBERS:1 2\r\n"
+    "X-MAILDECK-CATEGORY-NAMES:1 Friends\\n2 Work\r\nEND:VCARD\r\n",
     // Only the second phone, the second comment and the second address line.
-    "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Müller;Jürgen;;;\r\nFN:Jürgen Müller\r\n"
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nX-MAILDECK-KIND:address\r\nX-MAILDECK-TITLE:Müller  Jür\r\n"
+    "N:Müller;Jürgen;;;\r\nFN:Jürgen Müller\r\n"
     "ADR;TYPE=POSTAL:;;\\nHinterhaus;Köln;;50667;\r\n"
     "TEL;TYPE=VOICE;X-MAILDECK-FIELD=PHONE2:0221 555\r\nX-MAILDECK-DATE2:xmas\r\n"
-    "NOTE:\\nlater\r\nEND:VCARD\r\n",
+    "NOTE:\\nlater\r\nX-MAILDECK-CATEGORY-NAMES:\r\nEND:VCARD\r\n",
     "BEGIN:VCARD\r\nVERSION:3.0\r\nN:;;;;\r\nFN:Season's greetings\r\nX-MAILDECK-TITLE:XMAS "
     "CARD\r\n"
     "LABEL:Season's greetings\\n\\n   to all at No. 7\r\nNOTE:Send early\r\nCATEGORIES:Family\r\n"
-    "END:VCARD\r\n",
-    "BEGIN:VCARD\r\nVERSION:3.0\r\nN:;;;;\r\nFN:Café Ñ\r\nORG:Café Ñ\r\nEND:VCARD\r\n",
+    "X-MAILDECK-CATEGORY-NUMBERS:1\r\nX-MAILDECK-CATEGORY-NAMES:1 Family\r\nEND:VCARD\r\n",
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nX-MAILDECK-KIND:address\r\nN:;;;;\r\nFN:Café Ñ\r\nORG:Café Ñ\r\n"
+    "X-MAILDECK-CATEGORY-NAMES:\r\nEND:VCARD\r\n",
 };
 
 TEST(BatchRoundTrip, VcardSetVcardGivesTheSameFile) {

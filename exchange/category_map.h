@@ -28,6 +28,16 @@ class CategoryMap {
   // trailing blanks.
   std::optional<int> categoryFor(std::string_view utf8Name);
 
+  // Takes the nine names an export of a set carries (categoryNamesText), at
+  // their numbers, when the set has no category name yet: the labels that
+  // follow then keep their categories by number. A set that has names keeps
+  // them, and its labels' categories go by name as ever. True when the
+  // numbers are taken.
+  bool takeNumbers(const std::array<std::string, HeaderRecord::kCategories>& utf8Names);
+  // The flag string of a label in the named categories, or, once the numbers
+  // are taken, in the numbered ones when it has any. Each category once.
+  std::string flagsFor(const std::vector<std::string>& utf8Names, const std::vector<int>& numbers);
+
   // The header record with the names that took a category.
   const HeaderRecord& header() const { return header_; }
   // Distinct names that found no free category, in plain ASCII.
@@ -50,6 +60,7 @@ class CategoryMap {
   std::optional<int> lookUp(std::string_view given);
 
   HeaderRecord header_;
+  bool byNumber_ = false;
   std::array<std::string, HeaderRecord::kCategories> keys_;  // of the stored names
   std::vector<std::string> refused_;
   std::set<std::string> refusedKeys_;
@@ -58,5 +69,18 @@ class CategoryMap {
   // Names as given that were looked up, with what they found.
   std::map<std::string, std::optional<int>, std::less<>> known_;
 };
+
+// The nine category names of a set as its export carries them: one line a
+// name, its number, a blank and the name ("2 Friends"), categories without a
+// name left out.
+std::string categoryNamesText(const std::array<std::string, HeaderRecord::kCategories>& names);
+// The names back from that text: a line that does not start with a number
+// from 1 to 9 and a blank is passed over.
+std::array<std::string, HeaderRecord::kCategories> categoryNamesFrom(std::string_view text);
+
+// A label's category numbers as its export carries them ("2 7"), and back:
+// the numbers 1 to 9 in the text, each once, whatever stands between them.
+std::string categoryNumbersText(const std::vector<int>& numbers);
+std::vector<int> categoryNumbersFrom(std::string_view text);
 
 }  // namespace maildeck

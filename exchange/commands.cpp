@@ -70,6 +70,7 @@ struct ImportRun {
   FileSet& files;
   RunState& state;
   bool dryRun;
+  std::optional<Encoding> encoding;
   bool allFiled = true;  // every record of every file so far
   bool stopped = false;  // the set can take no more (full, or a write failed)
 };
@@ -92,7 +93,11 @@ void importFile(ImportRun& run, const std::string& path) {
   std::unique_ptr<ContactReader> reader;
   Progress progress(env, name);
   std::string chunk(kChunk, '\0');
-  std::string start;  // the file's first bytes, until its format is told
+  InputDecoder decoder(run.encoding);
+  bool toldSingleByte = false;
+  bool readerToldSingleByte = false;
+  std::string text;   // the piece read, in UTF-8
+  std::string start;  // the file's first text, until its format is told
   bool readToTheEnd = false;
   bool partlyRead = false;  // the file stopped being read after its start
   try {
@@ -105,7 +110,19 @@ void importFile(ImportRun& run, const std::string& path) {
         if (reader || start.empty()) throw;
         failed = e;
       }
-      std::string_view piece(chunk.data(), got);
+      text.clear();
+      if (got > 0) {
+        decoder.decode(std::string_view(chunk.data(), got), text);
+      } else {
+        decoder.finish(text);
+      }
+      if (!toldSingleByte && decoder.encoding() == Encoding::Windows1252) {
+        toldSingleByte = true;
+        if (std::optional<int> line = decoder.notUtf8AtLine()) {
+          env.out << name << ": not UTF-8 (line " << *line << "); read as Windows-1252\n";
+        }
+      }
+      std::string_view piece = text;
       if (!reader) {
         // A pipe may hand the start over a few bytes at a time.
         start.append(piece);
@@ -113,6 +130,10 @@ void importFile(ImportRun& run, const std::string& path) {
         if (start.empty()) throw ReadError(1, "the file is empty");
         reader = looksLikeVcard(start) ? makeVcardReader(importer) : makeCsvReader(importer);
         piece = start;
+      }
+      if (toldSingleByte && !readerToldSingleByte) {
+        readerToldSingleByte = true;
+        reader->fileIsSingleByte();
       }
       if (!piece.empty()) {
         reader->feed(piece);
@@ -157,7 +178,7 @@ std::string setInUseMessage(const std::string& shownBase) {
 }
 
 int runImport(BatchEnv& env, const std::string& base, const std::vector<std::string>& paths,
-              bool dryRun) {
+              bool dryRun, std::optional<Encoding> encoding) {
   FileSet files;
   RunState state;
   state.baseName = base;
@@ -179,7 +200,7 @@ int runImport(BatchEnv& env, const std::string& base, const std::vector<std::str
     env.err << "maildeck: " << shownText(e.what(), 2 * kShownName) << '\n';
     return kExitFailed;
   }
-  ImportRun run{env, files, state, dryRun};
+  ImportRun run{env, files, state, dryRun, encoding};
   for (size_t i = 0; i < paths.size(); ++i) {
     if (run.stopped) {
       std::string rest;

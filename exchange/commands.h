@@ -2,11 +2,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "exchange/exporter.h"
+#include "exchange/text.h"
 #include "platform/files.h"
 #include "platform/streams.h"
 
@@ -38,8 +40,10 @@ std::string setInUseMessage(const std::string& shownBase);
 // "import": files the contacts of the files (CSV or vCard, "-" standard
 // input) into the set `base` as new labels, or with dryRun shows what would
 // be filed. Gives the exit status: kExitOk only when every record was filed.
+// `encoding`, when given, is that of the files without a byte-order mark;
+// else each file's own tells (InputDecoder).
 int runImport(BatchEnv& env, const std::string& base, const std::vector<std::string>& paths,
-              bool dryRun);
+              bool dryRun, std::optional<Encoding> encoding = std::nullopt);
 
 // "export": the set's live labels in index order, written to `output` ("-"
 // standard output) in the format. Gives the exit status.

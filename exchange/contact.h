@@ -14,12 +14,18 @@ struct Contact {
 
   int line = 0;  // the line of its file on which the contact starts
   Kind kind = Kind::Address;
-  std::string title;  // free-style labels only; address labels get theirs from the name
+  // A free-style label's title; an address label's only from the export's own
+  // column or property, else it gets its title from its name.
+  std::string title;
 
   std::string firstName, initial, lastName, company, address1, address2, city, state, zipCode;
   std::array<std::string, 5> lines;  // free-style labels
   std::string phone1, phone2, date1, date2, associate, comment1, comment2;
   std::vector<std::string> categories;
+  // The numbers (1-9) of its categories, from the export's own column or
+  // property: they count instead of the names where the set took the file's
+  // numbers (CategoryMap::takeNumbers).
+  std::vector<int> categoryNumbers;
 
   // Values the contact had that no field of a label takes (a third phone
   // number, a country, a second address).

@@ -32,6 +32,8 @@ enum class CsvColumn {
   Categories,
   LabelKind,
   LabelTitle,
+  CategoryNumbers,  // the export's own: the label's category numbers
+  CategoryNames,    // the export's own: the set's names, in the first row
   AddressBlock,  // the lines of a free-style label
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/category_map.h"
 #include "exchange/contact.h"
 #include "exchange/text.h"
 #include "platform/shown_text.h"
@@ -247,6 +248,19 @@ class CsvReader : public ContactReader {
   }
 
   void row(const std::vector<std::string_view>& fields, int line) {
+    if (!namesTaken_) {
+      // An export of a set carries its category names in its first row.
+      namesTaken_ = true;
+      auto named = std::find(columns_.begin(), columns_.end(), C::CategoryNames);
+      size_t at = static_cast<size_t>(named - columns_.begin());
+      if (named != columns_.end() && at < fields.size() && !invalidUtf8At(fields[at])) {
+        sink_.categoryNames(categoryNamesFrom(fields[at]));
+      } else if (named != columns_.end() ||
+                 std::find(columns_.begin(), columns_.end(), C::CategoryNumbers) !=
+                     columns_.end()) {
+        sink_.categoryNames({});
+      }
+    }
     for (size_t i = 0; i < std::min(fields.size(), columns_.size()); ++i) {
       if (columns_[i] == C::Unknown) continue;
       if (auto at = invalidUtf8At(fields[i])) {
@@ -360,7 +374,15 @@ class CsvReader : public ContactReader {
           kind = v;
           break;
         case C::LabelTitle:
-          take(c.title, v);
+          // A title may start with blanks: only those that end it are padding.
+          if (size_t end = v.find_last_not_of(" \t\r\n");
+              c.title.empty() && end != std::string_view::npos)
+            c.title.assign(v.substr(0, end + 1));
+          break;
+        case C::CategoryNumbers:
+          c.categoryNumbers = categoryNumbersFrom(v);
+          break;
+        case C::CategoryNames:
           break;
         case C::AddressBlock:
           block = v;
@@ -386,8 +408,6 @@ class CsvReader : public ContactReader {
         if (!f->empty()) ++c.unused;
         f->clear();
       }
-    } else {
-      c.title.clear();  // an address label's title comes from its name
     }
     return true;
   }
@@ -411,6 +431,7 @@ class CsvReader : public ContactReader {
   std::vector<size_t> fieldEnds_;
   std::vector<RowEnd> rowEnds_;
   bool headerDone_ = false;
+  bool namesTaken_ = false;
   std::vector<CsvColumn> columns_;
   std::map<size_t, std::string> knownNames_;  // by column, for messages
   std::vector<std::string> unusedNames_;      // the first few, as shown

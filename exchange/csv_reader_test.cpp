@@ -50,6 +50,71 @@ TEST(CsvColumns, CommonSpellingsNameTheirFields) {
   for (const auto& [name, column] : cases) EXPECT_EQ(csvColumnFor(name), column) << name;
 }
 
+// The header rows of programs in six languages: the same fields in the same
+// order, so one data row fills them all alike.
+TEST(CsvColumns, HeaderRowsInSixLanguagesNameEveryField) {
+  const std::pair<const char*, const char*> headers[] = {
+      {"German",
+       "Vorname;Weitere Vornamen;Nachname;Firma;Straße;Adresszusatz;Ort;Bundesland;PLZ;"
+       "Telefon;Geburtstag;Notizen;Kategorien;Name des Assistenten"},
+      {"German, as Outlook writes it",
+       "Vorname;Zweiter Vorname;Nachname;Firma;Straße geschäftlich;Straße geschäftlich 2;"
+       "Ort geschäftlich;Region geschäftlich;Postleitzahl geschäftlich;Telefon geschäftlich;"
+       "Geburtstag;Notizen;Kategorien;Partner"},
+      {"French",
+       "Prénom;Deuxième prénom;Nom;Société;Adresse;Complément d'adresse;Ville;Région;"
+       "Code postal;Téléphone;Date de naissance;Remarques;Catégories;Conjoint(e)"},
+      {"Spanish",
+       "Nombre;Segundo nombre;Apellidos;Empresa;Dirección;Dirección 2;Ciudad;Provincia;"
+       "Código postal;Teléfono;Cumpleaños;Notas;Categorías;Cónyuge"},
+      {"Italian",
+       "Nome;Secondo nome;Cognome;Società;Indirizzo;Indirizzo 2;Città;Provincia;CAP;Telefono;"
+       "Data di nascita;Note;Categorie;Coniuge"},
+      {"Dutch",
+       "Voornaam;Tweede voornaam;Achternaam;Bedrijf;Adres;Adres 2;Woonplaats;Provincie;"
+       "Postcode;Telefoon;Verjaardag;Notities;Categorieën;Partner"},
+      {"Portuguese (Brazil)",
+       "Nome;Nome do meio;Sobrenome;Empresa;Endereço;Complemento;Cidade;Estado;CEP;Telefone;"
+       "Aniversário;Observações;Categorias;Cônjuge"},
+      {"Portuguese (Portugal)",
+       "Nome;Segundo nome;Apelido;Empresa;Morada;Endereço 2;Localidade;Distrito;Código postal;"
+       "Telemóvel;Data de nascimento;Notas;Categorias;Assistente"},
+      {"without accents, in other case",
+       "PRENOM;deuxieme prenom;NOM;SOCIETE;STRASSE;ADRESSZUSATZ;CITTA;REGION;CODIGO POSTAL;"
+       "telefono;CUMPLEANOS;observacoes;CATEGORIEEN;CONJUGE"},
+      {"German umlauts spelt out",
+       "Vorname;Weitere Vornamen;Nachname;Firma;Strasse geschaeftlich;Strasse geschaeftlich 2;"
+       "Ort geschaeftlich;Region geschaeftlich;Postleitzahl geschaeftlich;"
+       "Telefon geschaeftlich;Geburtstag;Notizen;Kategorien;Ehepartner"},
+  };
+  const std::string row =
+      "Anna;Maria;Lindqvist;Acme;Hauptstr. 1;Hinterhaus;Köln;NRW;50667;0221 555;1980-12-25;"
+      "Ruft an;Freunde;Olaf\n";
+  for (const auto& [language, header] : headers) {
+    SCOPED_TRACE(language);
+    CollectingSink sink;
+    auto reader = makeCsvReader(sink);
+    readAll(*reader, std::string(header) + "\n" + row);
+    EXPECT_TRUE(reader->remarks().empty()) << reader->remarks().front();
+    ASSERT_EQ(sink.contacts.size(), 1u);
+    const Contact& c = sink.contacts[0];
+    EXPECT_EQ(c.firstName, "Anna");
+    EXPECT_EQ(c.initial, "Maria");
+    EXPECT_EQ(c.lastName, "Lindqvist");
+    EXPECT_EQ(c.company, "Acme");
+    EXPECT_EQ(c.address1, "Hauptstr. 1");
+    EXPECT_EQ(c.address2, "Hinterhaus");
+    EXPECT_EQ(c.city, "Köln");
+    EXPECT_EQ(c.state, "NRW");
+    EXPECT_EQ(c.zipCode, "50667");
+    EXPECT_EQ(c.phone1, "0221 555");
+    EXPECT_FALSE(c.date1.empty());
+    EXPECT_EQ(c.comment1, "Ruft an");
+    EXPECT_EQ(c.categories, std::vector<std::string>{"Freunde"});
+    EXPECT_EQ(c.associate, "Olaf");
+  }
+}
+
 std::vector<Contact> contactsOf(std::string_view csv, size_t piece = 1 << 16) {
   CollectingSink sink;
   auto reader = makeCsvReader(sink);

@@ -1,12 +1,14 @@
 #include "exchange/exporter.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "exchange/category_map.h"
 #include "exchange/label_convert.h"
+#include "exchange/text.h"
 #include "exchange/writers.h"
 
 namespace maildeck {
@@ -21,12 +23,17 @@ constexpr int kPart = 8192;
 
 ExportSummary exportSet(FileSet& files, int labelCount, int indexCount, ExportFormat format,
                         ByteSink& out) {
-  std::vector<std::string> names = categoryNamesOf(CategoryMap(files.readHeader()));
+  CategoryMap categories(files.readHeader());
+  std::vector<std::string> names = categoryNamesOf(categories);
+  // The names as stored, blank where a category has none, for the export's
+  // own column or property.
+  std::array<std::string, HeaderRecord::kCategories> stored;
+  for (int k = 1; k <= HeaderRecord::kCategories; ++k) stored[k - 1] = fromCp437(categories.name(k));
   std::unique_ptr<ContactWriter> writer;
   if (format == ExportFormat::Csv) {
-    writer = std::make_unique<CsvWriter>(out);
+    writer = std::make_unique<CsvWriter>(out, stored);
   } else {
-    writer = std::make_unique<VcardWriter>(out);
+    writer = std::make_unique<VcardWriter>(out, stored);
   }
   ExportSummary summary;
   std::vector<bool> met(static_cast<size_t>(std::max(labelCount, 1)) + 1);

@@ -79,6 +79,10 @@ void LabelImporter::emptyRecord(int line, const std::string& what) {
   ++summary_.empty;
 }
 
+void LabelImporter::categoryNames(const std::array<std::string, 9>& names) {
+  if (summary_.read == 0) categories_.takeNumbers(names);
+}
+
 std::string LabelImporter::titleKey(std::string_view title) { return upperCase(rtrim(title)); }
 
 std::unordered_set<std::string>& LabelImporter::titles() {

@@ -59,6 +59,9 @@ class LabelImporter : public ContactSink {
   void contact(const Contact& contact) override;
   void problem(int line, const std::string& reason, const std::string& detail) override;
   void emptyRecord(int line, const std::string& what) override;
+  // Taken before the first record only: a set without names takes them at
+  // their numbers (CategoryMap::takeNumbers).
+  void categoryNames(const std::array<std::string, 9>& names) override;
   // Writes what is still held. Call at the end of the file.
   void finish();
 

@@ -75,7 +75,11 @@ LabelRecord toLabel(const Contact& c, CategoryMap& categories, ConvertStats& sta
       if (b >= 'a' && b <= 'z') b = static_cast<uint8_t>(b - 'a' + 'A');
     }
     store(label, L::kZipCode, c.zipCode, stats);
-    label.set(L::kTitle, newAddressTitle(label));
+    if (c.title.empty()) {
+      label.set(L::kTitle, newAddressTitle(label));
+    } else {
+      store(label, L::kTitle, c.title, stats);
+    }
     label.set(L::kLabelKind, "A");
   }
   label.set(L::kDeleteMark, " ");
@@ -86,15 +90,7 @@ LabelRecord toLabel(const Contact& c, CategoryMap& categories, ConvertStats& sta
   store(label, L::kAssociate, c.associate, stats);
   store(label, L::kComment1, c.comment1, stats);
   store(label, L::kComment2, c.comment2, stats);
-  // The flag string of the categories named, each once however often.
-  std::string flags;
-  for (const std::string& name : c.categories) {
-    std::optional<int> k = categories.categoryFor(name);
-    if (!k) continue;
-    if (static_cast<int>(flags.size()) < *k) flags.resize(static_cast<size_t>(*k), 'F');
-    flags[static_cast<size_t>(*k - 1)] = 'T';
-  }
-  label.set(L::kCategoryFlags, storedFlags(flags));
+  label.set(L::kCategoryFlags, storedFlags(categories.flagsFor(c.categories, c.categoryNumbers)));
   return label;
 }
 
@@ -125,7 +121,9 @@ Contact fromLabel(const LabelRecord& label, const std::vector<std::string>& cate
   c.comment2 = text(label, L::kComment2);
   const uint8_t* flags = label.bytes.data() + L::kCategoryFlags.offset;
   for (int k = 1; k <= HeaderRecord::kCategories; ++k) {
-    if (flags[k - 1] == 'T') c.categories.push_back(categoryNames[k - 1]);
+    if (flags[k - 1] != 'T') continue;
+    c.categories.push_back(categoryNames[k - 1]);
+    c.categoryNumbers.push_back(k);
   }
   return c;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ class ContactSink {
   // reason: a short text shared by records skipped for the same cause
   // ("invalid UTF-8"); detail: what only this record had.
   virtual void problem(int line, const std::string& reason, const std::string& detail) = 0;
+  // The nine category names of the set a file was exported from, by number,
+  // before the first contact of the file.
+  virtual void categoryNames(const std::array<std::string, 9>& /*names*/) {}
   // A record with nothing in it ("empty row"): not filed, yet nothing lost.
   virtual void emptyRecord(int line, const std::string& what) { problem(line, what, ""); }
 };
@@ -41,6 +45,10 @@ class ContactReader {
   virtual void feed(std::string_view bytes) = 0;
   // The end of the file: what is still open is read or reported.
   virtual void finish() = 0;
+  // The file is being read as Windows-1252, turned into UTF-8 before it
+  // reaches the reader (InputDecoder): values that name a character set of
+  // their own must not be turned again.
+  virtual void fileIsSingleByte() {}
   // Notes on the file as a whole, one a line (columns no field takes).
   virtual std::vector<std::string> remarks() const { return {}; }
 };

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <span>
 #include <unordered_map>
+#include <utility>
 
+#include "exchange/vcard_values.h"
 #include "platform/cp437.h"
 
 namespace maildeck {
@@ -230,6 +232,118 @@ std::string toPlainAscii(std::string_view utf8) {
     }
   }
   return out;
+}
+
+namespace {
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
+
+}  // namespace
+
+void InputDecoder::decode(std::string_view bytes, std::string& out) {
+  if (waiting_.empty()) {
+    take(bytes, out, false);
+  } else {
+    std::string joined = std::exchange(waiting_, {});
+    joined.append(bytes);
+    take(joined, out, false);
+  }
+}
+
+void InputDecoder::finish(std::string& out) {
+  std::string rest = std::exchange(waiting_, {});
+  take(rest, out, true);
+}
+
+void InputDecoder::take(std::string_view bytes, std::string& out, bool last) {
+  if (!started_) {
+    // A mark needs its first three bytes, or the end of the file.
+    if (bytes.size() < kUtf8Mark.size() && !last) {
+      waiting_.assign(bytes);
+      return;
+    }
+    started_ = true;
+    if (bytes.starts_with(kUtf8Mark)) {
+      encoding_ = Encoding::Utf8;
+    } else if (bytes.starts_with(kUtf16LeMark)) {
+      encoding_ = Encoding::Utf16Le;
+      bytes.remove_prefix(2);
+    } else if (bytes.starts_with(kUtf16BeMark)) {
+      encoding_ = Encoding::Utf16Be;
+      bytes.remove_prefix(2);
+    } else {
+      encoding_ = given_;
+    }
+  }
+  if (!encoding_) {
+    // ASCII reads the same in both: the encoding waits for the first byte
+    // beyond it.
+    size_t at = 0;
+    while (at < bytes.size() && static_cast<uint8_t>(bytes[at]) < 0x80) ++at;
+    line_ += static_cast<int>(std::count(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(at), '\n'));
+    out.append(bytes.substr(0, at));
+    bytes.remove_prefix(at);
+    if (bytes.empty()) return;
+    if (bytes.size() < 4 && !last) {
+      waiting_.assign(bytes);
+      return;
+    }
+    if (decodeAt(bytes, 0).length > 0) {
+      encoding_ = Encoding::Utf8;
+    } else {
+      encoding_ = Encoding::Windows1252;
+      notUtf8AtLine_ = line_;
+    }
+  }
+  convert(bytes, out, last);
+}
+
+void InputDecoder::convert(std::string_view bytes, std::string& out, bool last) {
+  switch (*encoding_) {
+    case Encoding::Utf8:
+      out.append(bytes);
+      return;
+    case Encoding::Windows1252:
+      out += fromSingleByte(bytes);
+      return;
+    case Encoding::Utf16Le:
+    case Encoding::Utf16Be:
+      break;
+  }
+  bool little = *encoding_ == Encoding::Utf16Le;
+  auto unit = [&](size_t at) -> char32_t {
+    auto lo = static_cast<uint8_t>(bytes[at + (little ? 0 : 1)]);
+    auto hi = static_cast<uint8_t>(bytes[at + (little ? 1 : 0)]);
+    return static_cast<char32_t>(hi << 8 | lo);
+  };
+  size_t at = 0;
+  while (at + 2 <= bytes.size()) {
+    char32_t c = unit(at);
+    if (c >= 0xD800 && c < 0xDC00) {
+      // A high surrogate with its low one after it.
+      if (at + 4 > bytes.size() && !last) break;
+      char32_t low = at + 4 <= bytes.size() ? unit(at + 2) : 0;
+      if (low >= 0xDC00 && low < 0xE000) {
+        appendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
+        at += 4;
+        continue;
+      }
+      c = 0xFFFD;
+    } else if (c >= 0xDC00 && c < 0xE000) {
+      c = 0xFFFD;
+    }
+    appendUtf8(out, c);
+    at += 2;
+  }
+  if (at < bytes.size()) {
+    if (last) {
+      appendUtf8(out, 0xFFFD);  // half a character at the end
+    } else {
+      waiting_.assign(bytes.substr(at));
+    }
+  }
 }
 
 std::string fromCp437(std::string_view cp437) {

@@ -84,5 +84,56 @@ TEST(Cp437Text, InvalidUtf8IsFoundAtItsByte) {
   for (const auto& [text, at] : cases) EXPECT_EQ(invalidUtf8At(text), at) << text;
 }
 
+
+// A file's bytes in UTF-8, handed to the decoder in pieces of `piece` bytes.
+std::string decoded(std::string_view bytes, size_t piece,
+                    std::optional<Encoding> given = std::nullopt, InputDecoder* out = nullptr) {
+  InputDecoder own(given);
+  InputDecoder& d = out ? *out : own;
+  std::string text;
+  for (size_t at = 0; at < bytes.size(); at += piece) d.decode(bytes.substr(at, piece), text);
+  d.finish(text);
+  return text;
+}
+
+TEST(InputDecoder, TheMarkTheGivenEncodingOrTheFirstCharacterBeyondAsciiDecides) {
+  using E = Encoding;
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::optional<E> given;
+    std::string text;
+    std::optional<E> encoding;
+    std::optional<int> notUtf8AtLine;
+  } cases[] = {
+      {"ASCII only", "Name\nRoe\n", {}, "Name\nRoe\n", {}, {}},
+      {"UTF-8", "Name\nM\xC3\xBCller\n", {}, "Name\nMüller\n", E::Utf8, {}},
+      {"Windows-1252 on line 3", "Name\nRoe\nM\xFCller \x80 5\n", {},
+       "Name\nRoe\nMüller € 5\n", E::Windows1252, 3},
+      {"Windows-1252 at the very end", "Caf\xE9", {}, "Café", E::Windows1252, 1},
+      {"UTF-8, a bad byte later kept", "\xC3\xA9 \xE9\n", {}, "é \xE9\n", E::Utf8, {}},
+      {"given Windows-1252, read so from the start", "\xC3\xA9", E::Windows1252, "Ã©",
+       E::Windows1252, {}},
+      {"given UTF-8, a bad byte kept", "\xE9t\xE9", E::Utf8, "\xE9t\xE9", E::Utf8, {}},
+      {"a UTF-8 mark over the given Windows-1252", "\xEF\xBB\xBF\xC3\xA9", E::Windows1252,
+       "\xEF\xBB\xBF" "é", E::Utf8, {}},
+      {"UTF-16 LE", std::string("\xFF\xFEN\0a\0m\0e\0\n\0\xFC\0\x3D\xD8\x00\xDE", 18), E::Utf8,
+       "Name\nü😀", E::Utf16Le, {}},
+      {"UTF-16 BE", std::string("\xFE\xFF\0N\0\xE9\xD8\x3D\xDE\x00", 10), {}, "Né😀",
+       E::Utf16Be, {}},
+      {"UTF-16, a lone surrogate and half a character", std::string("\xFF\xFE\x00\xDCx\0y", 7),
+       {}, "\uFFFDx\uFFFD", E::Utf16Le, {}},
+      {"shorter than a mark", "\xE9", {}, "é", E::Windows1252, 1},
+  };
+  for (const auto& c : cases) {
+    for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{64}}) {
+      InputDecoder d(c.given);
+      EXPECT_EQ(decoded(c.bytes, piece, c.given, &d), c.text) << c.what << ", pieces of " << piece;
+      EXPECT_EQ(d.encoding(), c.encoding) << c.what;
+      EXPECT_EQ(d.notUtf8AtLine(), c.notUtf8AtLine) << c.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace maildeck

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/record.h"
+#include "exchange/category_map.h"
 #include "exchange/text.h"
 #include "exchange/vcard_values.h"
 #include "platform/ascii.h"
@@ -87,6 +88,8 @@ class VcardReader : public ContactReader {
       pos = nl + 1;
     }
   }
+
+  void fileIsSingleByte() override { singleByteFile_ = true; }
 
   void finish() override {
     if (!partial_.empty()) {
@@ -214,12 +217,18 @@ class VcardReader : public ContactReader {
       p.value.clear();  // pictures and sounds: nothing a label holds
       return true;
     }
-    std::string bytes =
-        encoding == "QUOTED-PRINTABLE" ? quotedPrintable(value) : std::string(value);
+    bool quoted = encoding == "QUOTED-PRINTABLE";
+    std::string bytes = quoted ? quotedPrintable(value) : std::string(value);
     std::string charset = upperCase(p.param("CHARSET"));
     charset.erase(std::remove(charset.begin(), charset.end(), '"'), charset.end());
+    // In a file read as Windows-1252 the text is UTF-8 already; only the bytes
+    // quoted-printable gives are still in a single-byte set.
+    if (singleByteFile_ && !quoted) {
+      p.value = std::move(bytes);
+      return true;
+    }
     if (charset == "ISO-8859-1" || charset == "LATIN1" || charset == "WINDOWS-1252" ||
-        charset == "CP1252" || charset == "ISO-8859-15") {
+        charset == "CP1252" || charset == "ISO-8859-15" || (singleByteFile_ && charset.empty())) {
       p.value = fromSingleByte(bytes);
       return true;
     }
@@ -268,6 +277,13 @@ class VcardReader : public ContactReader {
       sink_.problem(card_.line, card_.badReason, card_.badDetail);
       return;
     }
+    if (!namesTaken_) {
+      // An export of a set carries its category names on its first card.
+      if (const Property* names = first(card_, "X-MAILDECK-CATEGORY-NAMES")) {
+        namesTaken_ = true;
+        sink_.categoryNames(categoryNamesFrom(unescaped(names->value)));
+      }
+    }
     Contact c = contactOf(card_);
     if (c.empty()) {
       sink_.emptyRecord(card_.line, "empty card");
@@ -279,10 +295,15 @@ class VcardReader : public ContactReader {
   static Contact contactOf(const Card& card) {
     Contact c;
     c.line = card.line;
-    // A card the export wrote for a free-style label carries its title.
-    if (const Property* title = last(card, "X-MAILDECK-TITLE")) {
+    // A card the export wrote carries the label's title; an address label's
+    // says which kind it is, and a card with a title that does not is a
+    // free-style label's.
+    const Property* title = last(card, "X-MAILDECK-TITLE");
+    if (title) c.title = rtrim(unescaped(title->value));
+    const Property* kind = last(card, "X-MAILDECK-KIND");
+    bool address = kind ? upperCase(trimmed(kind->value)) == "ADDRESS" : !title;
+    if (!address) {
       c.kind = Contact::Kind::FreeStyle;
-      c.title = rtrim(unescaped(title->value));
       if (const Property* label = first(card, "LABEL"))
         setFreeStyleLines(c, unescaped(label->value));
     } else {
@@ -300,6 +321,7 @@ class VcardReader : public ContactReader {
       if (k == "X-MAILDECK-DATE1") c.date1 = trimmed(unescaped(p.value));
       if (k == "X-MAILDECK-DATE2") c.date2 = trimmed(unescaped(p.value));
       if (k == "X-MAILDECK-ASSOCIATE") c.associate = trimmed(unescaped(p.value));
+      if (k == "X-MAILDECK-CATEGORY-NUMBERS") c.categoryNumbers = categoryNumbersFrom(p.value);
     }
     for (const Property& p : card.props) {
       const std::string& k = p.name;
@@ -369,7 +391,9 @@ class VcardReader : public ContactReader {
     const Property* fn = first(card, "FN");
     std::string full = fn ? trimmed(unescaped(fn->value)) : "";
     if (isOrg && c.company.empty()) c.company = full;
-    if (c.firstName.empty() && c.lastName.empty() && !isOrg && full != c.company) {
+    // A name given in N, if only its initial, is the whole name.
+    if (c.firstName.empty() && c.lastName.empty() && c.initial.empty() && !isOrg &&
+        full != c.company) {
       addFullName(c, full);
     }
   }
@@ -428,6 +452,8 @@ class VcardReader : public ContactReader {
   int depth_ = 0;
   int otherDepth_ = 0;
   Card card_;
+  bool namesTaken_ = false;
+  bool singleByteFile_ = false;
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <array>
 #include <vector>
 
+#include "exchange/category_map.h"
+
 namespace maildeck {
 
 namespace {
@@ -14,7 +16,8 @@ constexpr const char* kColumns[] = {
     "Label Kind", "Label Title", "First Name", "Initial",    "Last Name",
     "Company",    "Address 1",   "Address 2",  "City",       "State",
     "Zip Code",   "Phone 1",     "Phone 2",    "Date 1",     "Date 2",
-    "Associate",  "Comment 1",   "Comment 2",  "Categories", "Address Block",
+    "Associate",  "Comment 1",   "Comment 2",  "Categories", "Category Numbers",
+    "Category Names", "Address Block",
 };
 
 bool formulaLead(char c) { return c == '=' || c == '+' || c == '-' || c == '@'; }
@@ -72,7 +75,13 @@ void ContactWriter::finish() {
   text_.clear();
 }
 
-CsvWriter::CsvWriter(ByteSink& out) : ContactWriter(out) {
+CsvWriter::CsvWriter(ByteSink& out, const std::array<std::string, 9>& categoryNames)
+    : ContactWriter(out) {
+  // The names one a line, as the Address Block's lines are.
+  for (char ch : categoryNamesText(categoryNames)) {
+    if (ch == '\n') namesText_ += '\r';
+    namesText_ += ch;
+  }
   std::string& t = text();
   t += "\xEF\xBB\xBF";
   for (const char* column : kColumns) {
@@ -104,6 +113,11 @@ void CsvWriter::write(const Contact& c) {
   }
   t += ',';
   appendCsvField(t, categories);
+  t += ',';
+  appendCsvField(t, categoryNumbersText(c.categoryNumbers));
+  t += ',';
+  if (first_) appendCsvField(t, namesText_);
+  first_ = false;
   std::vector<std::string> lines = addressBlock(c);
   std::string block;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -217,6 +231,8 @@ void writeFreeStyle(CardLines& card, const Contact& c) {
 }
 
 void writeAddress(CardLines& card, const Contact& c) {
+  card.raw("X-MAILDECK-KIND:address\r\n");
+  card.property("X-MAILDECK-TITLE", c.title);
   card.begin("N:");
   card.escaped(c.lastName);
   card.raw(";");
@@ -257,6 +273,9 @@ void writeAddress(CardLines& card, const Contact& c) {
 
 }  // namespace
 
+VcardWriter::VcardWriter(ByteSink& out, const std::array<std::string, 9>& categoryNames)
+    : ContactWriter(out), namesText_(categoryNamesText(categoryNames)) {}
+
 void VcardWriter::write(const Contact& c) {
   CardLines card(text());
   card.raw("BEGIN:VCARD\r\nVERSION:3.0\r\n");
@@ -288,6 +307,14 @@ void VcardWriter::write(const Contact& c) {
       card.escaped(name);
     }
     card.end();
+  }
+  card.property("X-MAILDECK-CATEGORY-NUMBERS", categoryNumbersText(c.categoryNumbers));
+  if (first_) {
+    // Even a set without names says so: its labels keep their numbers.
+    card.begin("X-MAILDECK-CATEGORY-NAMES:");
+    card.escaped(namesText_);
+    card.end();
+    first_ = false;
   }
   card.raw("END:VCARD\r\n");
   written();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -36,23 +37,36 @@ class ContactWriter {
 // value a spreadsheet would run as a formula (one starting with = + - or @)
 // is written with an apostrophe in front, which the CSV import takes off
 // again. Every field but the title is written without the blanks before it.
-// The last column holds the lines the label prints with (addressBlock).
+// MAILDECK's own columns bring the set back on import: Label Kind and Label
+// Title, Category Numbers (the label's, "2 7") and Category Names (the set's
+// nine, in the first row only, as categoryNamesText gives them). The last
+// column holds the lines the label prints with (addressBlock).
 class CsvWriter : public ContactWriter {
  public:
-  // Writes the byte-order mark and the header row.
-  explicit CsvWriter(ByteSink& out);
+  // Writes the byte-order mark and the header row. `categoryNames` are the
+  // set's names by number, blank where a category has none.
+  CsvWriter(ByteSink& out, const std::array<std::string, 9>& categoryNames);
   void write(const Contact& c) override;
+
+ private:
+  std::string namesText_;  // for the first row
+  bool first_ = true;
 };
 
 // One vCard 3.0 card a contact: the standard properties a contact has, and
 // the X-MAILDECK properties that bring back what they cannot hold (the title
-// of a free-style label, the associate, text in a date field, which phone
-// field a number was in). Lines are folded at 75 bytes, never inside a UTF-8
-// sequence.
+// of a label, X-MAILDECK-KIND:address on an address label's card, the
+// associate, text in a date field, which phone field a number was in, the
+// label's category numbers, and on the first card the set's nine category
+// names). Lines are folded at 75 bytes, never inside a UTF-8 sequence.
 class VcardWriter : public ContactWriter {
  public:
-  using ContactWriter::ContactWriter;
+  VcardWriter(ByteSink& out, const std::array<std::string, 9>& categoryNames);
   void write(const Contact& c) override;
+
+ private:
+  std::string namesText_;  // for the first card
+  bool first_ = true;
 };
 
 }  // namespace maildeck

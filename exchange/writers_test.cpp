@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -112,12 +113,16 @@ std::string expectedBlock(const LabelRecord& label) {
 const std::vector<std::string> kNames = {"Friends", "Work, \"old\"", "=Sum", "", "Zoë",
                                          "Category 6", "Category 7", "Category 8", "Category 9"};
 
-// The row the CSV writer writes for the contact a stored label holds.
+// The set's names as stored: blank where a category has none.
+const std::array<std::string, 9> kStoredNames = {"Friends", "Work, \"old\"", "=Sum", "", "Zoë"};
+
+// The row the CSV writer writes for the contact a stored label holds, as the
+// first row of a file.
 std::string rowOf(const LabelRecord& label) {
   Contact c = fromLabel(label, kNames);
   std::string bytes;
   testing::StringSink sink(bytes);
-  CsvWriter writer(sink);
+  CsvWriter writer(sink, kStoredNames);
   writer.write(c);
   writer.finish();
   sink.commit();
@@ -127,7 +132,7 @@ std::string rowOf(const LabelRecord& label) {
 
 void expectRow(const LabelRecord& label, const std::string& where) {
   std::vector<Cell> cells = cellsOf(rowOf(label));
-  ASSERT_EQ(cells.size(), 20u) << where;
+  ASSERT_EQ(cells.size(), 22u) << where;
   bool address = label.labelKind() == L::kAddressKind;
   EXPECT_EQ(cells[0].value, address ? "address" : "free-style") << where;
   expectFieldCell(cells[1], label, L::kTitle, false, where + " title");
@@ -150,12 +155,19 @@ void expectRow(const LabelRecord& label, const std::string& where) {
     categories += (categories.empty() ? "" : ";") + kNames[k];
   }
   EXPECT_EQ(cells[18].value, (categories.starts_with("=") ? "'" : "") + categories) << where;
+  std::string numbers;
+  for (int k = 0; k < 9; ++k) {
+    if (label.bytes[L::kCategoryFlags.offset + k] == 'T')
+      numbers += (numbers.empty() ? "" : " ") + std::to_string(k + 1);
+  }
+  EXPECT_EQ(cells[19].value, numbers) << where;
+  EXPECT_EQ(cells[20].value, "1 Friends\r\n2 Work, \"old\"\r\n3 =Sum\r\n5 Zoë") << where;
   std::string block = expectedBlock(label);
   bool guard = !block.empty() && std::string_view("=+-@").find(block[0]) != std::string::npos;
-  EXPECT_EQ(cells[19].value, (guard ? "'" : "") + block) << where;
+  EXPECT_EQ(cells[21].value, (guard ? "'" : "") + block) << where;
   bool quote = guard || block.starts_with(" ") || block.ends_with(" ") ||
                block.find_first_of(",\";\r\n\t") != std::string::npos;
-  EXPECT_EQ(cells[19].quoted, quote) << where << " block";
+  EXPECT_EQ(cells[21].quoted, quote) << where << " block";
 }
 
 TEST(CsvRow, StoredBytesBecomeCellsAsTheyShow) {
@@ -245,7 +257,7 @@ TEST(CsvRow, RandomRecordsOfEveryKindOfByte) {
 std::string cardOf(const Contact& c) {
   std::string bytes;
   testing::StringSink sink(bytes);
-  VcardWriter writer(sink);
+  VcardWriter writer(sink, {});
   writer.write(c);
   writer.finish();
   sink.commit();
@@ -301,6 +313,7 @@ TEST(VcardCard, LongLinesAreFoldedAndEscaped) {
   std::vector<std::string> expected = {
       "BEGIN:VCARD",
       "VERSION:3.0",
+      "X-MAILDECK-KIND:address",
       "N:Nuñez\\, Jr.;Siobhán;;;",
       "FN:Siobhán Nuñez\\, Jr.",
       "ORG:" + times(e, 32),
@@ -308,6 +321,8 @@ TEST(VcardCard, LongLinesAreFoldedAndEscaped) {
           ";Köln;NY;10001-2345;",
       "NOTE:Met at the fair\\, with a comma\\n" + times(smile, 30),
       "CATEGORIES:Friends,A\\;B",
+      "X-MAILDECK-CATEGORY-NUMBERS:1 2",
+      "X-MAILDECK-CATEGORY-NAMES:",
       "END:VCARD",
   };
   EXPECT_EQ(lines, expected);
@@ -334,22 +349,23 @@ TEST(VcardCard, WhatEachKindOfStoredLabelBecomes) {
        {{L::kTitle, "Z"}, {L::textLine(1), std::string(3, '\0')}},
        "N:;;;;\r\nFN:Z\r\nX-MAILDECK-TITLE:Z\r\n"},
       {"a company only", "A", {{L::kCompany, "Acme, Inc."}},
-       "N:;;;;\r\nFN:Acme\\, Inc.\r\nORG:Acme\\, Inc.\r\n"},
+       "X-MAILDECK-KIND:address\r\nN:;;;;\r\nFN:Acme\\, Inc.\r\nORG:Acme\\, Inc.\r\n"},
       {"leading blanks kept", "A", {{L::kFirstName, "  Ann"}, {L::kCity, " Cork"}},
-       "N:;  Ann;;;\r\nFN:  Ann\r\nADR;TYPE=POSTAL:;;; Cork;;;\r\n"},
+       "X-MAILDECK-KIND:address\r\nN:;  Ann;;;\r\nFN:  Ann\r\nADR;TYPE=POSTAL:;;; Cork;;;\r\n"},
       {"dates as dates", "A", {{L::kInitial, "Q"}, {L::kDate1, "19850314"}, {L::kDate2, "--0314"}},
-       "N:;;Q;;\r\nFN:Q.\r\nBDAY:19850314\r\nX-ANNIVERSARY:--0314\r\n"},
+       "X-MAILDECK-KIND:address\r\nN:;;Q;;\r\nFN:Q.\r\nBDAY:19850314\r\nX-ANNIVERSARY:--0314\r\n"},
       {"dates as text", "A", {{L::kDate1, "March 14"}, {L::kDate2, "1985031\x81"}},
-       "N:;;;;\r\nFN:\r\nX-MAILDECK-DATE1:March 14\r\nX-MAILDECK-DATE2:1985031ü\r\n"},
+       "X-MAILDECK-KIND:address\r\nN:;;;;\r\nFN:\r\nX-MAILDECK-DATE1:March 14\r\nX-MAILDECK-DATE2:1985031ü\r\n"},
       {"the second comment alone", "A", {{L::kComment2, "later"}},
-       "N:;;;;\r\nFN:\r\nNOTE:\\nlater\r\n"},
+       "X-MAILDECK-KIND:address\r\nN:;;;;\r\nFN:\r\nNOTE:\\nlater\r\n"},
   };
   for (const Case& c : cases) {
     LabelRecord label;
     label.set(L::kLabelKind, c.kind);
     for (const auto& [field, bytes] : c.fields) label.set(field, bytes);
     label.set(L::kCategoryFlags, "         ");
-    EXPECT_EQ(cardOf(fromLabel(label, kNames)), "BEGIN:VCARD\r\nVERSION:3.0\r\n" + c.body + "END:VCARD\r\n")
+    EXPECT_EQ(cardOf(fromLabel(label, kNames)), "BEGIN:VCARD\r\nVERSION:3.0\r\n" + c.body +
+                                                    "X-MAILDECK-CATEGORY-NAMES:\r\nEND:VCARD\r\n")
         << c.what;
   }
 }
