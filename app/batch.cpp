@@ -78,13 +78,20 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
   bool dryRun = false;
   import->add_option("FILE", inputs, "CSV or vCard files (- for standard input)")->required();
   import->add_flag("--dry-run", dryRun, "show what would be filed and write nothing");
+  std::string dateOrder = "mdy";
+  import
+      ->add_option("--dates", dateOrder,
+                   "mdy (the default): 03/04/1980 is 4 March; dmy: it is 3 April")
+      ->check(CLI::IsMember({"mdy", "dmy"}));
   import->footer(
       "CSV files need a header row naming the columns; vCard 2.1, 3.0 and 4.0 are read.\n"
       "Importing the same file a second time adds its labels again; a free-style label whose\n"
       "title is already used is skipped. Category names are kept in plain ASCII (Café as\n"
-      "Cafe). Exit status: 0 when every record of every file was filed (empty rows and cards\n"
-      "aside), 1 when a record or file was skipped or the import stopped (the summary says\n"
-      "which and why), 2 usage error.");
+      "Cafe). Dates are stored as YYYYMMDD, a date without a year as --MMDD; a phone number\n"
+      "too long for its field is stored without its blanks, brackets, dots and hyphens. Exit\n"
+      "status: 0 when every record of every file was filed (empty rows and cards aside), 1\n"
+      "when a record or file was skipped or the import stopped (the summary says which and\n"
+      "why), 2 usage error.");
 
   CLI::App* exportCmd = app.add_subcommand("export", "write the live labels in index order");
   exportCmd->fallthrough();
@@ -160,7 +167,10 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
     return kExitUsage;
   }
   base = setNameFor(env.fs, setName);  // an existing set spelt otherwise is that set
-  if (import->parsed()) return runImport(env, base, inputs, dryRun);
+  if (import->parsed()) {
+    return runImport(env, base, inputs, dryRun,
+                     dateOrder == "dmy" ? DateOrder::DayFirst : DateOrder::MonthFirst);
+  }
   if (sheets->parsed()) return listSheets(env, filter);
   if (print->parsed()) {
     request.categoriesGiven = print->count("--categories") > 0;

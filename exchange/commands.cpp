@@ -70,6 +70,7 @@ struct ImportRun {
   FileSet& files;
   RunState& state;
   bool dryRun;
+  DateOrder dates;
   bool allFiled = true;  // every record of every file so far
   bool stopped = false;  // the set can take no more (full, or a write failed)
 };
@@ -88,7 +89,7 @@ void importFile(ImportRun& run, const std::string& path) {
     return;
   }
   LabelImporter importer(run.files, run.state, run.dryRun, env.err, run.dryRun ? &env.out : nullptr,
-                         name);
+                         name, run.dates);
   std::unique_ptr<ContactReader> reader;
   Progress progress(env, name);
   std::string chunk(kChunk, '\0');
@@ -157,7 +158,7 @@ std::string setInUseMessage(const std::string& shownBase) {
 }
 
 int runImport(BatchEnv& env, const std::string& base, const std::vector<std::string>& paths,
-              bool dryRun) {
+              bool dryRun, DateOrder dates) {
   FileSet files;
   RunState state;
   state.baseName = base;
@@ -179,7 +180,7 @@ int runImport(BatchEnv& env, const std::string& base, const std::vector<std::str
     env.err << "maildeck: " << shownText(e.what(), 2 * kShownName) << '\n';
     return kExitFailed;
   }
-  ImportRun run{env, files, state, dryRun};
+  ImportRun run{env, files, state, dryRun, dates};
   for (size_t i = 0; i < paths.size(); ++i) {
     if (run.stopped) {
       std::string rest;

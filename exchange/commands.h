@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "exchange/exporter.h"
+#include "exchange/stored_form.h"
 #include "platform/files.h"
 #include "platform/streams.h"
 
@@ -37,9 +38,10 @@ std::string setInUseMessage(const std::string& shownBase);
 
 // "import": files the contacts of the files (CSV or vCard, "-" standard
 // input) into the set `base` as new labels, or with dryRun shows what would
-// be filed. Gives the exit status: kExitOk only when every record was filed.
+// be filed; dates with the year last are read in `dates` order. Gives the
+// exit status: kExitOk only when every record was filed.
 int runImport(BatchEnv& env, const std::string& base, const std::vector<std::string>& paths,
-              bool dryRun);
+              bool dryRun, DateOrder dates = DateOrder::MonthFirst);
 
 // "export": the set's live labels in index order, written to `output` ("-"
 // standard output) in the format. Gives the exit status.

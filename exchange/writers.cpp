@@ -3,6 +3,8 @@
 #include <array>
 #include <vector>
 
+#include "exchange/stored_form.h"
+
 namespace maildeck {
 
 namespace {
@@ -267,10 +269,10 @@ void VcardWriter::write(const Contact& c) {
   }
   card.property("TEL;TYPE=VOICE;X-MAILDECK-FIELD=PHONE1", c.phone1);
   card.property("TEL;TYPE=VOICE;X-MAILDECK-FIELD=PHONE2", c.phone2);
-  // A date in the compact form is a birthday or anniversary; other text in a
+  // A date in its stored form is a birthday or anniversary; other text in a
   // date field comes back as it was.
-  card.property(isCompactDate(c.date1) ? "BDAY" : "X-MAILDECK-DATE1", c.date1);
-  card.property(isCompactDate(c.date2) ? "X-ANNIVERSARY" : "X-MAILDECK-DATE2", c.date2);
+  card.property(isStoredDate(c.date1) ? "BDAY" : "X-MAILDECK-DATE1", c.date1);
+  card.property(isStoredDate(c.date2) ? "X-ANNIVERSARY" : "X-MAILDECK-DATE2", c.date2);
   card.property("X-MAILDECK-ASSOCIATE", c.associate);
   if (!c.comment2.empty()) {
     card.begin("NOTE:");
