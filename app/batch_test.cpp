@@ -232,6 +232,14 @@ TEST(BatchCommand, ADryRunListsAndWritesNothing) {
       << b.out.str();
   EXPECT_NE(b.out.str().find("1 label would be filed"), std::string::npos);
   EXPECT_FALSE(b.fs.exists("DECK.PPU"));
+  // Each label as it will be stored: one letter of the initial, the number
+  // as it fits.
+  b.inputs["b.csv"] = "Name,Phone,Notes\nHans J. M\u00fcller,+1 (408) 555-0134,Thirty-one characters of a note\n";
+  EXPECT_EQ(b.run({"import", "--dry-run", "b.csv"}), kExitOk);
+  EXPECT_NE(b.out.str().find("b.csv line 2: address label \"M\u00fcller  HanJ\": Hans J. M\u00fcller; "
+                             "phone 1 +14085550134; comment 1 Thirty-one characters of a; comment 2 note\n"),
+            std::string::npos)
+      << b.out.str();
 }
 
 // The fields of the label at record `n` of the set, without their blanks.

@@ -113,6 +113,7 @@ TEST(DateRoundTrip, EachFormIsStoredOnceAndComesBackFromEitherExport) {
       {"1604-12-25", "--1225", "BDAY:--1225"},
       {"0/0/00", "", nullptr},
       {"Easter", "Easter", "X-MAILDECK-DATE1:Easter"},
+      {"19851399", "19851399", "X-MAILDECK-DATE1:19851399"},  // eight digits, no day
   };
   const std::vector<std::string> names(9, "C");
   for (const Case& c : cases) {
