@@ -295,6 +295,10 @@ TEST(BatchCommand, PhoneNumbersAndDatesAreStoredWhole) {
   EXPECT_NE(dmy.out.str().find("a.csv line 2: Date 1 \"12/25/1980\" cut to \"12/25/19\""),
             std::string::npos)
       << dmy.out.str();
+  EXPECT_NE(dmy.out.str().find("a.csv: 1 date is a date only read month first (--dates mdy)\n"),
+            std::string::npos)
+      << dmy.out.str();
+  EXPECT_EQ(b.out.str().find("only read"), std::string::npos);
   EXPECT_EQ(dmy.run({"import", "--dates", "ymd", "a.csv"}), kExitUsage);
 }
 

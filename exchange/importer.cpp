@@ -57,6 +57,7 @@ LabelImporter::LabelImporter(FileSet& files, RunState& state, bool dryRun, std::
       storedHeader_(firstHeader_),
       categories_(firstHeader_),
       dryCount_(state.labelCount) {
+  summary_.dates = dates;
   // A block's records are gathered in place, the same room for every block.
   pendingLabels_.reserve(size_t{kBlock} * FileSet::kLabelLength);
   pendingIndex_.reserve(size_t{kBlock} * FileSet::kIndexLength);
@@ -140,6 +141,7 @@ void LabelImporter::contact(const Contact& c) {
   // Counted once the block is written: a block taken back filed nothing.
   pendingStats_.cut += stats.cut;
   pendingStats_.rewritten += stats.rewritten;
+  pendingStats_.otherOrder += stats.otherOrder;
   for (ValueChange& change : stats.changes) {
     if (pendingChanges_.size() >= size_t{kShownChanges}) break;
     pendingChanges_.emplace_back(c.line, std::move(change));
@@ -190,6 +192,7 @@ void LabelImporter::writeBlock() {
     summary_.filed += k;
     summary_.cut += stats.cut;
     summary_.rewritten += stats.rewritten;
+    summary_.otherOrder += stats.otherOrder;
     for (auto& change : changes) {
       if (summary_.changes.size() >= size_t{kShownChanges}) break;
       summary_.changes.push_back(std::move(change));
@@ -309,6 +312,12 @@ std::vector<std::string> describeSummary(const std::string& shownName, const Imp
   if (int more = s.cut + s.rewritten - static_cast<int>(s.changes.size()); more > 0) {
     out.push_back(shownName + ": " + plural(more, "more value", "more values") +
                   " cut or rewritten");
+  }
+  if (s.otherOrder > 0) {
+    bool dayFirst = s.dates == DateOrder::DayFirst;
+    out.push_back(shownName + ": " +
+                  plural(s.otherOrder, "date is a date", "dates are dates") + " only read " +
+                  (dayFirst ? "month first (--dates mdy)" : "day first (--dates dmy)"));
   }
   if (s.stoppedBecause) {
     out.push_back(shownName + ": stopped at line " + std::to_string(s.stoppedAtLine) + ": " +

@@ -23,6 +23,8 @@ struct ImportSummary {
   // The first kShownChanges of those, in the order of the file, each with
   // the line its record starts on.
   std::vector<std::pair<int, ValueChange>> changes;
+  DateOrder dates = DateOrder::MonthFirst;  // how dates were read
+  int otherOrder = 0;  // date text that would have been a date read the other way
   int unused = 0;                      // values no field of a label takes
   std::map<std::string, int> skipped;  // records not filed, by reason
   int empty = 0;                       // of those, rows or cards with nothing in them

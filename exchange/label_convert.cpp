@@ -82,6 +82,8 @@ void storeDate(LabelRecord& label, FieldSpec field, const char* name, std::strin
   }
   StoredDate date = readDate(utf8, order);
   if (date.kind == StoredDate::Kind::Text) {
+    DateOrder other = order == DateOrder::MonthFirst ? DateOrder::DayFirst : DateOrder::MonthFirst;
+    if (readDate(utf8, other).kind != StoredDate::Kind::Text) ++stats.otherOrder;
     put(label, field, name, bytes, utf8, stats);
     return;
   }

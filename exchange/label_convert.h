@@ -20,6 +20,7 @@ struct ConvertStats {
   int cut = 0;        // values longer than their field, stored cut to it
   int rewritten = 0;  // values stored in another form: a phone without its formatting, a date
   std::vector<ValueChange> changes;  // each of those, field by field
+  int otherOrder = 0;  // date text that is no date in the order given, yet one in the other
   TextStats text;
 };
 

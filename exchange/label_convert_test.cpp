@@ -212,6 +212,18 @@ TEST(ToLabel, DatesFromOutsideAreReadAndTheFieldsOwnTextIsKept) {
       EXPECT_EQ(stats.changes[0].given, k.given);
       EXPECT_EQ(stats.changes[0].stored, k.stored);
     }
+    EXPECT_EQ(stats.otherOrder, 0);
+  }
+  // No date day first, yet one month first: counted, for the summary's hint.
+  Contact c;
+  addDate(c, "12/25/1980", 1);
+  addDate(c, "25/12/1980", 2);
+  for (DateOrder order : {DateOrder::MonthFirst, DateOrder::DayFirst}) {
+    ConvertStats stats;
+    toLabel(c, categories, stats, order);
+    EXPECT_EQ(stats.otherOrder, 1);
+    EXPECT_EQ(stats.rewritten, 1);
+    EXPECT_EQ(stats.cut, 1);
   }
 }
 
