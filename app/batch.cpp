@@ -9,8 +9,8 @@
 #include "platform/ascii.h"
 #include "platform/paths.h"
 #include "platform/posix_files.h"
-#include "printing/stocks.h"
 #include "platform/shown_text.h"
+#include "printing/stocks.h"
 
 #ifndef MAILDECK_VERSION
 #define MAILDECK_VERSION "unknown"
@@ -84,15 +84,22 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
       ->add_option("--encoding", encodingName,
                    "utf-8 or windows-1252: the files' encoding, where no byte-order mark says")
       ->check(CLI::IsMember({"utf-8", "windows-1252"}));
+  std::string dateOrder = "mdy";
+  import
+      ->add_option("--dates", dateOrder,
+                   "mdy (the default): 03/04/1980 is 4 March; dmy: it is 3 April")
+      ->check(CLI::IsMember({"mdy", "dmy"}));
   import->footer(
       "CSV files need a header row naming the columns; vCard 2.1, 3.0 and 4.0 are read.\n"
       "A file that is not UTF-8 is read as Windows-1252 (Latin-1), and the summary says so;\n"
       "a byte-order mark (UTF-8, UTF-16) decides before --encoding.\n"
       "Importing the same file a second time adds its labels again; a free-style label whose\n"
       "title is already used is skipped. Category names are kept in plain ASCII (Café as\n"
-      "Cafe). Exit status: 0 when every record of every file was filed (empty rows and cards\n"
-      "aside), 1 when a record or file was skipped or the import stopped (the summary says\n"
-      "which and why), 2 usage error.");
+      "Cafe). Dates are stored as YYYYMMDD, a date without a year as --MMDD; a phone number\n"
+      "too long for its field is stored without its blanks, brackets, dots and hyphens. Exit\n"
+      "status: 0 when every record of every file was filed (empty rows and cards aside), 1\n"
+      "when a record or file was skipped or the import stopped (the summary says which and\n"
+      "why), 2 usage error.");
 
   CLI::App* exportCmd = app.add_subcommand("export", "write the live labels in index order");
   exportCmd->fallthrough();
@@ -144,16 +151,19 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
       "Run 'maildeck COMMAND --help' for a command's options. Exit status: 0 done, 1 failed\n"
       "(the message says why), 2 usage error.");
 
-  CLI::App* duplicates =
-      app.add_subcommand("duplicates", "list the groups of duplicate labels, or merge each into one");
+  CLI::App* duplicates = app.add_subcommand(
+      "duplicates", "list the groups of duplicate labels, or merge each into one");
   duplicates->fallthrough();
   DuplicatesRequest dupes;
   std::string dupesFormat = "text";
   CLI::Option* dupesFormatOption =
       duplicates->add_option("--format", dupesFormat, "text (the default) or csv, one row a label")
           ->check(CLI::IsMember({"text", "csv"}));
-  duplicates->add_flag("--household", dupes.household, "group by address alone: same street and ZIP, any name");
-  duplicates->add_flag("--merge", dupes.merge, "merge each group into the label with the most filled fields")
+  duplicates->add_flag("--household", dupes.household,
+                       "group by address alone: same street and ZIP, any name");
+  duplicates
+      ->add_flag("--merge", dupes.merge,
+                 "merge each group into the label with the most filled fields")
       ->excludes(dupesFormatOption);
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -184,7 +194,10 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
     std::optional<Encoding> encoding;
     if (encodingName == "utf-8") encoding = Encoding::Utf8;
     if (encodingName == "windows-1252") encoding = Encoding::Windows1252;
-    return runImport(env, base, inputs, dryRun, encoding);
+    return runImport(
+        env, base, inputs,
+        ImportOptions{dryRun, encoding,
+                      dateOrder == "dmy" ? DateOrder::DayFirst : DateOrder::MonthFirst});
   }
   if (sheets->parsed()) return listSheets(env, filter);
   if (print->parsed()) {

@@ -257,6 +257,74 @@ TEST(BatchCommand, ADryRunListsAndWritesNothing) {
       << b.out.str();
   EXPECT_NE(b.out.str().find("1 label would be filed"), std::string::npos);
   EXPECT_FALSE(b.fs.exists("DECK.PPU"));
+  // Each label as it will be stored: one letter of the initial, the number
+  // as it fits.
+  b.inputs["b.csv"] = "Name,Phone,Notes\nHans J. M\u00fcller,+1 (408) 555-0134,Thirty-one characters of a note\n";
+  EXPECT_EQ(b.run({"import", "--dry-run", "b.csv"}), kExitOk);
+  EXPECT_NE(b.out.str().find("b.csv line 2: address label \"M\u00fcller  HanJ\": Hans J. M\u00fcller; "
+                             "phone 1 +14085550134; comment 1 Thirty-one characters of a; comment 2 note\n"),
+            std::string::npos)
+      << b.out.str();
+}
+
+// The fields of the label at record `n` of the set, without their blanks.
+std::string storedField(Batch& b, int n, FieldSpec field) {
+  std::string bytes = b.fs.bytes("DECK.PPU").substr(static_cast<size_t>(n - 1) * 320, 320);
+  std::string v = bytes.substr(static_cast<size_t>(field.offset), static_cast<size_t>(field.width));
+  return v.substr(0, v.find_last_not_of(' ') + 1);
+}
+
+// A spreadsheet's and a phone's numbers and dates as they are stored, each
+// change named in the summary.
+TEST(BatchCommand, PhoneNumbersAndDatesAreStoredWhole) {
+  using L = LabelRecord;
+  Batch b;
+  b.inputs["a.csv"] =
+      "Name,Mobile,Home Phone,Birthday,Anniversary\n"
+      "Ann Lee,+1 (408) 555-0134,(408) 555-0134,12/25/1980,0/0/00\n"
+      "Bo Kim,+44 (0)20 7946 0958,,03/04/1980,25.12.1980\n";
+  b.inputs["b.vcf"] =
+      "BEGIN:VCARD\nVERSION:3.0\nN:Lind;Eva;;;\nTEL;TYPE=CELL:+49 89 1234567\n"
+      "BDAY:1604-07-04\nEND:VCARD\n";
+  ASSERT_EQ(b.run({"import", "a.csv", "b.vcf"}), kExitOk) << b.err.str();
+  const struct {
+    int record;
+    FieldSpec field;
+    const char* stored;
+  } fields[] = {
+      {2, L::kPhone1, "+14085550134"}, {2, L::kPhone2, "4085550134"}, {2, L::kDate1, "19801225"},
+      {2, L::kDate2, ""},              {3, L::kPhone1, "+440207946095"}, {3, L::kDate1, "19800304"},
+      {3, L::kDate2, "19801225"},      {4, L::kPhone1, "+49891234567"}, {4, L::kDate1, "--0704"},
+  };
+  for (const auto& f : fields) {
+    EXPECT_EQ(storedField(b, f.record, f.field), f.stored)
+        << "record " << f.record << " offset " << f.field.offset;
+  }
+  std::string out = b.out.str();
+  for (const char* line : {
+           "a.csv: 2 labels filed, 1 value cut to fit, 6 values rewritten, 0 records skipped\n",
+           "a.csv line 2: Phone 2 \"(408) 555-0134\" stored as \"4085550134\"\n",
+           "a.csv line 2: Date 2 \"0/0/00\" stored as no date\n",
+           "a.csv line 3: Phone 1 \"+44 (0)20 7946 0958\" cut to \"+440207946095\"\n",
+           "a.csv line 3: Date 1 \"03/04/1980\" stored as \"19800304\"\n",
+           "b.vcf line 1: Date 1 \"1604-07-04\" stored as \"--0704\"\n",
+       }) {
+    EXPECT_NE(out.find(line), std::string::npos) << line << "in\n" << out;
+  }
+  // Read day first, the same file gives 3 April.
+  Batch dmy;
+  dmy.inputs["a.csv"] = b.inputs["a.csv"];
+  ASSERT_EQ(dmy.run({"import", "--dates", "dmy", "a.csv"}), kExitOk) << dmy.err.str();
+  EXPECT_EQ(storedField(dmy, 3, L::kDate1), "19800403");
+  EXPECT_EQ(storedField(dmy, 2, L::kDate1), "12/25/19");  // no date read day first: cut, and told
+  EXPECT_NE(dmy.out.str().find("a.csv line 2: Date 1 \"12/25/1980\" cut to \"12/25/19\""),
+            std::string::npos)
+      << dmy.out.str();
+  EXPECT_NE(dmy.out.str().find("a.csv: 1 date is a date only read month first (--dates mdy)\n"),
+            std::string::npos)
+      << dmy.out.str();
+  EXPECT_EQ(b.out.str().find("only read"), std::string::npos);
+  EXPECT_EQ(dmy.run({"import", "--dates", "ymd", "a.csv"}), kExitUsage);
 }
 
 TEST(BatchCommand, TheSummarySaysWhatWasFiledCutAndSkipped) {

@@ -69,8 +69,7 @@ struct ImportRun {
   BatchEnv& env;
   FileSet& files;
   RunState& state;
-  bool dryRun;
-  std::optional<Encoding> encoding;
+  ImportOptions options;
   bool allFiled = true;  // every record of every file so far
   bool stopped = false;  // the set can take no more (full, or a write failed)
 };
@@ -88,12 +87,12 @@ void importFile(ImportRun& run, const std::string& path) {
     run.allFiled = false;
     return;
   }
-  LabelImporter importer(run.files, run.state, run.dryRun, env.err, run.dryRun ? &env.out : nullptr,
-                         name);
+  LabelImporter importer(run.files, run.state, run.options.dryRun, env.err,
+                         run.options.dryRun ? &env.out : nullptr, name, run.options.dates);
   std::unique_ptr<ContactReader> reader;
   Progress progress(env, name);
   std::string chunk(kChunk, '\0');
-  InputDecoder decoder(run.encoding);
+  InputDecoder decoder(run.options.encoding);
   bool toldSingleByte = false;
   bool readerToldSingleByte = false;
   std::string text;   // the piece read, in UTF-8
@@ -159,7 +158,7 @@ void importFile(ImportRun& run, const std::string& path) {
   progress.done();
   importer.finish();
   const ImportSummary& summary = importer.summary();
-  for (const std::string& line : describeSummary(name, summary, run.dryRun)) {
+  for (const std::string& line : describeSummary(name, summary, run.options.dryRun)) {
     env.out << line << '\n';
   }
   if (importer.stopped() || partlyRead) env.out << name << ": the rest of the file was not read\n";
@@ -178,12 +177,12 @@ std::string setInUseMessage(const std::string& shownBase) {
 }
 
 int runImport(BatchEnv& env, const std::string& base, const std::vector<std::string>& paths,
-              bool dryRun, std::optional<Encoding> encoding) {
+              const ImportOptions& options) {
   FileSet files;
   RunState state;
   state.baseName = base;
   try {
-    if (!dryRun) {
+    if (!options.dryRun) {
       openFileSet(env.fs, files, state);
     } else {
       // A dry run sees the set as an import would and writes nothing to it.
@@ -200,7 +199,7 @@ int runImport(BatchEnv& env, const std::string& base, const std::vector<std::str
     env.err << "maildeck: " << shownText(e.what(), 2 * kShownName) << '\n';
     return kExitFailed;
   }
-  ImportRun run{env, files, state, dryRun, encoding};
+  ImportRun run{env, files, state, options};
   for (size_t i = 0; i < paths.size(); ++i) {
     if (run.stopped) {
       std::string rest;

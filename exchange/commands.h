@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "exchange/exporter.h"
+#include "exchange/stored_form.h"
 #include "exchange/text.h"
 #include "platform/files.h"
 #include "platform/streams.h"
@@ -37,13 +38,20 @@ inline constexpr int kExitUsage = 2;
 // as messages show it).
 std::string setInUseMessage(const std::string& shownBase);
 
+// How an import reads its files.
+struct ImportOptions {
+  bool dryRun = false;  // show what would be filed and write nothing
+  // The files' encoding where no byte-order mark says; else each file's own
+  // tells (InputDecoder).
+  std::optional<Encoding> encoding;
+  DateOrder dates = DateOrder::MonthFirst;  // of dates with the year last
+};
+
 // "import": files the contacts of the files (CSV or vCard, "-" standard
 // input) into the set `base` as new labels, or with dryRun shows what would
 // be filed. Gives the exit status: kExitOk only when every record was filed.
-// `encoding`, when given, is that of the files without a byte-order mark;
-// else each file's own tells (InputDecoder).
 int runImport(BatchEnv& env, const std::string& base, const std::vector<std::string>& paths,
-              bool dryRun, std::optional<Encoding> encoding = std::nullopt);
+              const ImportOptions& options);
 
 // "export": the set's live labels in index order, written to `output` ("-"
 // standard output) in the format. Gives the exit status.

@@ -30,7 +30,7 @@ struct Import {
                  [](const std::string&) -> std::unique_ptr<ByteSink> { return nullptr; },
                  out,
                  err};
-    return runImport(env, "DECK", {path}, false, encoding);
+    return runImport(env, "DECK", {path}, ImportOptions{.encoding = encoding});
   }
   // Field f of label record n, as stored.
   std::string field(int n, FieldSpec f) {

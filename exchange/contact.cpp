@@ -1,5 +1,6 @@
 #include "exchange/contact.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -123,14 +124,16 @@ void addPhone(Contact& c, std::string_view phone) {
 }
 
 void addDate(Contact& c, std::string_view date, int preferred) {
-  std::string v = compactDate(trimmedView(date));
+  std::string_view v = trimmedView(date);
   if (v.empty()) return;
-  std::string& first = preferred == 2 ? c.date2 : c.date1;
-  std::string& second = preferred == 2 ? c.date1 : c.date2;
-  if (first.empty()) {
-    first.assign(v);
-  } else if (second.empty()) {
-    second.assign(v);
+  size_t first = preferred == 2 ? 1 : 0;
+  std::array<std::string*, 2> fields = {&c.date1, &c.date2};
+  if (fields[first]->empty()) {
+    fields[first]->assign(v);
+    c.dateToRead[first] = true;
+  } else if (fields[1 - first]->empty()) {
+    fields[1 - first]->assign(v);
+    c.dateToRead[1 - first] = true;
   } else {
     ++c.unused;
   }

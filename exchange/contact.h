@@ -26,6 +26,10 @@ struct Contact {
   // property: they count instead of the names where the set took the file's
   // numbers (CategoryMap::takeNumbers).
   std::vector<int> categoryNumbers;
+  // Whether date 1 and date 2 came from an outside form (a birthday column,
+  // BDAY), to be read as dates when the label is filed. Other date text is
+  // the field's own (MAILDECK's export wrote it).
+  std::array<bool, 2> dateToRead{};
 
   // Values the contact had that no field of a label takes (a third phone
   // number, a country, a second address).
@@ -51,7 +55,8 @@ inline std::string_view trimmedView(std::string_view text) {
 void setFreeStyleLines(Contact& c, std::string_view text);
 // The next free one of the two phone fields, else the value is unused.
 void addPhone(Contact& c, std::string_view phone);
-// Prefers date field `preferred` (1 or 2), else the other, else unused.
+// Prefers date field `preferred` (1 or 2), else the other, else unused. The
+// date is kept as given, to be read when filed (dateToRead).
 void addDate(Contact& c, std::string_view date, int preferred);
 // A note fills the two comment lines: its first two lines, or one long line
 // wrapped at a word into the second comment.

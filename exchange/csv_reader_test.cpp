@@ -166,8 +166,8 @@ TEST(CsvReader, PhonesDatesAndNotesFillTheirFieldsInTurn) {
   ASSERT_EQ(c.size(), 1u);
   EXPECT_EQ(c[0].phone1, "555-1");
   EXPECT_EQ(c[0].phone2, "555-2");
-  EXPECT_EQ(c[0].date1, "19850314");
-  EXPECT_EQ(c[0].date2, "20010616");
+  EXPECT_EQ(c[0].date1, "1985-03-14");
+  EXPECT_EQ(c[0].date2, "2001-06-16");
   EXPECT_EQ(c[0].comment1, "A note long enough that it has");
   EXPECT_EQ(c[0].comment2, "to wrap into the second line");
   EXPECT_EQ(c[0].categories, (std::vector<std::string>{"Friends", "Work"}));

@@ -311,7 +311,7 @@ TEST(ExportThenImport, AnEmptyFolderGetsTheSetBackByteForByte) {
       ExportFormat format =
           std::string_view(output).ends_with(".csv") ? ExportFormat::Csv : ExportFormat::Vcard;
       ASSERT_EQ(runExport(from, "DECK", format, output), kExitOk) << err.str();
-      ASSERT_EQ(runImport(to, "DECK", {output}, false), kExitOk) << out.str() << err.str();
+      ASSERT_EQ(runImport(to, "DECK", {output}, ImportOptions{}), kExitOk) << out.str() << err.str();
       EXPECT_NE(out.str().find(": 7 labels filed, 0 values cut to fit"), std::string::npos)
           << out.str();
       EXPECT_TRUE(empty.bytes("DECK.PPU") == original.bytes("DECK.PPU")) << files[output];

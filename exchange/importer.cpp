@@ -45,10 +45,11 @@ bool ImportSummary::allFiled() const {
 }
 
 LabelImporter::LabelImporter(FileSet& files, RunState& state, bool dryRun, std::ostream& problems,
-                             std::ostream* listing, std::string shownName)
+                             std::ostream* listing, std::string shownName, DateOrder dates)
     : files_(files),
       state_(state),
       dryRun_(dryRun),
+      dates_(dates),
       problems_(problems),
       listing_(listing),
       fileName_(std::move(shownName)),
@@ -56,6 +57,7 @@ LabelImporter::LabelImporter(FileSet& files, RunState& state, bool dryRun, std::
       storedHeader_(firstHeader_),
       categories_(firstHeader_),
       dryCount_(state.labelCount) {
+  summary_.dates = dates;
   // A block's records are gathered in place, the same room for every block.
   pendingLabels_.reserve(size_t{kBlock} * FileSet::kLabelLength);
   pendingIndex_.reserve(size_t{kBlock} * FileSet::kIndexLength);
@@ -123,7 +125,7 @@ void LabelImporter::contact(const Contact& c) {
     return;
   }
   ConvertStats stats;
-  LabelRecord label = toLabel(c, categories_, stats);
+  LabelRecord label = toLabel(c, categories_, stats, dates_);
   if (c.kind == Contact::Kind::FreeStyle) {
     const std::string title = label.get(LabelRecord::kTitle);
     if (rtrim(title).empty()) {
@@ -142,6 +144,12 @@ void LabelImporter::contact(const Contact& c) {
   titles().insert(titleKey(label.get(LabelRecord::kTitle)));
   // Counted once the block is written: a block taken back filed nothing.
   pendingStats_.cut += stats.cut;
+  pendingStats_.rewritten += stats.rewritten;
+  pendingStats_.otherOrder += stats.otherOrder;
+  for (ValueChange& change : stats.changes) {
+    if (pendingChanges_.size() >= size_t{kShownChanges}) break;
+    pendingChanges_.emplace_back(c.line, std::move(change));
+  }
   pendingStats_.text.transliterated += stats.text.transliterated;
   pendingStats_.text.replaced += stats.text.replaced;
   pendingUnused_ += c.unused;
@@ -153,12 +161,27 @@ void LabelImporter::contact(const Contact& c) {
   if (++pendingCount_ >= kBlock) writeBlock();
 }
 
+const std::vector<std::string>& LabelImporter::listedNames() {
+  if (listedNames_.empty() || listedHeader_.bytes != categories_.header().bytes) {
+    listedHeader_ = categories_.header();
+    listedNames_ = categoryNamesOf(categories_);
+  }
+  return listedNames_;
+}
+
+// The label as it will be stored: its fields read back from the record.
 void LabelImporter::list(const Contact& c, const LabelRecord& label) {
+  Contact stored = fromLabel(label, listedNames());
   std::string kind = c.kind == Contact::Kind::FreeStyle ? "free-style" : "address";
-  std::string block = joined(addressBlock(c));
   *listing_ << fileName_ << " line " << c.line << ": " << kind << " label \""
-            << fromCp437(label.get(LabelRecord::kTitle)) << "\": " << block;
-  if (!c.categories.empty()) *listing_ << " [" << joined(c.categories) << "]";
+            << fromCp437(label.get(LabelRecord::kTitle)) << "\": " << joined(addressBlock(stored));
+  for (auto [name, value] :
+       {std::pair{"phone 1", &stored.phone1}, {"phone 2", &stored.phone2},
+        {"date 1", &stored.date1}, {"date 2", &stored.date2}, {"associate", &stored.associate},
+        {"comment 1", &stored.comment1}, {"comment 2", &stored.comment2}}) {
+    if (!value->empty()) *listing_ << "; " << name << " " << shownText(*value, kShownDetail);
+  }
+  if (!stored.categories.empty()) *listing_ << " [" << joined(stored.categories) << "]";
   *listing_ << '\n';
 }
 
@@ -168,9 +191,16 @@ void LabelImporter::writeBlock() {
   pendingCount_ = 0;
   ConvertStats stats = std::exchange(pendingStats_, {});
   int unused = std::exchange(pendingUnused_, 0);
+  std::vector<std::pair<int, ValueChange>> changes = std::exchange(pendingChanges_, {});
   auto count = [&] {
     summary_.filed += k;
     summary_.cut += stats.cut;
+    summary_.rewritten += stats.rewritten;
+    summary_.otherOrder += stats.otherOrder;
+    for (auto& change : changes) {
+      if (summary_.changes.size() >= size_t{kShownChanges}) break;
+      summary_.changes.push_back(std::move(change));
+    }
     summary_.unused += unused;
     summary_.text.transliterated += stats.text.transliterated;
     summary_.text.replaced += stats.text.replaced;
@@ -265,6 +295,8 @@ std::vector<std::string> describeSummary(const std::string& shownName, const Imp
   std::string line = shownName + ": " + plural(s.filed, "label", "labels") +
                      (dryRun ? " would be filed" : " filed") + ", " +
                      plural(s.cut, "value", "values") + " cut to fit, " +
+                     (s.rewritten > 0 ? plural(s.rewritten, "value", "values") + " rewritten, "
+                                      : "") +
                      plural(s.skippedTotal(), "record", "records") + " skipped";
   if (!s.skipped.empty()) {
     std::string reasons;
@@ -274,6 +306,23 @@ std::vector<std::string> describeSummary(const std::string& shownName, const Imp
     line += " (" + reasons + ")";
   }
   out.push_back(line);
+  for (const auto& [at, change] : s.changes) {
+    std::string stored = change.stored.empty() ? "stored as no date"
+                         : change.cut          ? "cut to \"" + shownText(change.stored, kShownDetail) + "\""
+                                               : "stored as \"" + shownText(change.stored, kShownDetail) + "\"";
+    out.push_back(shownName + " line " + std::to_string(at) + ": " + change.field + " \"" +
+                  shownText(change.given, kShownDetail) + "\" " + stored);
+  }
+  if (int more = s.cut + s.rewritten - static_cast<int>(s.changes.size()); more > 0) {
+    out.push_back(shownName + ": " + plural(more, "more value", "more values") +
+                  " cut or rewritten");
+  }
+  if (s.otherOrder > 0) {
+    bool dayFirst = s.dates == DateOrder::DayFirst;
+    out.push_back(shownName + ": " +
+                  plural(s.otherOrder, "date is a date", "dates are dates") + " only read " +
+                  (dayFirst ? "month first (--dates mdy)" : "day first (--dates dmy)"));
+  }
   if (s.stoppedBecause) {
     out.push_back(shownName + ": stopped at line " + std::to_string(s.stoppedAtLine) + ": " +
                   *s.stoppedBecause + "; " + plural(s.notFiled, "record", "records") +

@@ -19,6 +19,12 @@ struct ImportSummary {
   int read = 0;                        // records read from the file, readable or not
   int filed = 0;                       // labels written (or, on a dry run, that would be)
   int cut = 0;                         // values cut to their field
+  int rewritten = 0;                   // values stored in another form (a phone, a date)
+  // The first kShownChanges of those, in the order of the file, each with
+  // the line its record starts on.
+  std::vector<std::pair<int, ValueChange>> changes;
+  DateOrder dates = DateOrder::MonthFirst;  // how dates were read
+  int otherOrder = 0;  // date text that would have been a date read the other way
   int unused = 0;                      // values no field of a label takes
   std::map<std::string, int> skipped;  // records not filed, by reason
   int empty = 0;                       // of those, rows or cards with nothing in them
@@ -53,8 +59,10 @@ class LabelImporter : public ContactSink {
   // On a dry run nothing is written; `listing`, when given, gets one line for
   // each label that would be filed. Problems go to `problems`. `shownName` is
   // the file's name as messages show it.
+  // Dates with the year last are read in `dates` order.
   LabelImporter(FileSet& files, RunState& state, bool dryRun, std::ostream& problems,
-                std::ostream* listing, std::string shownName);
+                std::ostream* listing, std::string shownName,
+                DateOrder dates = DateOrder::MonthFirst);
 
   void contact(const Contact& contact) override;
   void problem(int line, const std::string& reason, const std::string& detail) override;
@@ -74,6 +82,8 @@ class LabelImporter : public ContactSink {
   static constexpr int kBlock = 2048;
   // No more problem lines than this are shown for one file.
   static constexpr int kShownProblems = 20;
+  // The summary lists no more changed values than this; it counts the rest.
+  static constexpr int kShownChanges = 20;
 
  private:
   // A title as the duplicate check compares it: upper-cased, without the
@@ -88,10 +98,13 @@ class LabelImporter : public ContactSink {
   // label file when first asked for.
   std::unordered_set<std::string>& titles();
   void list(const Contact& c, const LabelRecord& label);
+  // The category names as they stand now, for the dry run's listing.
+  const std::vector<std::string>& listedNames();
 
   FileSet& files_;
   RunState& state_;
   bool dryRun_;
+  DateOrder dates_;
   std::ostream& problems_;
   std::ostream* listing_;
   std::string fileName_;
@@ -103,16 +116,22 @@ class LabelImporter : public ContactSink {
   std::vector<uint8_t> pendingIndex_;
   int pendingCount_ = 0;
   int pendingLine_ = 0;  // the line of the block's first record
-  ConvertStats pendingStats_;
+  ConvertStats pendingStats_;  // changes aside: they are in pendingChanges_
+  std::vector<std::pair<int, ValueChange>> pendingChanges_;  // at most kShownChanges
   int pendingUnused_ = 0;
   int dryCount_;  // the label count a dry run has reached
   std::optional<std::unordered_set<std::string>> titles_;  // as titleKey gives them
   int shownProblems_ = 0;
+  std::vector<std::string> listedNames_;
+  HeaderRecord listedHeader_;  // the names listedNames_ was made from
   ImportSummary summary_;
 };
 
 // One line: "FILE: 12 labels filed, 1 value cut to fit, 2 records skipped (1
-// empty row, 1 invalid UTF-8)", and lines for what else there is to say.
+// empty row, 1 invalid UTF-8)" (", 3 values rewritten" after the cuts when
+// there are any), a line for each value cut or rewritten ("FILE line 4: Phone
+// 1 "+1 (408) 555-0134" stored as "+14085550134"") up to kShownChanges and a
+// count of the rest, and lines for what else there is to say.
 std::vector<std::string> describeSummary(const std::string& shownName, const ImportSummary& s,
                                          bool dryRun);
 

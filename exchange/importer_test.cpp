@@ -155,7 +155,70 @@ TEST(LabelImporter, LongValuesAreCutAndCounted) {
   LabelRecord l = set.files.readLabel(RecordNumber(2));
   EXPECT_EQ(l.get(LabelRecord::kFirstName), "Bartholomew-");
   EXPECT_EQ(l.get(LabelRecord::kState), "CA");
-  EXPECT_EQ(l.get(LabelRecord::kPhone1), "+1 (415) 555-");
+  // The number without its formatting; the extension did not fit.
+  EXPECT_EQ(l.get(LabelRecord::kPhone1), "+14155550100 ");
+}
+
+// Each value cut or rewritten is a line of the summary: where, which field,
+// what the file had and what is stored; past kShownChanges only a count.
+TEST(LabelImporter, EveryChangedValueIsListedThenCounted) {
+  MemoryFileSystem fs;
+  OpenSet set(fs);
+  Contact a = person("Hans", "Müller");
+  a.phone1 = "+1 (408) 555-0134";
+  addDate(a, "12/25/1980", 1);
+  addDate(a, "0/0/00", 2);
+  Contact b = person("Eva", "Lind");
+  addNote(b, "Call before noon\nThe office moved to the third floor in May");
+  Contact c = person("Ann", "Roe");
+  c.phone2 = "555-0100";
+  addDate(c, "1980-12-25", 1);  // already the stored date: nothing to tell
+  ImportSummary s = importAll(set, {a, b, c});
+  EXPECT_EQ(describeSummary("a.csv", s, false),
+            (std::vector<std::string>{
+                "a.csv: 3 labels filed, 1 value cut to fit, 3 values rewritten, 0 records skipped",
+                "a.csv line 2: Phone 1 \"+1 (408) 555-0134\" stored as \"+14085550134\"",
+                "a.csv line 2: Date 1 \"12/25/1980\" stored as \"19801225\"",
+                "a.csv line 2: Date 2 \"0/0/00\" stored as no date",
+                "a.csv line 3: Comment 2 \"The office moved to the third floor in May\" cut to "
+                "\"The office moved to the third\"",
+            }));
+
+  std::vector<Contact> many;
+  for (int i = 0; i < LabelImporter::kShownChanges + 5; ++i) {
+    many.push_back(person("P", "Person"));
+    many.back().phone1 = "(408) 555-01" + std::to_string(10 + i);
+  }
+  s = importAll(set, many);
+  std::vector<std::string> said = describeSummary("b.csv", s, false);
+  ASSERT_EQ(said.size(), 1u + LabelImporter::kShownChanges + 1);
+  EXPECT_EQ(said[0], "b.csv: 25 labels filed, 0 values cut to fit, 25 values rewritten, 0 records "
+                     "skipped");
+  EXPECT_EQ(said[20], "b.csv line 21: Phone 1 \"(408) 555-0129\" stored as \"4085550129\"");
+  EXPECT_EQ(said[21], "b.csv: 5 more values cut or rewritten");
+}
+
+// The dry run lists each label as it will be stored: the initial as one
+// letter, the phone number as it fits, the date in its stored form.
+TEST(LabelImporter, ADryRunListsTheStoredLabel) {
+  MemoryFileSystem fs;
+  OpenSet set(fs);
+  std::ostringstream problems, listing;
+  LabelImporter importer(set.files, set.state, true, problems, &listing, "a.csv",
+                         DateOrder::DayFirst);
+  Contact c;
+  c.line = 2;
+  addFullName(c, "Hans J. Müller");
+  c.company = "Müller & Söhne Feinmechanik GmbH & Co. KG";
+  c.phone1 = "+49 89 1234567";
+  addDate(c, "25.12.1980", 1);
+  addDate(c, "03/04/1980", 2);
+  c.categories = {"Work", "Work"};
+  importer.contact(c);
+  importer.finish();
+  EXPECT_EQ(listing.str(),
+            "a.csv line 2: address label \"Müller  HanJ\": Hans J. Müller, Müller & Söhne "
+            "Feinmechanik GmbH; phone 1 +49891234567; date 1 19801225; date 2 19800403 [Work]\n");
 }
 
 // The last names of the labels the index leads to, in index order.
@@ -390,6 +453,7 @@ TEST(LabelImporter, AFailedWriteTakesBackTheCategoryNamesOfItsBlock) {
     ASSERT_TRUE(s.stoppedBecause);
     EXPECT_EQ(s.categoriesAdded, f.added);
     EXPECT_EQ(s.cut, s.filed);  // what was taken back was not cut either
+    EXPECT_EQ(s.changes.size(), std::min<size_t>(s.cut, LabelImporter::kShownChanges));
     std::string expected = before;
     if (!f.added.empty()) expected.replace(0, 14, "Golf          ");
     EXPECT_EQ(storedNames(memory), expected);

@@ -20,24 +20,75 @@ std::string_view withoutTrailingSpaces(std::string_view text) {
   return text.substr(0, end);
 }
 
-// Code page 437 bytes into the field, blank-padded or cut to it.
-void put(LabelRecord& label, FieldSpec field, std::string_view bytes, ConvertStats& stats) {
+// The field as UTF-8, without the blanks that end it.
+std::string text(const LabelRecord& label, FieldSpec field);
+
+// Code page 437 bytes into the field, blank-padded or cut to it. A cut is
+// told as a change from `given`, what the file had.
+void put(LabelRecord& label, FieldSpec field, const char* name, std::string_view bytes,
+         std::string_view given, ConvertStats& stats) {
   size_t width = static_cast<size_t>(field.width);
   size_t n = std::min(bytes.size(), width);
   uint8_t* at = label.bytes.data() + field.offset;
   std::memcpy(at, bytes.data(), n);
   std::memset(at + n, ' ', width - n);
   // Blanks past the field's end are no loss.
-  if (bytes.size() > width && withoutTrailingSpaces(bytes).size() > width) ++stats.cut;
+  if (bytes.size() > width && withoutTrailingSpaces(bytes).size() > width) {
+    ++stats.cut;
+    stats.changes.push_back({name, std::string(given), text(label, field), true});
+  }
 }
 
-void store(LabelRecord& label, FieldSpec field, std::string_view utf8, ConvertStats& stats) {
+std::string cp437(std::string_view utf8, ConvertStats& stats) {
   // Printable ASCII is its own code page 437 form.
-  if (isPrintableAscii(utf8)) {
-    put(label, field, utf8, stats);
+  if (isPrintableAscii(utf8)) return std::string(utf8);
+  return toCp437(utf8, stats.text);
+}
+
+void store(LabelRecord& label, FieldSpec field, const char* name, std::string_view utf8,
+           ConvertStats& stats) {
+  put(label, field, name, cp437(utf8, stats), utf8, stats);
+}
+
+void rewritten(const LabelRecord& label, FieldSpec field, const char* name, std::string_view given,
+               ConvertStats& stats) {
+  ++stats.rewritten;
+  stats.changes.push_back({name, std::string(given), text(label, field), false});
+}
+
+// Every digit of a number stays while the digits alone fit.
+void storePhone(LabelRecord& label, FieldSpec field, const char* name, std::string_view utf8,
+                ConvertStats& stats) {
+  std::string bytes = cp437(utf8, stats);
+  FittedPhone fitted = fittedPhone(bytes, static_cast<size_t>(field.width));
+  put(label, field, name, fitted.text, utf8, stats);
+  if (fitted.text == bytes || fitted.text.size() > static_cast<size_t>(field.width)) return;
+  if (fitted.whole) {
+    rewritten(label, field, name, utf8, stats);
   } else {
-    put(label, field, toCp437(utf8, stats.text), stats);
+    // The extension was left out to fit.
+    ++stats.cut;
+    stats.changes.push_back({name, std::string(utf8), text(label, field), true});
   }
+}
+
+void storeDate(LabelRecord& label, FieldSpec field, const char* name, std::string_view utf8,
+               bool toRead, DateOrder order, ConvertStats& stats) {
+  std::string bytes = cp437(utf8, stats);
+  // Text the field had in MAILDECK (its export wrote it) comes back as it was.
+  if (!toRead && withoutTrailingSpaces(bytes).size() <= static_cast<size_t>(field.width)) {
+    put(label, field, name, bytes, utf8, stats);
+    return;
+  }
+  StoredDate date = readDate(utf8, order);
+  if (date.kind == StoredDate::Kind::Text) {
+    DateOrder other = order == DateOrder::MonthFirst ? DateOrder::DayFirst : DateOrder::MonthFirst;
+    if (readDate(utf8, other).kind != StoredDate::Kind::Text) ++stats.otherOrder;
+    put(label, field, name, bytes, utf8, stats);
+    return;
+  }
+  put(label, field, name, date.text, utf8, stats);
+  if (!date.iso) rewritten(label, field, name, utf8, stats);
 }
 
 // The field as UTF-8, without the blanks that end it.
@@ -51,45 +102,53 @@ std::string text(const LabelRecord& label, FieldSpec field) {
 
 }  // namespace
 
-LabelRecord toLabel(const Contact& c, CategoryMap& categories, ConvertStats& stats) {
+LabelRecord toLabel(const Contact& c, CategoryMap& categories, ConvertStats& stats,
+                    DateOrder order) {
+  static constexpr const char* kLineNames[] = {"Line 1", "Line 2", "Line 3", "Line 4", "Line 5"};
   LabelRecord label;
   if (c.kind == Contact::Kind::FreeStyle) {
-    for (int i = 0; i < 5; ++i) store(label, L::textLine(i + 1), c.lines[i], stats);
-    store(label, L::kTitle, c.title, stats);
+    for (int i = 0; i < 5; ++i) store(label, L::textLine(i + 1), kLineNames[i], c.lines[i], stats);
+    store(label, L::kTitle, "Label Title", c.title, stats);
     label.set(L::kLabelKind, "L");
   } else {
-    store(label, L::kFirstName, c.firstName, stats);
-    // An initial is the first letter of what was given (a middle name, say).
-    std::string initial = toCp437(c.initial, stats.text);
+    store(label, L::kFirstName, "First Name", c.firstName, stats);
+    // An initial is the first letter of what was given (a middle name, say);
+    // more than that letter and a full stop after it is a cut.
+    std::string initial = cp437(c.initial, stats);
     label.set(L::kInitial, std::string_view(initial).substr(0, 1));
-    store(label, L::kLastName, c.lastName, stats);
-    store(label, L::kCompany, c.company, stats);
-    store(label, L::kAddress1, c.address1, stats);
-    store(label, L::kAddress2, c.address2, stats);
-    store(label, L::kCity, c.city, stats);
-    // The state is upper-cased (ASCII letters only) after the change to code
-    // page 437, so a letter stored in a plain form is upper-cased too.
-    store(label, L::kState, c.state, stats);
-    for (int i = 0; i < L::kState.width; ++i) {
-      uint8_t& b = label.bytes[static_cast<size_t>(L::kState.offset + i)];
-      if (b >= 'a' && b <= 'z') b = static_cast<uint8_t>(b - 'a' + 'A');
+    std::string_view given = withoutTrailingSpaces(initial);
+    if (given.size() > 1 && !(given.size() == 2 && given[1] == '.')) {
+      ++stats.cut;
+      stats.changes.push_back({"Initial", c.initial, text(label, L::kInitial), true});
     }
-    store(label, L::kZipCode, c.zipCode, stats);
+    store(label, L::kLastName, "Last Name", c.lastName, stats);
+    store(label, L::kCompany, "Company", c.company, stats);
+    store(label, L::kAddress1, "Address 1", c.address1, stats);
+    store(label, L::kAddress2, "Address 2", c.address2, stats);
+    store(label, L::kCity, "City", c.city, stats);
+    // The state is upper-cased (ASCII letters only) in its code page 437
+    // form, so a letter stored in a plain form is upper-cased too.
+    std::string state = cp437(c.state, stats);
+    for (char& ch : state) {
+      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    }
+    put(label, L::kState, "State", state, c.state, stats);
+    store(label, L::kZipCode, "Zip Code", c.zipCode, stats);
     if (c.title.empty()) {
       label.set(L::kTitle, newAddressTitle(label));
     } else {
-      store(label, L::kTitle, c.title, stats);
+      store(label, L::kTitle, "Label Title", c.title, stats);
     }
     label.set(L::kLabelKind, "A");
   }
   label.set(L::kDeleteMark, " ");
-  store(label, L::kPhone1, c.phone1, stats);
-  store(label, L::kPhone2, c.phone2, stats);
-  store(label, L::kDate1, c.date1, stats);
-  store(label, L::kDate2, c.date2, stats);
-  store(label, L::kAssociate, c.associate, stats);
-  store(label, L::kComment1, c.comment1, stats);
-  store(label, L::kComment2, c.comment2, stats);
+  storePhone(label, L::kPhone1, "Phone 1", c.phone1, stats);
+  storePhone(label, L::kPhone2, "Phone 2", c.phone2, stats);
+  storeDate(label, L::kDate1, "Date 1", c.date1, c.dateToRead[0], order, stats);
+  storeDate(label, L::kDate2, "Date 2", c.date2, c.dateToRead[1], order, stats);
+  store(label, L::kAssociate, "Associate", c.associate, stats);
+  store(label, L::kComment1, "Comment 1", c.comment1, stats);
+  store(label, L::kComment2, "Comment 2", c.comment2, stats);
   label.set(L::kCategoryFlags, storedFlags(categories.flagsFor(c.categories, c.categoryNumbers)));
   return label;
 }

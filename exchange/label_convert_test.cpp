@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <iterator>
 #include <random>
 #include <string>
@@ -78,9 +79,9 @@ TEST(ToLabel, StoresEveryFieldAsItsCodePageFormCutOrPadded) {
                                    {L::kCity, &c.city},
                                    {L::kZipCode, &c.zipCode}});
     }
-    fields.insert(fields.end(), {{L::kPhone1, &c.phone1},
-                                 {L::kPhone2, &c.phone2},
-                                 {L::kDate1, &c.date1},
+    // Phone numbers have a rule of their own (PhoneNumbers below); date text
+    // a label had is stored by the plain rule.
+    fields.insert(fields.end(), {{L::kDate1, &c.date1},
                                  {L::kDate2, &c.date2},
                                  {L::kAssociate, &c.associate},
                                  {L::kComment1, &c.comment1},
@@ -121,6 +122,153 @@ TEST(CompactDate, IsoDatesTakeTheEightCharactersOfADateField) {
       {"", ""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(compactDate(in), out) << in;
+}
+
+// What a phone number becomes, and whether it is told as rewritten or cut.
+TEST(ToLabel, PhoneNumbersKeepEveryDigitThatFits) {
+  enum Told { Nothing, Rewritten, Cut };
+  struct Case {
+    const char* given;
+    const char* stored;
+    Told told;
+  } cases[] = {
+      {"555-0134", "555-0134", Nothing},
+      {"(408)555-0134", "(408)555-0134", Nothing},     // 13: fits as typed
+      {"0221 555 0134  ", "0221 555 0134", Nothing},   // longer only by blanks
+      {"+1 (408) 555-0134", "+14085550134", Rewritten},
+      {"(408) 555-0134", "4085550134", Rewritten},
+      {"+49 89 1234567", "+49891234567", Rewritten},
+      {"+33 1.23.45.67.89", "+33123456789", Rewritten},
+      {"+49 (0)89 / 123 45", "+4908912345", Rewritten},
+      {"[0]20 7946-0958", "02079460958", Rewritten},
+      {"+33\u00a01\u00a023\u00a045\u00a067\u00a089", "+33123456789", Rewritten},  // no-break spaces
+      {"555.013.4567 x12", "5550134567x12", Rewritten},
+      {"+44 (0)20 7946 0958", "+440207946095", Cut},     // 14 digits
+      {"+1 (415) 555-0100 ext 22", "+14155550100", Cut},  // the extension goes first
+      {"+1 415 555 0100 x2233", "+14155550100", Cut},
+  };
+  CategoryMap categories{HeaderRecord{}};
+  for (const Case& k : cases) {
+    for (bool second : {false, true}) {
+      SCOPED_TRACE(std::string(k.given) + (second ? " in phone 2" : " in phone 1"));
+      Contact c;
+      (second ? c.phone2 : c.phone1) = k.given;
+      ConvertStats stats;
+      LabelRecord label = toLabel(c, categories, stats);
+      FieldSpec field = second ? L::kPhone2 : L::kPhone1;
+      std::string stored = label.get(field);
+      EXPECT_EQ(stored.substr(0, stored.find_last_not_of(' ') + 1), k.stored);
+      EXPECT_EQ(stats.cut, k.told == Cut ? 1 : 0);
+      EXPECT_EQ(stats.rewritten, k.told == Rewritten ? 1 : 0);
+      if (k.told == Nothing) {
+        EXPECT_TRUE(stats.changes.empty());
+      } else {
+        ASSERT_EQ(stats.changes.size(), 1u);
+        EXPECT_STREQ(stats.changes[0].field, second ? "Phone 2" : "Phone 1");
+        EXPECT_EQ(stats.changes[0].given, k.given);
+        EXPECT_EQ(stats.changes[0].stored, k.stored);
+        EXPECT_EQ(stats.changes[0].cut, k.told == Cut);
+      }
+    }
+  }
+}
+
+// A date from an outside form is read; date text of MAILDECK's own (its
+// export's Date 1 and X-MAILDECK-DATE1) is kept when it fits.
+TEST(ToLabel, DatesFromOutsideAreReadAndTheFieldsOwnTextIsKept) {
+  struct Case {
+    const char* given;
+    bool outside;
+    DateOrder order;
+    const char* stored;
+    int rewritten, cut;
+  } cases[] = {
+      {"03/04/80", true, DateOrder::MonthFirst, "19800304", 1, 0},
+      {"03/04/80", true, DateOrder::DayFirst, "19800403", 1, 0},
+      {"03/04/80", false, DateOrder::DayFirst, "03/04/80", 0, 0},
+      {"0/0/00", false, DateOrder::MonthFirst, "0/0/00", 0, 0},
+      {"0/0/00", true, DateOrder::MonthFirst, "", 1, 0},
+      {"12/25/1980", false, DateOrder::MonthFirst, "19801225", 1, 0},
+      {"1980-12-25", true, DateOrder::MonthFirst, "19801225", 0, 0},
+      {"1604-12-25", true, DateOrder::MonthFirst, "--1225", 1, 0},
+      {"Christmas", true, DateOrder::MonthFirst, "Christma", 0, 1},
+      {"xmas", true, DateOrder::MonthFirst, "xmas", 0, 0},
+  };
+  CategoryMap categories{HeaderRecord{}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.given) + (k.outside ? " from outside" : " of its own"));
+    Contact c;
+    c.date2 = k.given;
+    c.dateToRead[1] = k.outside;
+    ConvertStats stats;
+    LabelRecord label = toLabel(c, categories, stats, k.order);
+    std::string stored = label.get(L::kDate2);
+    EXPECT_EQ(stored, std::string(k.stored) + std::string(8 - std::strlen(k.stored), ' '));
+    EXPECT_EQ(stats.rewritten, k.rewritten);
+    EXPECT_EQ(stats.cut, k.cut);
+    ASSERT_EQ(stats.changes.size(), static_cast<size_t>(k.rewritten + k.cut));
+    if (!stats.changes.empty()) {
+      EXPECT_STREQ(stats.changes[0].field, "Date 2");
+      EXPECT_EQ(stats.changes[0].given, k.given);
+      EXPECT_EQ(stats.changes[0].stored, k.stored);
+    }
+    EXPECT_EQ(stats.otherOrder, 0);
+  }
+  // No date day first, yet one month first: counted, for the summary's hint.
+  Contact c;
+  addDate(c, "12/25/1980", 1);
+  addDate(c, "25/12/1980", 2);
+  for (DateOrder order : {DateOrder::MonthFirst, DateOrder::DayFirst}) {
+    ConvertStats stats;
+    toLabel(c, categories, stats, order);
+    EXPECT_EQ(stats.otherOrder, 1);
+    EXPECT_EQ(stats.rewritten, 1);
+    EXPECT_EQ(stats.cut, 1);
+  }
+}
+
+// A middle name is cut to its initial, and told; an initial with its full
+// stop is just the initial.
+TEST(ToLabel, AnInitialIsOneLetter) {
+  CategoryMap categories{HeaderRecord{}};
+  for (auto [given, cut] : {std::pair{"J", false}, {"J.", false}, {"Jakob", true}, {"J.K.", true},
+                            {"\u00c9", false}, {"\u00c9mile", true}}) {
+    Contact c;
+    c.initial = given;
+    ConvertStats stats;
+    LabelRecord label = toLabel(c, categories, stats);
+    TextStats text;
+    EXPECT_EQ(label.get(L::kInitial), toCp437(given, text).substr(0, 1)) << given;
+    EXPECT_EQ(stats.cut, cut ? 1 : 0) << given;
+    if (cut) {
+      ASSERT_EQ(stats.changes.size(), 1u);
+      EXPECT_EQ(stats.changes[0].stored, fromCp437(label.get(L::kInitial)));
+    }
+  }
+}
+
+// Every value cut is told with its field, what was given and what is kept.
+TEST(ToLabel, EachCutIsToldWithItsField) {
+  CategoryMap categories{HeaderRecord{}};
+  Contact c;
+  c.lastName = "Featherstonehaugh-Cholmondeley";
+  c.state = "California";
+  c.comment2 = "Prefers a call after six in the evening";
+  ConvertStats stats;
+  toLabel(c, categories, stats);
+  ASSERT_EQ(stats.changes.size(), 3u);
+  auto expectChange = [](const ValueChange& v, const char* field, const char* given,
+                         const char* stored) {
+    EXPECT_STREQ(v.field, field);
+    EXPECT_EQ(v.given, given);
+    EXPECT_EQ(v.stored, stored);
+    EXPECT_TRUE(v.cut);
+  };
+  expectChange(stats.changes[0], "Last Name", "Featherstonehaugh-Cholmondeley",
+               "Featherstonehaugh");
+  expectChange(stats.changes[1], "State", "California", "CA");
+  expectChange(stats.changes[2], "Comment 2", "Prefers a call after six in the evening",
+               "Prefers a call after six in th");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "exchange/category_map.h"
+#include "exchange/stored_form.h"
 
 namespace maildeck {
 
@@ -286,10 +287,10 @@ void VcardWriter::write(const Contact& c) {
   }
   card.property("TEL;TYPE=VOICE;X-MAILDECK-FIELD=PHONE1", c.phone1);
   card.property("TEL;TYPE=VOICE;X-MAILDECK-FIELD=PHONE2", c.phone2);
-  // A date in the compact form is a birthday or anniversary; other text in a
+  // A date in its stored form is a birthday or anniversary; other text in a
   // date field comes back as it was.
-  card.property(isCompactDate(c.date1) ? "BDAY" : "X-MAILDECK-DATE1", c.date1);
-  card.property(isCompactDate(c.date2) ? "X-ANNIVERSARY" : "X-MAILDECK-DATE2", c.date2);
+  card.property(isStoredDate(c.date1) ? "BDAY" : "X-MAILDECK-DATE1", c.date1);
+  card.property(isStoredDate(c.date2) ? "X-ANNIVERSARY" : "X-MAILDECK-DATE2", c.date2);
   card.property("X-MAILDECK-ASSOCIATE", c.associate);
   if (!c.comment2.empty()) {
     card.begin("NOTE:");
