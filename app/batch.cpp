@@ -79,13 +79,18 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
   bool dryRun = false;
   import->add_option("FILE", inputs, "CSV or vCard files (- for standard input)")->required();
   import->add_flag("--dry-run", dryRun, "show what would be filed and write nothing");
+  bool skipDuplicates = false;
+  import->add_flag("--skip-duplicates", skipDuplicates,
+                   "file no record that duplicates a label of the set or a record before it");
   import->footer(
       "CSV files need a header row naming the columns; vCard 2.1, 3.0 and 4.0 are read.\n"
-      "Importing the same file a second time adds its labels again; a free-style label whose\n"
-      "title is already used is skipped. Category names are kept in plain ASCII (Café as\n"
-      "Cafe). Exit status: 0 when every record of every file was filed (empty rows and cards\n"
-      "aside), 1 when a record or file was skipped or the import stopped (the summary says\n"
-      "which and why), 2 usage error.");
+      "Importing the same file a second time adds its labels again, unless --skip-duplicates\n"
+      "is given: a record the duplicates command would group with a live label, or with a\n"
+      "record filed before it, is then left out and counted. A free-style label whose title\n"
+      "is already used is skipped. Category names are kept in plain ASCII (Café as Cafe).\n"
+      "Exit status: 0 when every record of every file was filed (empty rows and cards, and\n"
+      "duplicates skipped as asked, aside), 1 when a record or file was skipped or the import\n"
+      "stopped (the summary says which and why), 2 usage error.");
 
   CLI::App* exportCmd = app.add_subcommand("export", "write the live labels in index order");
   exportCmd->fallthrough();
@@ -173,7 +178,7 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
     return kExitUsage;
   }
   base = setNameFor(env.fs, setName);  // an existing set spelt otherwise is that set
-  if (import->parsed()) return runImport(env, base, inputs, dryRun);
+  if (import->parsed()) return runImport(env, base, inputs, dryRun, skipDuplicates);
   if (sheets->parsed()) return listSheets(env, filter);
   if (print->parsed()) {
     request.categoriesGiven = print->count("--categories") > 0;

@@ -37,9 +37,12 @@ std::string setInUseMessage(const std::string& shownBase);
 
 // "import": files the contacts of the files (CSV or vCard, "-" standard
 // input) into the set `base` as new labels, or with dryRun shows what would
-// be filed. Gives the exit status: kExitOk only when every record was filed.
+// be filed. With skipDuplicates a record the duplicate finder pairs with a
+// live label, or with a record filed before it, is counted and not filed (a
+// dry run lists which, and what it duplicates). Gives the exit status: kExitOk
+// only when every record was filed or skipped as a duplicate.
 int runImport(BatchEnv& env, const std::string& base, const std::vector<std::string>& paths,
-              bool dryRun);
+              bool dryRun, bool skipDuplicates = false);
 
 // "export": the set's live labels in index order, written to `output` ("-"
 // standard output) in the format. Gives the exit status.
