@@ -89,17 +89,22 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
       ->add_option("--dates", dateOrder,
                    "mdy (the default): 03/04/1980 is 4 March; dmy: it is 3 April")
       ->check(CLI::IsMember({"mdy", "dmy"}));
+  bool skipDuplicates = false;
+  import->add_flag("--skip-duplicates", skipDuplicates,
+                   "file no record that duplicates a label of the set or a record before it");
   import->footer(
       "CSV files need a header row naming the columns; vCard 2.1, 3.0 and 4.0 are read.\n"
       "A file that is not UTF-8 is read as Windows-1252 (Latin-1), and the summary says so;\n"
       "a byte-order mark (UTF-8, UTF-16) decides before --encoding.\n"
-      "Importing the same file a second time adds its labels again; a free-style label whose\n"
-      "title is already used is skipped. Category names are kept in plain ASCII (Café as\n"
-      "Cafe). Dates are stored as YYYYMMDD, a date without a year as --MMDD; a phone number\n"
-      "too long for its field is stored without its blanks, brackets, dots and hyphens. Exit\n"
-      "status: 0 when every record of every file was filed (empty rows and cards aside), 1\n"
-      "when a record or file was skipped or the import stopped (the summary says which and\n"
-      "why), 2 usage error.");
+      "Importing the same file a second time adds its labels again, unless --skip-duplicates\n"
+      "is given: a record the duplicates command would group with a live label, or with a\n"
+      "record filed before it, is then left out and counted. A free-style label whose title\n"
+      "is already used is skipped. Category names are kept in plain ASCII (Café as Cafe).\n"
+      "Dates are stored as YYYYMMDD, a date without a year as --MMDD; a phone number too\n"
+      "long for its field is stored without its blanks, brackets, dots and hyphens. Exit\n"
+      "status: 0 when every record of every file was filed (empty rows and cards, and\n"
+      "duplicates skipped as asked, aside), 1 when a record or file was skipped or the import\n"
+      "stopped (the summary says which and why), 2 usage error.");
 
   CLI::App* exportCmd = app.add_subcommand("export", "write the live labels in index order");
   exportCmd->fallthrough();
@@ -197,7 +202,8 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
     return runImport(
         env, base, inputs,
         ImportOptions{dryRun, encoding,
-                      dateOrder == "dmy" ? DateOrder::DayFirst : DateOrder::MonthFirst});
+                      dateOrder == "dmy" ? DateOrder::DayFirst : DateOrder::MonthFirst,
+                      skipDuplicates});
   }
   if (sheets->parsed()) return listSheets(env, filter);
   if (print->parsed()) {

@@ -6,6 +6,12 @@
 //    disk, as the command line runs it (the goal: at most 3 times the
 //    baseline);
 //  - BM_ImportInMemory: the same into a set in memory, the program's own work.
+//  - BM_ImportSkippingDuplicates: `maildeck import --skip-duplicates` of the
+//    same file into a new set, every record compared before it is filed;
+//  - BM_ImportAgainSkippingDuplicates: `maildeck import --skip-duplicates` of
+//    30,000 made-up people (testing/people_generator) into the full set they
+//    were exported from, every record skipped (the goal for both: at most
+//    twice BM_ImportCommand).
 // BM_LongHeaderRow and BM_WideHeaderRow read files whose header row is one
 // line of 1 to 16 MB (one long name; many short ones): their time grows with
 // the length, no faster (the fitted complexity is printed as _BigO, with its
@@ -13,18 +19,22 @@
 #include <benchmark/benchmark.h>
 #include <csv.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
 
 #include "data/file_set.h"
 #include "app/batch.h"
+#include "bench/bench_sets.h"
 #include "exchange/csv_reader.h"
 #include "exchange/importer.h"
 #include "platform/posix_files.h"
 #include "platform/streams.h"
 #include "testing/harness.h"
 #include "testing/memory_files.h"
+#include "testing/people_generator.h"
 
 namespace maildeck {
 namespace {
@@ -120,6 +130,59 @@ void BM_ImportCommand(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * contactsCsv().size()));
 }
 BENCHMARK(BM_ImportCommand)->Unit(benchmark::kMillisecond);
+
+void BM_ImportSkippingDuplicates(benchmark::State& state) {
+  std::string path = csvPath();
+  for (auto _ : state) {
+    state.PauseTiming();
+    testing::TempDir out;
+    PosixFileSystem fs(out.path().string());
+    std::ostringstream said, errors;
+    BatchEnv env{fs, openByteSource, openByteSink, said, errors};
+    state.ResumeTiming();
+    int status = runBatch({"import", "--skip-duplicates", path}, env);
+    if (status != kExitOk) state.SkipWithError(errors.str().c_str());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * contactsCsv().size()));
+}
+BENCHMARK(BM_ImportSkippingDuplicates)->Unit(benchmark::kMillisecond);
+
+// A full set of made-up people, and the export of the first 30,000 of them
+// as `people.csv`, side by side.
+const testing::TempDir& fullSetAndItsExport() {
+  static const testing::TempDir* dir = [] {
+    const std::vector<LabelRecord> people = testing::generatePeople(kMaxRecords - 1, 25).labels;
+    testing::TempDir part;
+    PosixFileSystem partFs(part.path().string());
+    bench::layFullSet(partFs, std::vector<LabelRecord>(people.begin(), people.begin() + kContacts));
+    auto* d = new testing::TempDir;
+    std::ostringstream said, errors;
+    BatchEnv env{partFs, openByteSource, openByteSink, said, errors};
+    const std::string csv = (d->path() / "people.csv").string();
+    if (runBatch({"export", "-o", csv}, env) != kExitOk) std::abort();
+    PosixFileSystem fs(d->path().string());
+    bench::layFullSet(fs, people);
+    return d;
+  }();
+  return *dir;
+}
+
+void BM_ImportAgainSkippingDuplicates(benchmark::State& state) {
+  const testing::TempDir& dir = fullSetAndItsExport();
+  PosixFileSystem fs(dir.path().string());
+  const std::string path = (dir.path() / "people.csv").string();
+  for (auto _ : state) {
+    std::ostringstream said, errors;
+    BatchEnv env{fs, openByteSource, openByteSink, said, errors};
+    int status = runBatch({"import", "--skip-duplicates", path}, env);
+    if (status != kExitOk) state.SkipWithError(errors.str().c_str());
+    if (said.str().find(": 30000 records skipped as duplicates\n") == std::string::npos)
+      state.SkipWithError(said.str().c_str());
+  }
+  state.SetBytesProcessed(
+      static_cast<int64_t>(state.iterations() * std::filesystem::file_size(path)));
+}
+BENCHMARK(BM_ImportAgainSkippingDuplicates)->Unit(benchmark::kMillisecond);
 
 void BM_ImportInMemory(benchmark::State& state) {
   const std::string& csv = contactsCsv();

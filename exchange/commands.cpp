@@ -6,6 +6,7 @@
 #include "data/file_set.h"
 #include "data/read_only_set.h"
 #include "exchange/csv_reader.h"
+#include "exchange/duplicate_filter.h"
 #include "exchange/exporter.h"
 #include "exchange/importer.h"
 #include "exchange/text.h"
@@ -72,6 +73,7 @@ struct ImportRun {
   ImportOptions options;
   bool allFiled = true;  // every record of every file so far
   bool stopped = false;  // the set can take no more (full, or a write failed)
+  DuplicateFilter* duplicates = nullptr;  // with --skip-duplicates
 };
 
 // Imports one file, as far as it can be read.
@@ -89,6 +91,10 @@ void importFile(ImportRun& run, const std::string& path) {
   }
   LabelImporter importer(run.files, run.state, run.options.dryRun, env.err,
                          run.options.dryRun ? &env.out : nullptr, name, run.options.dates);
+  if (run.duplicates) {
+    run.duplicates->startFile(name);
+    importer.checkBeforeFiling(*run.duplicates);
+  }
   std::unique_ptr<ContactReader> reader;
   Progress progress(env, name);
   std::string chunk(kChunk, '\0');
@@ -200,6 +206,8 @@ int runImport(BatchEnv& env, const std::string& base, const std::vector<std::str
     return kExitFailed;
   }
   ImportRun run{env, files, state, options};
+  std::optional<DuplicateFilter> duplicates;
+  if (options.skipDuplicates) run.duplicates = &duplicates.emplace(files, state.labelCount);
   for (size_t i = 0; i < paths.size(); ++i) {
     if (run.stopped) {
       std::string rest;

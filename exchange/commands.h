@@ -45,11 +45,17 @@ struct ImportOptions {
   // tells (InputDecoder).
   std::optional<Encoding> encoding;
   DateOrder dates = DateOrder::MonthFirst;  // of dates with the year last
+  // Files no record the duplicate finder groups with a live label of the set
+  // or with a record filed before it (counted, not a failure).
+  bool skipDuplicates = false;
 };
 
 // "import": files the contacts of the files (CSV or vCard, "-" standard
 // input) into the set `base` as new labels, or with dryRun shows what would
-// be filed. Gives the exit status: kExitOk only when every record was filed.
+// be filed. With skipDuplicates a record the duplicate finder pairs with a
+// live label, or with a record filed before it, is counted and not filed (a
+// dry run lists which, and what it duplicates). Gives the exit status: kExitOk
+// only when every record was filed or skipped as a duplicate.
 int runImport(BatchEnv& env, const std::string& base, const std::vector<std::string>& paths,
               const ImportOptions& options);
 

@@ -118,14 +118,26 @@ void LabelImporter::contact(const Contact& c) {
   // A damaged index longer than the label file (duplicate or stray entries)
   // keeps them all: the new entries go after its last, so it fills up first.
   int entries = count + std::max(state_.indexCount - state_.labelCount, 0);
-  if (std::max(count, entries) >= kMaxRecords) {
-    writeBlock();
-    if (!stopped()) stop(c.line, "the label file is full (32,767 records)");
-    ++summary_.notFiled;
-    return;
-  }
+  // A full file still lets duplicates through to be skipped.
+  const bool full = std::max(count, entries) >= kMaxRecords;
+  if (full && !check_) return stopFull(c.line);
   ConvertStats stats;
+  std::optional<CategoryMap> namesBefore;
+  if (check_ && !c.categories.empty()) namesBefore = categories_;
   LabelRecord label = toLabel(c, categories_, stats, dates_);
+  if (check_) {
+    std::optional<std::string> why = check_->skipReason(label);
+    if ((why || full) && namesBefore) categories_ = std::move(*namesBefore);
+    if (why) {
+      ++*summary_.duplicates;
+      if (listing_) {
+        *listing_ << fileName_ << " line " << c.line << ": skipped, " << joined(addressBlock(c))
+                  << ": " << *why << '\n';
+      }
+      return;
+    }
+    if (full) return stopFull(c.line);
+  }
   if (c.kind == Contact::Kind::FreeStyle) {
     const std::string title = label.get(LabelRecord::kTitle);
     if (rtrim(title).empty()) {
@@ -139,6 +151,7 @@ void LabelImporter::contact(const Contact& c) {
       return;
     }
   }
+  if (check_) check_->filing(label, c.line);
   // An address label's title comes from its name and may repeat, as on the
   // entry screens; no free-style label filed after it may take it.
   titles().insert(titleKey(label.get(LabelRecord::kTitle)));
@@ -267,6 +280,12 @@ void LabelImporter::stop(int line, const std::string& why) {
   summary_.stoppedAtLine = line;
 }
 
+void LabelImporter::stopFull(int line) {
+  writeBlock();
+  if (!stopped()) stop(line, "the label file is full (32,767 records)");
+  ++summary_.notFiled;
+}
+
 void LabelImporter::finish() {
   writeBlock();
   // Only what the set holds (or, on a dry run, would hold) is reported as
@@ -322,6 +341,10 @@ std::vector<std::string> describeSummary(const std::string& shownName, const Imp
     out.push_back(shownName + ": " +
                   plural(s.otherOrder, "date is a date", "dates are dates") + " only read " +
                   (dayFirst ? "month first (--dates mdy)" : "day first (--dates dmy)"));
+  }
+  if (s.duplicates) {
+    out.push_back(shownName + ": " + plural(*s.duplicates, "record", "records") +
+                  (dryRun ? " would be" : "") + " skipped as duplicates");
   }
   if (s.stoppedBecause) {
     out.push_back(shownName + ": stopped at line " + std::to_string(s.stoppedAtLine) + ": " +

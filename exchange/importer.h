@@ -39,10 +39,23 @@ struct ImportSummary {
   std::optional<std::string> stoppedBecause;
   int stoppedAtLine = 0;
   int notFiled = 0;  // readable records after the stop
+  // Records not filed as duplicates, when duplicates are looked for (they are
+  // not failures: allFiled leaves them out).
+  std::optional<int> duplicates;
 
   int skippedTotal() const;
   // True when every record read was filed (empty ones aside).
   bool allFiled() const;
+};
+
+// Asked of each record about to be filed (import --skip-duplicates).
+class FilingCheck {
+ public:
+  virtual ~FilingCheck() = default;
+  // Why the label is not to be filed, or nothing when it may be.
+  virtual std::optional<std::string> skipReason(const LabelRecord& label) = 0;
+  // The label passed and is being filed (a dry run: would be), from `line`.
+  virtual void filing(const LabelRecord& label, int line) = 0;
 };
 
 // Files contacts as new labels at the end of the open set, as the entry screens
@@ -72,6 +85,12 @@ class LabelImporter : public ContactSink {
   void categoryNames(const std::array<std::string, 9>& names) override;
   // Writes what is still held. Call at the end of the file.
   void finish();
+  // Each record is first put to `check`; one it gives a reason for is not
+  // filed (nor are the category names it brings), even in a full label file.
+  void checkBeforeFiling(FilingCheck& check) {
+    check_ = &check;
+    summary_.duplicates = 0;
+  }
 
   const ImportSummary& summary() const { return summary_; }
   // Records handed over so far, for progress.
@@ -93,6 +112,7 @@ class LabelImporter : public ContactSink {
   void writeBlock();
   void takeBack(int base, int indexBefore, bool headerWritten, std::string& why);
   void stop(int line, const std::string& why);
+  void stopFull(int line);
   // The titles of every record the set held when the import began and of
   // every label it has filed since (a dry run: would have), read from the
   // label file when first asked for.
@@ -124,6 +144,7 @@ class LabelImporter : public ContactSink {
   int shownProblems_ = 0;
   std::vector<std::string> listedNames_;
   HeaderRecord listedHeader_;  // the names listedNames_ was made from
+  FilingCheck* check_ = nullptr;
   ImportSummary summary_;
 };
 
