@@ -28,6 +28,11 @@ struct UnitLabel {
   std::vector<std::string> lines;
   // A shipping label's return address, printed apart above the label.
   std::vector<std::string> returnAddress{};
+  // The lines again in the case they were typed (the same bytes but for the
+  // letters the line printer put into capitals), for a page, which has
+  // capitals for letters code page 437 has none for; empty where the lines
+  // hold no capitals of the line printer's making.
+  std::vector<std::string> typed{};
   friend bool operator==(const UnitLabel&, const UnitLabel&) = default;
 };
 

@@ -148,9 +148,12 @@ decltype(auto) onCanvas(Step&& step) {
 }
 
 // Trailing blanks and the empty lines after the last text set nothing.
-std::vector<std::string> shownLines(const std::vector<std::string>& lines) {
+std::vector<std::string> shownLines(const std::vector<std::string>& lines,
+                                    const std::vector<std::string>& typed = {}) {
   std::vector<std::string> out;
-  for (const std::string& line : lines) out.push_back(sheetLineText(line));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    out.push_back(sheetLineText(lines[i], i < typed.size() ? typed[i] : std::string_view{}));
+  }
   while (!out.empty() && out.back().empty()) out.pop_back();
   return out;
 }
@@ -165,6 +168,26 @@ PageRect pageRect(double x, double y, double w, double h) { return {pt(x), pt(y)
 
 PageRect pageRect(double cellX, double cellY, const TextBlock& b) {
   return pageRect(cellX + b.x, cellY + b.y, b.w, b.h);
+}
+
+// The small letters of code page 437's Latin alphabet (a to z aside) and
+// their capitals in Unicode, which has one for each, where the code page has
+// capitals for some only (ë has E there). ß has no capital of one letter and
+// stays as it is; ƒ is the florin sign there, a currency, not a letter.
+constexpr std::pair<char32_t, char32_t> kUnicodeCapitals[] = {
+    {U'ç', U'Ç'}, {U'ü', U'Ü'}, {U'é', U'É'}, {U'â', U'Â'}, {U'ä', U'Ä'}, {U'à', U'À'},
+    {U'å', U'Å'}, {U'ê', U'Ê'}, {U'ë', U'Ë'}, {U'è', U'È'}, {U'ï', U'Ï'}, {U'î', U'Î'},
+    {U'ì', U'Ì'}, {U'æ', U'Æ'}, {U'ô', U'Ô'}, {U'ö', U'Ö'}, {U'ò', U'Ò'}, {U'û', U'Û'},
+    {U'ù', U'Ù'}, {U'ÿ', U'Ÿ'}, {U'á', U'Á'}, {U'í', U'Í'}, {U'ó', U'Ó'}, {U'ú', U'Ú'},
+    {U'ñ', U'Ñ'},
+};
+
+char32_t unicodeCapital(char32_t c) {
+  if (c >= U'a' && c <= U'z') return c - U'a' + U'A';
+  for (const auto& [small, capital] : kUnicodeCapitals) {
+    if (c == small) return capital;
+  }
+  return c;
 }
 
 }  // namespace
@@ -200,13 +223,19 @@ SheetLayout layOutSheet(const SheetOptions& options, int stock) {
   return layout;
 }
 
-std::string sheetLineText(std::string_view cp437Line) {
+std::string sheetLineText(std::string_view cp437Line, std::string_view typed) {
   std::string printable = printableLine(cp437Line);
   size_t end = printable.find_last_not_of(' ');
   printable.resize(end == std::string::npos ? 0 : end + 1);
   std::string out;
   out.reserve(printable.size() + 8);
-  for (char c : printable) appendUtf8(out, cp437Glyph(static_cast<uint8_t>(c)));
+  for (size_t i = 0; i < printable.size(); ++i) {
+    const uint8_t c = static_cast<uint8_t>(printable[i]);
+    const uint8_t asTyped = i < typed.size() ? static_cast<uint8_t>(typed[i]) : c;
+    // A letter the line printer put into capitals gets Unicode's capital.
+    const bool capital = asTyped != c && cp437Upper(asTyped) == c;
+    appendUtf8(out, capital ? unicodeCapital(cp437Glyph(asTyped)) : cp437Glyph(c));
+  }
   return out;
 }
 
@@ -273,7 +302,7 @@ void SheetPrinter::place(const UnitLabel& label) {
   auto [x, y] = cellCorner(cell_);
   const CellPlan& plan = layout_.plan;
   std::vector<std::string> from = shownLines(label.returnAddress);
-  std::vector<std::string> body = shownLines(label.lines);
+  std::vector<std::string> body = shownLines(label.lines, label.typed);
   if (plan.separateReturn) {
     setLines(from, plan.returnAddress, x, y);
     setLines(body, plan.body, x, y);

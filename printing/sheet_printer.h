@@ -120,6 +120,9 @@ class SheetPrinter : public LabelPrinter {
 
 // A printed line as a page shows it: what the line printer would send (control
 // bytes as spaces, at most 75 characters) in UTF-8, trailing blanks removed.
-std::string sheetLineText(std::string_view cp437Line);
+// Given the line as typed (UnitLabel::typed), each letter the line printer put
+// into capitals is the capital Unicode has for the letter typed: ë is Ë on a
+// page where the line printer, lacking Ë, prints E.
+std::string sheetLineText(std::string_view cp437Line, std::string_view typed = {});
 
 }  // namespace maildeck

@@ -601,12 +601,94 @@ TEST(SheetText, AccentsComeOutAsTheLettersTheyAre) {
   EXPECT_EQ(lines[2].text, "MÜNCHEN BY 80331");
 }
 
+// A page is Unicode: the name and address are in Unicode's capitals, also
+// where code page 437 has none (Ë, È, Î, Í, Ó, Á, Ÿ) and the line printer
+// prints the plain letter. ß has no capital; the postal code and free-style
+// lines keep the case they were typed in, as on the line printer.
+TEST(SheetText, CapitalsAreUnicodesOnEveryStock) {
+  struct Name {
+    std::string first, last, shown, printed;  // printed: by the line printer
+  };
+  const std::vector<Name> names{
+      {"Zo\x89", "Lef\x8Avre", "ZOË LEFÈVRE", "ZOE LEFEVRE"},
+      {"H\x82l\x8Ane", "Beno\x8Ct", "HÉLÈNE BENOÎT", "H\x90LENE BENOIT"},
+      {"Ga\x89lle", "Ram\xA1rez", "GAËLLE RAMÍREZ", "GAELLE RAMIREZ"},
+      {"Le\xA2n", "\xA0vila", "LEÓN ÁVILA", "LEON AVILA"},
+      {"\x98va", "Stra\xE1" "er", "ŸVA STRAßER", "YVA STRA\xE1" "ER"},
+      {"Fran\x87ois", "M\x81ller", "FRANÇOIS MÜLLER", "FRAN\x80OIS M\x9ALLER"},
+  };
+  std::vector<LabelRecord> labels;
+  for (const Name& n : names) {
+    labels.push_back(addressLabel(AddressFields{.title = "T",
+                                                .first = n.first,
+                                                .last = n.last,
+                                                .address1 = "1 rue de l'\x82glise",
+                                                .city = "Montr\x82" "al",
+                                                .state = "qc",
+                                                .zip = "h2x 1y4"}));
+  }
+  labels.push_back(freeStyleLabel("NOTE", {"Zo\x89 et L\x82on"}));
+  struct Case {
+    int stock;
+    std::string sheet;
+  };
+  for (const Case& c : std::vector<Case>{{stock::kOneAcross, "letter-30"},
+                                         {stock::kTwoAcross, "letter-30"},
+                                         {stock::kRolodex, "a4-21"},
+                                         {stock::kEnvelopes, "envelope-10"},
+                                         {stock::kShipping, "letter-10"}}) {
+    SCOPED_TRACE(std::string(stockInfo(c.stock).title) + " on " + c.sheet);
+    testing::MemoryFileSystem fs;
+    testing::writeSet(fs, labels, kReturnAddress);
+    testing::FeedingTerminal keyboard;
+    testing::TestContext t(keyboard, fs);
+    openFileSet(fs, t.files, t.state);
+    selectStock(t.state, c.stock);
+    SheetPrinter sheet({.templateName = c.sheet}, c.stock);
+    ASSERT_EQ(printMailingList(t.ctx, sheet, Selection{}), RunEnd::Finished);
+    LinePrinter line(t.ctx);
+    ASSERT_EQ(printMailingList(t.ctx, line, Selection{}), RunEnd::Finished);
+    PdfText text = readPdfText(sheet.finish());
+    const SheetTemplate& tpl = *findSheetTemplate(c.sheet);
+    auto shows = [&](int cell, const std::string& wanted) {
+      for (const PdfLine& l : cellLines(text, tpl, cell)) {
+        if (l.text == wanted) return true;
+      }
+      return false;
+    };
+    auto printed = [&](const std::string& wanted) {
+      for (const std::string& l : t.printer.lines()) {
+        if (l.find(wanted) != std::string::npos) return true;
+      }
+      return false;
+    };
+    for (size_t i = 0; i < names.size(); ++i) {
+      const int cell = static_cast<int>(i);
+      EXPECT_TRUE(shows(cell, names[i].shown)) << names[i].shown << "\n"
+                                               << describe(cellLines(text, tpl, cell));
+      EXPECT_TRUE(shows(cell, "1 RUE DE L'ÉGLISE")) << describe(cellLines(text, tpl, cell));
+      EXPECT_TRUE(shows(cell, "MONTRÉAL QC h2x 1y4")) << describe(cellLines(text, tpl, cell));
+      EXPECT_TRUE(printed(names[i].printed)) << names[i].shown;
+    }
+    EXPECT_TRUE(shows(static_cast<int>(names.size()), "Zoë et Léon"))
+        << describe(cellLines(text, tpl, static_cast<int>(names.size())));
+    if (c.stock == stock::kShipping) {
+      EXPECT_TRUE(shows(0, "Maildeck Club"));
+    }
+  }
+}
+
 TEST(SheetText, LinesAsThePageShowsThem) {
   EXPECT_EQ(sheetLineText("Jos\x82 N\xA5" "ez   "), "José NÑez");
   EXPECT_EQ(sheetLineText("a\tb\x01" "c\x7f"), "a b c");
   EXPECT_EQ(sheetLineText("\xC9\xCD\xBB \xE1 \xFB"), "╔═╗ ß √");
   EXPECT_EQ(sheetLineText("     "), "");
   EXPECT_EQ(sheetLineText(std::string(80, 'x')), std::string(kMaxPrintedLine, 'x'));
+  // With the line as typed: the line printer's capitals become Unicode's, and
+  // only they; a control byte typed is a space whatever it was typed as.
+  EXPECT_EQ(sheetLineText("ZOE X\xE1Y", "Zo\x89 x\xE1y"), "ZOË XßY");
+  EXPECT_EQ(sheetLineText("A B", "a\tb"), "A B");
+  EXPECT_EQ(sheetLineText("ZOE LEE", "Zo\x89"), "ZOË LEE");
 }
 
 // A free-style label's empty lines keep the lines after them in their place.
