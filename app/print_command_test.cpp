@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "data/file_set.h"
+#include "printing/sheet_printer.h"
 #include "testing/exchange_helpers.h"
 #include "testing/printing_helpers.h"
 #include "testing/sheet_helpers.h"
@@ -252,7 +253,9 @@ TEST_F(PrintCommand, FirstCellAndOutlineAreTakenFromTheCommandLine) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0].text, "ANN LEE1");
   EXPECT_NEAR(lines[0].xMm, 4.7625 + 3 + 1, 0.5);
-  EXPECT_NEAR(lines[0].topMm, 241.3 + 3 - 0.5, 0.5);
+  // The lines stand in the middle of the 1-inch cell, top to bottom.
+  const double lineMm = lines.back().fontSize * kLabelFontLineEm * 25.4 / 72;
+  EXPECT_NEAR((lines.front().topMm + lines.back().topMm + lineMm) / 2, 241.3 + 12.7 - 0.5, 0.5);
 }
 
 TEST(SheetsCommand, ListsTheTemplatesWithTheirSizesAndCodes) {

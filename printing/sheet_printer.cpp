@@ -17,7 +17,12 @@ namespace {
 
 constexpr double kPointsPerMm = 72 / 25.4;
 constexpr double kPaddingMm = 3;
-constexpr double kMaxFontPt = 12;
+// The address is as large as the cell allows, up to these: an address label's,
+// and the addressee's on a shipping label or an envelope, read from further off.
+constexpr double kMaxLabelPt = 16;
+constexpr double kMaxAddresseePt = 20;
+// A shipping label's return address stays small, whatever room it has.
+constexpr double kMaxReturnPt = 10;
 // Below this the lines are hard to read and a post office's reader may fail.
 constexpr double kMinFontPt = 6;
 
@@ -40,6 +45,7 @@ constexpr double kReturnInsetMm = 10;
 constexpr double kReturnGapMm = 5;
 
 double pt(double mm) { return mm * kPointsPerMm; }
+double mm(double points) { return points / kPointsPerMm; }
 
 std::string fmt(double v, int precision = 3) {
   std::ostringstream s;
@@ -48,12 +54,20 @@ std::string fmt(double v, int precision = 3) {
   return s.str();
 }
 
+// The whole of a label cell inside its padding, for the stock's lines.
+TextBlock insideOfCell(const SheetTemplate& t, int stock) {
+  return {kPaddingMm,        kPaddingMm,        t.labelWidthMm - 2 * kPaddingMm,
+          t.labelHeightMm - 2 * kPaddingMm, stockInfo(stock).sheetLines, kLongestLine};
+}
+
+// Where the text goes on a label cell, before the sizes are known: the
+// whole cell (a shipping label's return address and addressee are parted
+// once the return address's size is known, in partShippingCell).
 CellPlan planCell(const SheetTemplate& t, int stock) {
   CellPlan plan;
   const Stock& info = stockInfo(stock);
   if (!t.envelope) {
-    plan.body = {kPaddingMm,        kPaddingMm,        t.labelWidthMm - 2 * kPaddingMm,
-                 t.labelHeightMm - 2 * kPaddingMm, info.sheetLines, kLongestLine};
+    plan.body = insideOfCell(t, stock);
     return plan;
   }
   const double x = kEnvelopeAddressLeft * t.labelWidthMm;
@@ -118,22 +132,47 @@ void checkOnPage(const SheetLayout& l) {
   }
 }
 
-// One type size for the run: the largest at which the tightest block's lines
-// fit, at most 12 pt, and never below the least that reads well.
-double chooseFontSize(const SheetLayout& l) {
-  const TextBlock* tightest = &l.plan.body;
-  double size = fittingFontSize(l.plan.body);
-  if (l.plan.separateReturn && fittingFontSize(l.plan.returnAddress) < size) {
-    tightest = &l.plan.returnAddress;
-    size = fittingFontSize(l.plan.returnAddress);
+// A block whose lines would be smaller than the least that reads well is
+// refused, the template with it.
+void checkReadable(const SheetLayout& l, const TextBlock& block) {
+  const double size = fittingFontSize(block);
+  if (size >= kMinFontPt) return;
+  throw SheetError(l.sheet.name + " is too small for " + std::string(stockInfo(l.stock).title) +
+                   " labels: " + std::to_string(block.lines) + " lines of " +
+                   std::to_string(block.chars) + " characters would be " + fmt(size, 2) +
+                   " pt, less than " + fmt(kMinFontPt) + " pt");
+}
+
+// A shipping label on a label sheet: the return address in the top-left
+// corner, a line's gap under it, and the addressee in the rest of the cell.
+// The return address is set a quarter smaller than the whole label would fit
+// at one size (at most kMaxReturnPt, and not below the least that reads well),
+// which leaves the addressee the more room.
+void partShippingCell(SheetLayout& l) {
+  const TextBlock whole = l.plan.body;
+  l.returnPt = std::min(kMaxReturnPt, std::max(0.75 * fittingFontSize(whole), kMinFontPt));
+  const double returnHeight = mm((kReturnLines + 1) * kLabelFontLineEm * l.returnPt);
+  const int bodyLines = whole.lines - kReturnLines - 1;
+  l.plan.separateReturn = true;
+  l.plan.returnAddress = {whole.x, whole.y, whole.w, returnHeight - mm(kLabelFontLineEm * l.returnPt),
+                          kReturnLines, kReturnWidth};
+  l.plan.body = {whole.x, whole.y + returnHeight, whole.w, whole.h - returnHeight, bodyLines,
+                 kLongestLine};
+}
+
+// The sizes of the run: each block's lines as large as the block allows, up
+// to the bound of its kind, never below the least that reads well.
+void chooseFontSizes(SheetLayout& l) {
+  const bool addressee = l.sheet.envelope || l.stock == stock::kShipping;
+  checkReadable(l, l.plan.body);
+  if (l.plan.separateReturn) checkReadable(l, l.plan.returnAddress);
+  if (!l.sheet.envelope && l.stock == stock::kShipping) partShippingCell(l);
+  l.fontPt = std::min(fittingFontSize(l.plan.body), addressee ? kMaxAddresseePt : kMaxLabelPt);
+  if (l.sheet.envelope && l.plan.separateReturn) {
+    l.returnPt = std::min(fittingFontSize(l.plan.returnAddress), kMaxReturnPt);
   }
-  if (size < kMinFontPt) {
-    throw SheetError(l.sheet.name + " is too small for " + std::string(stockInfo(l.stock).title) +
-                     " labels: " + std::to_string(tightest->lines) + " lines of " +
-                     std::to_string(tightest->chars) + " characters would be " + fmt(size, 2) +
-                     " pt, less than " + fmt(kMinFontPt) + " pt");
-  }
-  return std::min(size, kMaxFontPt);
+  // On a label the address stands in the middle of the room it has.
+  l.centred = !l.sheet.envelope;
 }
 
 // The page errors of the canvas, at the edge of the sheet printer: its callers
@@ -217,9 +256,9 @@ SheetLayout layOutSheet(const SheetOptions& options, int stock) {
   if (!std::isfinite(options.offsetXMm) || !std::isfinite(options.offsetYMm)) {
     throw SheetError("the offset is not a number");
   }
-  SheetLayout layout{*sheet, options, stock, planCell(*sheet, stock), 0};
+  SheetLayout layout{*sheet, options, stock, planCell(*sheet, stock)};
   checkOnPage(layout);
-  layout.fontPt = chooseFontSize(layout);
+  chooseFontSizes(layout);
   return layout;
 }
 
@@ -245,7 +284,6 @@ SheetPrinter::SheetPrinter(const SheetOptions& options, int stock, const CanvasM
   onCanvas([&] {
     canvas_ = makeCanvas ? makeCanvas(widthPt, heightPt)
                          : newPdfCanvas(widthPt, heightPt, kLabelFont, "MAILDECK");
-    canvas_->setFontSize(layout_.fontPt);
   });
 }
 
@@ -273,7 +311,7 @@ void SheetPrinter::startPage() {
 }
 
 void SheetPrinter::setLines(const std::vector<std::string>& lines, const TextBlock& block,
-                            double cellX, double cellY) {
+                            double sizePt, bool centred, double cellX, double cellY) {
   if (lines.empty()) return;
   const std::string title(stockInfo(layout_.stock).title);
   if (static_cast<int>(lines.size()) > block.lines) {
@@ -289,7 +327,13 @@ void SheetPrinter::setLines(const std::vector<std::string>& lines, const TextBlo
     if (&line != &lines.front()) text += '\n';
     text += line;
   }
-  canvas_->showText(pt(cellX + block.x), pt(cellY + block.y), text);
+  double top = pt(cellY + block.y);
+  if (centred) {
+    top += (pt(block.h) - static_cast<double>(lines.size()) * kLabelFontLineEm * sizePt) / 2;
+  }
+  if (sizePt != sizeSet_) canvas_->setFontSize(sizePt);
+  sizeSet_ = sizePt;
+  canvas_->showText(pt(cellX + block.x), top, text);
 }
 
 void SheetPrinter::place(const UnitLabel& label) {
@@ -304,13 +348,13 @@ void SheetPrinter::place(const UnitLabel& label) {
   std::vector<std::string> from = shownLines(label.returnAddress);
   std::vector<std::string> body = shownLines(label.lines, label.typed);
   if (plan.separateReturn) {
-    setLines(from, plan.returnAddress, x, y);
-    setLines(body, plan.body, x, y);
+    setLines(from, plan.returnAddress, layout_.returnPt, false, x, y);
+    setLines(body, plan.body, layout_.fontPt, layout_.centred, x, y);
   } else {
     std::vector<std::string> all = from;
     if (!all.empty()) all.emplace_back();
     all.insert(all.end(), body.begin(), body.end());
-    setLines(all, plan.body, x, y);
+    setLines(all, plan.body, layout_.fontPt, layout_.centred, x, y);
   }
   ++cell_;
   ++labels_;

@@ -113,6 +113,14 @@ std::string describe(const std::vector<PdfLine>& lines) {
   return s;
 }
 
+// The height of a line of the label font, in mm.
+double lineMm(double fontPt) { return fontPt * kLabelFontLineEm * kInch / 72; }
+
+// Half way between the top of the first line and the foot of the last.
+double textMiddle(const std::vector<PdfLine>& lines) {
+  return (lines.front().topMm + lines.back().topMm + lineMm(lines.back().fontSize)) / 2;
+}
+
 // --- Where the text lands ----------------------------------------------------
 
 // The text of a label cell starts 3 mm in from its top-left corner; on an
@@ -157,13 +165,19 @@ TEST(SheetPlacement, FirstMiddleAndLastCellOfEveryTemplateOnEveryStock) {
         const std::string mark = std::to_string(n);
         EXPECT_TRUE(anyLineHas(lines, (n % 4 == 3 ? "Free label " : "LEE") + mark))
             << describe(lines);
-        double x = r.x + 3, y = r.y + 3;
+        double x = r.x + 3;
         if (t->envelope) {
           x = r.x + (stock == stock::kShipping ? 10 : 0.42 * t->labelWidthMm);
-          y = r.y + (stock == stock::kShipping ? 10 : 0.45 * t->labelHeightMm);
+          double y = r.y + (stock == stock::kShipping ? 10 : 0.45 * t->labelHeightMm);
+          EXPECT_NEAR(lines[0].topMm, y, kTolerance) << describe(lines);
+        } else if (stock == stock::kShipping) {
+          // The return address in the corner; the addressee under it.
+          EXPECT_NEAR(lines[0].topMm, r.y + 3, kTolerance) << describe(lines);
+        } else {
+          // The lines stand in the middle of the cell, top to bottom.
+          EXPECT_NEAR(textMiddle(lines), r.y + r.h / 2, kTolerance) << describe(lines);
         }
         EXPECT_NEAR(lines[0].xMm, x, kTolerance) << describe(lines);
-        EXPECT_NEAR(lines[0].topMm, y, kTolerance) << describe(lines);
         if (stock == stock::kShipping) {
           EXPECT_EQ(lines[0].text, "Maildeck Club");
         }
@@ -187,15 +201,20 @@ TEST(SheetPlacement, FirstMiddleAndLastCellOfEveryTemplateOnEveryStock) {
 
 TEST(SheetPlacement, OffsetsShiftEveryCell) {
   const SheetTemplate& t = *findSheetTemplate("letter-30");
+  SheetRun still = runOnSheet(numberedLabels(30), stock::kOneAcross, {.templateName = "letter-30"});
   SheetRun run = runOnSheet(numberedLabels(30), stock::kOneAcross,
                        {.templateName = "letter-30", .offsetXMm = -2.5, .offsetYMm = 1.5});
+  PdfText before = readPdfText(still.pdf);
   PdfText text = readPdfText(run.pdf);
   for (int cell : {0, 17, 29}) {
     Rect r = cellRect(t, cell);
+    std::vector<PdfLine> was = linesIn(before, 0, r.x, r.y, r.w, r.h);
     std::vector<PdfLine> lines = linesIn(text, 0, r.x - 2.5, r.y + 1.5, r.w, r.h);
     ASSERT_FALSE(lines.empty()) << cell;
+    ASSERT_EQ(lines.size(), was.size()) << cell;
     EXPECT_NEAR(lines[0].xMm, r.x + 3 - 2.5, kTolerance);
-    EXPECT_NEAR(lines[0].topMm, r.y + 3 + 1.5, kTolerance);
+    EXPECT_NEAR(lines[0].xMm, was[0].xMm - 2.5, 0.01);
+    EXPECT_NEAR(lines[0].topMm, was[0].topMm + 1.5, 0.01);
   }
 }
 
@@ -214,99 +233,74 @@ TEST(SheetTemplates, BuiltInSheetsAreCentredOnTheirPages) {
 
 // --- The layout, by arithmetic --------------------------------------------------
 
-// The type size of every built-in template on every stock, and which refuse
-// the stock, as measured by laying the sheets out with Pango before the size
-// was worked out by arithmetic: 0 is a refusal.
-TEST(SheetLayout, EveryBuiltInTemplateOnEveryStockAsPangoMeasuredIt) {
+// Which built-in templates refuse which stock, and the size of every other:
+// as large as the stock's longest lines allow in the block they go in (its
+// width or its height full), up to 16 pt on an address label and 20 pt for an
+// addressee; a shipping label's return address smaller, above the addressee.
+TEST(SheetLayout, EveryBuiltInTemplateOnEveryStockIsAsLargeAsItsCellAllows) {
+  const std::vector<std::pair<std::string, int>> refused{{"letter-30", stock::kRolodex},
+                                                         {"letter-30", stock::kShipping},
+                                                         {"letter-20", stock::kRolodex},
+                                                         {"letter-20", stock::kShipping}};
+  for (const SheetTemplate& t : builtInSheetTemplates()) {
+    for (int stock = 1; stock <= stock::kCount; ++stock) {
+      SCOPED_TRACE(t.name + " on " + std::string(stockInfo(stock).title));
+      SheetOptions options{.templateName = t.name};
+      if (std::find(refused.begin(), refused.end(), std::pair{t.name, stock}) != refused.end()) {
+        EXPECT_THROW(layOutSheet(options, stock), SheetError);
+        EXPECT_NE(sheetProblem({t.name}, stock), std::nullopt);
+        continue;
+      }
+      EXPECT_EQ(sheetProblem({t.name}, stock), std::nullopt);
+      const SheetLayout l = layOutSheet(options, stock);
+      EXPECT_EQ(SheetPrinter(options, stock).fontSizePt(), l.fontPt);
+      const bool addressee = t.envelope || stock == stock::kShipping;
+      const double bound = addressee ? 20 : 16;
+      const TextBlock& b = l.plan.body;
+      const double width = b.chars * kLabelFontAdvanceEm * l.fontPt;
+      const double height = b.lines * kLabelFontLineEm * l.fontPt;
+      const double roomW = b.w * 72 / kInch, roomH = b.h * 72 / kInch;
+      EXPECT_GE(l.fontPt, 6);
+      EXPECT_LE(l.fontPt, bound);
+      EXPECT_LE(width, roomW * (1 + 1e-12));
+      EXPECT_LE(height, roomH * (1 + 1e-12));
+      const bool full = std::abs(width - roomW) < 1e-9 || std::abs(height - roomH) < 1e-9;
+      EXPECT_TRUE(l.fontPt == bound || full) << l.fontPt;
+      EXPECT_LE(b.x + b.w, t.labelWidthMm);
+      EXPECT_LE(b.y + b.h, t.labelHeightMm);
+      if (stock != stock::kShipping) {
+        EXPECT_FALSE(l.plan.separateReturn);
+        EXPECT_EQ(l.returnPt, 0);
+        continue;
+      }
+      const TextBlock& r = l.plan.returnAddress;
+      ASSERT_TRUE(l.plan.separateReturn);
+      EXPECT_GE(l.returnPt, 6);
+      EXPECT_LE(l.returnPt, 10);
+      EXPECT_LT(l.returnPt, l.fontPt);
+      EXPECT_LE(r.lines * kLabelFontLineEm * l.returnPt, r.h * 72 / kInch * (1 + 1e-12));
+      EXPECT_LE(r.chars * kLabelFontAdvanceEm * l.returnPt, r.w * 72 / kInch * (1 + 1e-12));
+      EXPECT_LT(r.y + r.h, b.y);  // above the addressee, a gap between
+    }
+  }
+}
+
+// Sizes the cells leave below the bounds, as measured by laying the sheets
+// out with Pango before the size was worked out by arithmetic.
+TEST(SheetLayout, SizesAsPangoMeasuredThem) {
   struct Case {
     std::string name;
     int stock;
     double fontPt;
   };
-  const std::vector<Case> measured{
-      {"letter-30", 1, 8.6568820569625213},
-      {"letter-30", 2, 8.6568820569625213},
-      {"letter-30", 3, 0},
-      {"letter-30", 4, 8.6568820569625213},
-      {"letter-30", 5, 0},
-      {"letter-20", 1, 9.4483115785023521},
-      {"letter-20", 2, 9.4483115785023521},
-      {"letter-20", 3, 0},
-      {"letter-20", 4, 9.4483115785023521},
-      {"letter-20", 5, 0},
-      {"letter-14", 1, 12},
-      {"letter-14", 2, 12},
-      {"letter-14", 3, 8.4823759446176599},
-      {"letter-14", 4, 12},
-      {"letter-14", 5, 6.7859007556941275},
-      {"letter-10", 1, 12},
-      {"letter-10", 2, 12},
-      {"letter-10", 3, 12},
-      {"letter-10", 4, 12},
-      {"letter-10", 5, 10.909390688580036},
-      {"letter-6", 1, 12},
-      {"letter-6", 2, 12},
-      {"letter-6", 3, 12},
-      {"letter-6", 4, 12},
-      {"letter-6", 5, 12},
-      {"a4-21", 1, 8.2038849324325511},
-      {"a4-21", 2, 8.2038849324325511},
-      {"a4-21", 3, 8.2038849324325511},
-      {"a4-21", 4, 8.2038849324325511},
-      {"a4-21", 5, 7.8167732389156059},
-      {"a4-24", 1, 8.2038849324325511},
-      {"a4-24", 2, 8.2038849324325511},
-      {"a4-24", 3, 8.2038849324325511},
-      {"a4-24", 4, 8.2038849324325511},
-      {"a4-24", 5, 6.7940178618612279},
-      {"a4-14", 1, 12},
-      {"a4-14", 2, 12},
-      {"a4-14", 3, 9.7709665486445072},
-      {"a4-14", 4, 12},
-      {"a4-14", 5, 7.8167732389156059},
-      {"a4-8", 1, 12},
-      {"a4-8", 2, 12},
-      {"a4-8", 3, 12},
-      {"a4-8", 4, 12},
-      {"a4-8", 5, 12},
-      {"card-8", 1, 12},
-      {"card-8", 2, 12},
-      {"card-8", 3, 12},
-      {"card-8", 4, 12},
-      {"card-8", 5, 11.940263171801512},
-      {"envelope-10", 1, 12},
-      {"envelope-10", 2, 12},
-      {"envelope-10", 3, 12},
-      {"envelope-10", 4, 12},
-      {"envelope-10", 5, 12},
-      {"envelope-dl", 1, 12},
-      {"envelope-dl", 2, 12},
-      {"envelope-dl", 3, 12},
-      {"envelope-dl", 4, 12},
-      {"envelope-dl", 5, 12},
-      {"envelope-c5", 1, 12},
-      {"envelope-c5", 2, 12},
-      {"envelope-c5", 3, 12},
-      {"envelope-c5", 4, 12},
-      {"envelope-c5", 5, 12},
-      {"envelope-c6", 1, 11.693746244559511},
-      {"envelope-c6", 2, 11.693746244559511},
-      {"envelope-c6", 3, 11.693746244559511},
-      {"envelope-c6", 4, 11.693746244559511},
-      {"envelope-c6", 5, 11.693746244559511},
-  };
-  ASSERT_EQ(measured.size(), builtInSheetTemplates().size() * stock::kCount);
-  for (const Case& c : measured) {
+  for (const Case& c : std::vector<Case>{{"letter-30", 1, 8.6568820569625213},
+                                         {"letter-20", 2, 9.4483115785023521},
+                                         {"letter-14", 3, 8.4823759446176599},
+                                         {"a4-21", 1, 8.2038849324325511},
+                                         {"a4-14", 3, 9.7709665486445072},
+                                         {"envelope-c6", 4, 11.693746244559511}}) {
     SCOPED_TRACE(c.name + " on " + std::string(stockInfo(c.stock).title));
-    SheetOptions options{.templateName = c.name};
-    if (c.fontPt == 0) {
-      EXPECT_THROW(layOutSheet(options, c.stock), SheetError);
-      EXPECT_NE(sheetProblem({c.name}, c.stock), std::nullopt);
-      continue;
-    }
-    EXPECT_EQ(layOutSheet(options, c.stock).fontPt, c.fontPt);
-    EXPECT_EQ(sheetProblem({c.name}, c.stock), std::nullopt);
-    EXPECT_EQ(SheetPrinter(options, c.stock).fontSizePt(), c.fontPt);
+    EXPECT_EQ(layOutSheet({.templateName = c.name}, c.stock).fontPt, c.fontPt);
   }
 }
 
@@ -749,7 +743,7 @@ TEST(SheetDocument, EveryCodePageCharacterIsInTheOneFontAtOneWidth) {
   }
 }
 
-TEST(SheetDocument, TheTypeIsAsLargeAsTheLongestLineAllowsUpToTwelvePoints) {
+TEST(SheetDocument, TheTypeIsAsLargeAsTheLongestLineAllows) {
   // letter-30: 33 characters in 66.7 mm less the padding set the size.
   SheetPrinter small({.templateName = "letter-30"}, stock::kOneAcross);
   EXPECT_GT(small.fontSizePt(), 8);
@@ -761,8 +755,65 @@ TEST(SheetDocument, TheTypeIsAsLargeAsTheLongestLineAllowsUpToTwelvePoints) {
   // The 33-character name fills the cell but for its padding.
   EXPECT_EQ(lines[0].text, "CHRISTABELLA Q. FEATHERSTONEHAUGH");
   EXPECT_NEAR(lines[0].xMm + 33 * lines[0].advanceMm, 3 * kInch / 16 + 2.625 * kInch - 3, 0.5);
+  // A 4-inch cell: the same line across its 95.6 mm, past the 12 pt of old.
   SheetPrinter large({.templateName = "letter-6"}, stock::kOneAcross);
-  EXPECT_DOUBLE_EQ(large.fontSizePt(), 12);
+  EXPECT_NEAR(large.fontSizePt(), 95.6 * 72 / kInch / (33 * kLabelFontAdvanceEm), 0.01);
+  EXPECT_GT(large.fontSizePt(), 13);
+}
+
+// The size and place of the text on the page, read back: one size for the
+// addresses, the lines in the middle of a label top to bottom, a shipping
+// label's return address small in its corner and the addressee larger under
+// it, an envelope's address where an envelope's address goes.
+TEST(SheetDocument, SizeAndPlaceOfTheTextOnRepresentativeTemplates) {
+  struct Case {
+    std::string sheet;
+    int stock;
+  };
+  const LabelRecord four = numbered(4), free = numbered(3);
+  for (const Case& c : std::vector<Case>{{"letter-30", stock::kOneAcross},
+                                         {"a4-21", stock::kOneAcross},
+                                         {"letter-6", stock::kRolodex},
+                                         {"letter-10", stock::kShipping},
+                                         {"letter-6", stock::kShipping},
+                                         {"a4-21", stock::kShipping},
+                                         {"envelope-10", stock::kEnvelopes},
+                                         {"envelope-dl", stock::kShipping}}) {
+    SCOPED_TRACE(c.sheet + " on " + std::string(stockInfo(c.stock).title));
+    const SheetLayout layout = layOutSheet({.templateName = c.sheet}, c.stock);
+    SheetRun run = runOnSheet({four, free}, c.stock, {.templateName = c.sheet});
+    ASSERT_EQ(run.labels, 2);
+    PdfText text = readPdfText(run.pdf);
+    const SheetTemplate& t = *findSheetTemplate(c.sheet);
+    for (int cell : {0, 1}) {
+      SCOPED_TRACE("cell " + std::to_string(cell + 1));
+      Rect r = cellRect(t, cell);
+      const int page = cell / t.cells();
+      std::vector<PdfLine> address = linesIn(text, page, r.x + layout.plan.body.x - 0.5,
+                                             r.y + layout.plan.body.y - 0.5, r.w, r.h);
+      ASSERT_FALSE(address.empty());
+      for (const PdfLine& line : address) {
+        EXPECT_NEAR(line.fontSize, layout.fontPt, 0.01) << line.text;
+        EXPECT_NEAR(line.xMm, r.x + layout.plan.body.x, kTolerance) << line.text;
+      }
+      if (c.stock == stock::kShipping) {
+        std::vector<PdfLine> from = linesIn(text, page, r.x, r.y, r.w, layout.plan.body.y - 0.5);
+        ASSERT_EQ(from.size(), 3u) << describe(from);
+        EXPECT_EQ(from[0].text, "Maildeck Club");
+        EXPECT_NEAR(from[0].xMm, r.x + (t.envelope ? 10 : 3), kTolerance);
+        EXPECT_NEAR(from[0].topMm, r.y + (t.envelope ? 10 : 3), kTolerance);
+        for (const PdfLine& line : from) EXPECT_NEAR(line.fontSize, layout.returnPt, 0.01);
+        EXPECT_LT(layout.returnPt, layout.fontPt);
+      }
+      if (t.envelope) {
+        EXPECT_NEAR(address[0].topMm, r.y + 0.45 * r.h, kTolerance) << describe(address);
+      } else {
+        const double top = r.y + layout.plan.body.y;
+        EXPECT_NEAR(textMiddle(address), top + layout.plan.body.h / 2, kTolerance)
+            << describe(address);
+      }
+    }
+  }
 }
 
 // The outline is the cells' edges, drawn on every page; without it nothing but

@@ -29,17 +29,18 @@ fonts="$(pdffonts labels.pdf | tail -n +3)"
 [ -n "$fonts" ] || fail "no fonts"
 echo "$fonts" | awk '$(NF-4) != "yes" { bad = 1 } END { exit bad }' || fail "a font not embedded: $fonts"
 
-# Cell 1 starts 3/16 in and 1/2 in from the corner, its text 3 mm further in;
-# the 31st label is the first of page 2.
+# Cell 1 starts 3/16 in and 1/2 in from the corner, its text 3 mm further in
+# and its three lines (8.66 pt, 3.56 mm a line) in the middle of the 1-inch
+# cell, from 20.07 mm down; the 31st label is the first of page 2.
 pdftotext -bbox labels.pdf boxes.html
 first="$(grep -m1 '<word' boxes.html)"
 [[ "$first" == *'>JOSÉ</word>'* ]] || fail "first word: $first"
 awk -v line="$first" 'BEGIN {
   match(line, /xMin="[0-9.]+"/); x = substr(line, RSTART + 6, RLENGTH - 7) * 25.4 / 72
   match(line, /yMin="[0-9.]+"/); y = substr(line, RSTART + 6, RLENGTH - 7) * 25.4 / 72
-  exit !(x > 7.76 - 0.5 && x < 7.76 + 0.5 && y > 15.7 - 0.5 && y < 15.7 + 0.5) }' ||
-  fail "first word not at 7.76, 15.7 mm: $first"
-grep -q '>NUÑEZ</word>' boxes.html || fail "the accented name is lost"
+  exit !(x > 7.76 - 0.5 && x < 7.76 + 0.5 && y > 20.07 - 0.5 && y < 20.07 + 0.5) }' ||
+  fail "first word not at 7.76, 20.07 mm: $first"
+grep -q '>NÚÑEZ</word>' boxes.html || fail "the accented name is lost (Unicode's capitals: NÚÑEZ)"
 page2="$(awk '/<page/ { p++ } p == 2 && /<word/ { print; exit }' boxes.html)"
 [[ "$page2" == *'>ANN</word>'* ]] || fail "page 2 starts with: $page2"
 
