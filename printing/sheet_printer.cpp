@@ -90,13 +90,6 @@ CellPlan planCell(const SheetTemplate& t, int stock) {
   return plan;
 }
 
-// The cell's top-left corner on the page, in mm, offsets included.
-std::pair<double, double> cornerOf(const SheetLayout& l, int index) {
-  int col = index % l.sheet.columns;
-  int row = index / l.sheet.columns;
-  return {l.sheet.leftMm + col * l.sheet.pitchXMm + l.options.offsetXMm,
-          l.sheet.topMm + row * l.sheet.pitchYMm + l.options.offsetYMm};
-}
 
 // How far the rectangle stands over the page's edges, 0 when it is on it.
 double overhang(const SheetTemplate& t, double x, double y, double w, double h) {
@@ -110,7 +103,7 @@ double blockOverhang(const SheetTemplate& t, double x, double y, const TextBlock
 // What must stay on the page of cell i, moved by dx, dy: the cell, or on an
 // envelope (which is the page) the text.
 double cellOverhang(const SheetLayout& l, int i, double dx, double dy) {
-  auto [x, y] = cornerOf(l, i);
+  auto [x, y] = cellCornerMm(l, i);
   x += dx - l.options.offsetXMm;
   y += dy - l.options.offsetYMm;
   if (!l.sheet.envelope) return overhang(l.sheet, x, y, l.sheet.labelWidthMm, l.sheet.labelHeightMm);
@@ -231,6 +224,27 @@ char32_t unicodeCapital(char32_t c) {
 
 }  // namespace
 
+std::pair<double, double> cellCornerMm(const SheetLayout& l, int index) {
+  int col = index % l.sheet.columns;
+  int row = index / l.sheet.columns;
+  return {l.sheet.leftMm + col * l.sheet.pitchXMm + l.options.offsetXMm,
+          l.sheet.topMm + row * l.sheet.pitchYMm + l.options.offsetYMm};
+}
+
+std::vector<PageRect> cellEdges(const SheetLayout& l) {
+  std::vector<PageRect> edges;
+  for (int i = 0; i < l.sheet.cells(); ++i) {
+    auto [x, y] = cellCornerMm(l, i);
+    if (l.sheet.envelope) {
+      edges.push_back(pageRect(x, y, l.plan.body));
+      if (l.plan.separateReturn) edges.push_back(pageRect(x, y, l.plan.returnAddress));
+    } else {
+      edges.push_back(pageRect(x, y, l.sheet.labelWidthMm, l.sheet.labelHeightMm));
+    }
+  }
+  return edges;
+}
+
 double fittingFontSize(const TextBlock& b) {
   // The lines' width and height grow in proportion to the size (the metrics
   // are unhinted). They are taken at 100 pt, where each is a whole number of
@@ -288,26 +302,13 @@ SheetPrinter::SheetPrinter(const SheetOptions& options, int stock, const CanvasM
 }
 
 std::pair<double, double> SheetPrinter::cellCorner(int index) const {
-  return cornerOf(layout_, index);
+  return cellCornerMm(layout_, index);
 }
 
 void SheetPrinter::startPage() {
   pageOpen_ = true;
   ++pages_;
-  if (!layout_.options.outline) return;
-  const SheetTemplate& sheet = layout_.sheet;
-  const CellPlan& plan = layout_.plan;
-  std::vector<PageRect> edges;
-  for (int i = 0; i < sheet.cells(); ++i) {
-    auto [x, y] = cellCorner(i);
-    if (sheet.envelope) {
-      edges.push_back(pageRect(x, y, plan.body));
-      if (plan.separateReturn) edges.push_back(pageRect(x, y, plan.returnAddress));
-    } else {
-      edges.push_back(pageRect(x, y, sheet.labelWidthMm, sheet.labelHeightMm));
-    }
-  }
-  canvas_->outline(edges);
+  if (layout_.options.outline) canvas_->outline(cellEdges(layout_));
 }
 
 void SheetPrinter::setLines(const std::vector<std::string>& lines, const TextBlock& block,

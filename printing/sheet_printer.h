@@ -69,6 +69,14 @@ struct SheetLayout {
 // page, template too small for the stock's longest line.
 SheetLayout layOutSheet(const SheetOptions& options, int stock);
 
+// The top-left corner of cell `index` (from 0, on its page), in mm from the
+// page's, offsets included.
+std::pair<double, double> cellCornerMm(const SheetLayout& layout, int index);
+
+// What the outline draws on a page, in points: every cell's edge, or on an
+// envelope (which is the page) the edges of the rectangles its text goes in.
+std::vector<PageRect> cellEdges(const SheetLayout& layout);
+
 // The largest type size at which the block's lines of characters fit it.
 double fittingFontSize(const TextBlock& block);
 
