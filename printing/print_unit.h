@@ -41,6 +41,11 @@ struct PrintUnit {
   std::vector<std::string> lines;
   // Left to right: two for a Two Across row or a side-by-side pair, else one.
   std::vector<UnitLabel> labels{};
+  // On sheets, for the first unit of a document: the cell its first label
+  // goes in, the first free one of a partly used sheet (from 1; 0 where the
+  // document starts where the sheet's options say). The line printer has no
+  // cells.
+  int firstCell = 0;
 };
 
 // The one way printed output leaves the program. print returns once every line

@@ -363,6 +363,14 @@ void SheetPrinter::place(const UnitLabel& label) {
 
 void SheetPrinter::print(const PrintUnit& unit) {
   if (finished_) throw SheetError("the document is already finished");
+  if (unit.firstCell > 0 && labels_ == 0 && !pageOpen_) {
+    const SheetTemplate& sheet = layout_.sheet;
+    if (unit.firstCell > sheet.cells()) {
+      throw SheetError("first cell " + std::to_string(unit.firstCell) + " is not on the sheet: " +
+                       sheet.name + " has cells 1 to " + std::to_string(sheet.cells()));
+    }
+    cell_ = unit.firstCell - 1;
+  }
   onCanvas([&] {
     for (const UnitLabel& label : unit.labels) place(label);
     canvas_->check();

@@ -103,9 +103,10 @@ class SheetPrinter : public LabelPrinter {
   // document is a cairo canvas in the label font.
   SheetPrinter(const SheetOptions& options, int stock, const CanvasMaker& makeCanvas = {});
 
-  // Throws SheetError for a label with more or longer lines than its stock
-  // has room for (a unit of another stock), rather than cut it, and for
-  // drawing that failed.
+  // The first unit of the document may name the cell it starts in
+  // (PrintUnit::firstCell). Throws SheetError for a label with more or longer
+  // lines than its stock has room for (a unit of another stock), rather than
+  // cut it, for a first cell not on the sheet, and for drawing that failed.
   void print(const PrintUnit& unit) override;
   // Completes the document: the PDF's bytes. Nothing can be printed after it.
   // Throws SheetError.

@@ -357,6 +357,25 @@ TEST(SheetPages, LabelsFillCellsFromTheFirstFreeOne) {
   }
 }
 
+// The first unit of a document may name the cell it starts in; a later one
+// cannot move the labels on, and a cell not on the sheet is refused.
+TEST(SheetPages, TheFirstUnitNamesTheCellTheDocumentStartsIn) {
+  const SheetTemplate& t = *findSheetTemplate("letter-30");
+  SheetPrinter sheet({.templateName = "letter-30"}, stock::kOneAcross);
+  sheet.print(PrintUnit{UnitKind::Label, {}, {{{"FIRST"}}}, 5});
+  sheet.print(PrintUnit{UnitKind::Label, {}, {{{"SECOND"}}}, 9});
+  PdfText text = readPdfText(sheet.finish());
+  ASSERT_EQ(cellLines(text, t, 4).size(), 1u);
+  EXPECT_EQ(cellLines(text, t, 4)[0].text, "FIRST");
+  ASSERT_EQ(cellLines(text, t, 5).size(), 1u);
+  EXPECT_EQ(cellLines(text, t, 5)[0].text, "SECOND");
+  EXPECT_TRUE(cellLines(text, t, 0).empty());
+  EXPECT_TRUE(cellLines(text, t, 8).empty());
+
+  SheetPrinter offSheet({.templateName = "letter-30"}, stock::kOneAcross);
+  EXPECT_THROW(offSheet.print(PrintUnit{UnitKind::Label, {}, {{{"X"}}}, 31}), SheetError);
+}
+
 TEST(SheetPages, TwoAcrossRowsAndSideBySidePairsTakeTwoCells) {
   SheetPrinter sheet({.templateName = "a4-14"}, stock::kTwoAcross);
   TwoAcrossRun pairs;
