@@ -44,6 +44,17 @@ grep -q '>NÚÑEZ</word>' boxes.html || fail "the accented name is lost (Unicode
 page2="$(awk '/<page/ { p++ } p == 2 && /<word/ { print; exit }' boxes.html)"
 [[ "$page2" == *'>ANN</word>'* ]] || fail "page 2 starts with: $page2"
 
+# An alignment page is one page whatever the set holds: the 30 cells'
+# numbers, no label.
+said="$("$bin" print --sheet letter-30 --alignment-page -o align.pdf 2>&1)" ||
+  fail "alignment page exited $?: $said"
+[ "$said" = "alignment page of letter-30: align.pdf" ] || fail "alignment page said: $said"
+pdfinfo align.pdf | grep -Eq '^Pages: +1$' || fail "the alignment page is not one page"
+words="$(pdftotext align.pdf - | tr -s ' \n' '\n\n')"
+echo "$words" | grep -qx 30 || fail "no cell 30 on the alignment page: $words"
+! echo "$words" | grep -q 'ANN' || fail "labels on the alignment page: $words"
+rm -f align.pdf
+
 # A fontconfig that knows only another face of the family (the bold one) still
 # gets the labels set in DejaVu Sans Mono's regular face, from its own file.
 mkdir -p fc/fonts fc/cache
