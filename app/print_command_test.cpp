@@ -283,8 +283,8 @@ TEST(AlignmentPageCommand, IsOnePageOfCellsAndNoLabels) {
   EXPECT_EQ(printedNumbers(full.outputs["o.pdf"]).size(), 70u);
   EXPECT_EQ(testing::readPdfText(full.outputs["o.pdf"]).pages, 3);
   // What a run would refuse, the page refuses too.
-  EXPECT_EQ(none.run({"print", "--sheet", "letter-30", "--alignment-page", "--offset", "9,0",
-                      "-o", "b.pdf"}),
+  EXPECT_EQ(none.run({"print", "--sheet", "letter-30", "--alignment-page", "--offset", "9,0", "-o",
+                      "b.pdf"}),
             kExitUsage);
   EXPECT_EQ(none.outputs.count("b.pdf"), 0u);
 }

@@ -12,7 +12,7 @@ namespace maildeck {
 namespace {
 
 constexpr double kPointsPerMm = 72 / 25.4;
-constexpr double kArmMm = 5;         // each arm of a cross, from its middle
+constexpr double kArmMm = 5;          // each arm of a cross, from its middle
 constexpr double kNumberInsetMm = 2;  // a cell's number, in from its corner
 constexpr double kNumberPt = 8;
 constexpr double kCaptionPt = 6;
@@ -65,13 +65,13 @@ std::string printAlignmentPage(Context& ctx, const PrinterSettings& settings) {
   }
   const int stock = ctx.state.currentStock;
   const StockSheet& chosen = settings.sheetFor(stock);
-  const std::string what = "Alignment page of " + chosen.templateName + " (" +
-                           std::string(stockInfo(stock).title) + ")";
+  const std::string what =
+      "Alignment page of " + chosen.templateName + " (" + std::string(stockInfo(stock).title) + ")";
   try {
-    const std::string pdf = alignmentPagePdf(
-        {.templateName = chosen.templateName, .offsetXMm = chosen.offsetXMm,
-         .offsetYMm = chosen.offsetYMm},
-        stock);
+    const std::string pdf = alignmentPagePdf({.templateName = chosen.templateName,
+                                              .offsetXMm = chosen.offsetXMm,
+                                              .offsetYMm = chosen.offsetYMm},
+                                             stock);
     std::string where;
     if (settings.output == OutputKind::Queue) {
       int job = ctx.spooler.submitPdf(settings.queue,

@@ -21,8 +21,9 @@ std::vector<const PdfWord*> numbersOn(const PdfText& text) {
   for (const PdfWord& w : text.words) {
     if (std::abs(w.fontSize - 8) < 0.1) numbers.push_back(&w);
   }
-  std::sort(numbers.begin(), numbers.end(),
-            [](const PdfWord* a, const PdfWord* b) { return std::stoi(a->text) < std::stoi(b->text); });
+  std::sort(numbers.begin(), numbers.end(), [](const PdfWord* a, const PdfWord* b) {
+    return std::stoi(a->text) < std::stoi(b->text);
+  });
   return numbers;
 }
 

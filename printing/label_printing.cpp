@@ -57,8 +57,7 @@ std::string padded(std::string s, size_t width = kCell) {
 
 // The one-column address lines with their content: name, company and second
 // address line when not empty, first address line, city line.
-std::vector<std::string> addressLines(const LabelRecord& label, std::string name,
-                                      Capitals caps) {
+std::vector<std::string> addressLines(const LabelRecord& label, std::string name, Capitals caps) {
   std::vector<std::string> lines{std::move(name)};
   if (!blankInColumn(label, LabelRecord::kCompany)) {
     lines.push_back(upperField(label, LabelRecord::kCompany, caps));
@@ -109,8 +108,7 @@ std::vector<std::string> bodyText(const LabelRecord& label, Capitals caps = cp43
                           : freeStyleLines(label);
 }
 
-std::vector<std::string> sideBySideCells(const LabelRecord& label,
-                                         Capitals caps = cp437UpperCase) {
+std::vector<std::string> sideBySideCells(const LabelRecord& label, Capitals caps = cp437UpperCase) {
   return isAddress(label) ? addressLines(label, sideBySideName(label, caps), caps)
                           : freeStyleLines(label);
 }

@@ -69,7 +69,8 @@ constexpr int kFirstCellWidth = 4;
 // The cells of a sheet of the current stock's template, as the settings give it.
 int cellsOfSheet(Context& ctx) {
   const PrinterSettings settings = loadPrinterSettings(ctx).settings;
-  const SheetTemplate* t = findSheetTemplate(settings.sheetFor(ctx.state.currentStock).templateName);
+  const SheetTemplate* t =
+      findSheetTemplate(settings.sheetFor(ctx.state.currentStock).templateName);
   return t ? t->cells() : 1;
 }
 
@@ -93,8 +94,8 @@ int askFirstCell(Context& ctx, int firstCell) {
   Screen& screen = ctx.screen();
   for (;;) {
     repeatAt(screen, kFirstCellRow, kFirstCellValueCol, ' ', 12);
-    std::string typed = editField(
-        ctx, ActiveField{kFirstCellRow, kFirstCellValueCol, kFirstCellWidth, FieldCharacters::Ascii});
+    std::string typed = editField(ctx, ActiveField{kFirstCellRow, kFirstCellValueCol,
+                                                   kFirstCellWidth, FieldCharacters::Ascii});
     const std::string digits = isEsc(typed) ? "" : rtrim(typed);
     if (digits.empty()) return firstCell;
     int n = 0;

@@ -56,8 +56,12 @@ std::string fmt(double v, int precision = 3) {
 
 // The whole of a label cell inside its padding, for the stock's lines.
 TextBlock insideOfCell(const SheetTemplate& t, int stock) {
-  return {kPaddingMm,        kPaddingMm,        t.labelWidthMm - 2 * kPaddingMm,
-          t.labelHeightMm - 2 * kPaddingMm, stockInfo(stock).sheetLines, kLongestLine};
+  return {kPaddingMm,
+          kPaddingMm,
+          t.labelWidthMm - 2 * kPaddingMm,
+          t.labelHeightMm - 2 * kPaddingMm,
+          stockInfo(stock).sheetLines,
+          kLongestLine};
 }
 
 // Where the text goes on a label cell, before the sizes are known: the
@@ -89,7 +93,6 @@ CellPlan planCell(const SheetTemplate& t, int stock) {
   }
   return plan;
 }
-
 
 // How far the rectangle stands over the page's edges, 0 when it is on it.
 double overhang(const SheetTemplate& t, double x, double y, double w, double h) {
@@ -147,9 +150,10 @@ void partShippingCell(SheetLayout& l) {
   const double returnHeight = mm((kReturnLines + 1) * kLabelFontLineEm * l.returnPt);
   const int bodyLines = whole.lines - kReturnLines - 1;
   l.plan.separateReturn = true;
-  l.plan.returnAddress = {whole.x, whole.y, whole.w, returnHeight - mm(kLabelFontLineEm * l.returnPt),
+  l.plan.returnAddress = {whole.x,      whole.y,
+                          whole.w,      returnHeight - mm(kLabelFontLineEm * l.returnPt),
                           kReturnLines, kReturnWidth};
-  l.plan.body = {whole.x, whole.y + returnHeight, whole.w, whole.h - returnHeight, bodyLines,
+  l.plan.body = {whole.x,     whole.y + returnHeight, whole.w, whole.h - returnHeight, bodyLines,
                  kLongestLine};
 }
 
@@ -207,11 +211,11 @@ PageRect pageRect(double cellX, double cellY, const TextBlock& b) {
 // capitals for some only (ë has E there). ß has no capital of one letter and
 // stays as it is; ƒ is the florin sign there, a currency, not a letter.
 constexpr std::pair<char32_t, char32_t> kUnicodeCapitals[] = {
-    {U'ç', U'Ç'}, {U'ü', U'Ü'}, {U'é', U'É'}, {U'â', U'Â'}, {U'ä', U'Ä'}, {U'à', U'À'},
-    {U'å', U'Å'}, {U'ê', U'Ê'}, {U'ë', U'Ë'}, {U'è', U'È'}, {U'ï', U'Ï'}, {U'î', U'Î'},
-    {U'ì', U'Ì'}, {U'æ', U'Æ'}, {U'ô', U'Ô'}, {U'ö', U'Ö'}, {U'ò', U'Ò'}, {U'û', U'Û'},
-    {U'ù', U'Ù'}, {U'ÿ', U'Ÿ'}, {U'á', U'Á'}, {U'í', U'Í'}, {U'ó', U'Ó'}, {U'ú', U'Ú'},
-    {U'ñ', U'Ñ'},
+    {U'ç', U'Ç'}, {U'ü', U'Ü'}, {U'é', U'É'}, {U'â', U'Â'}, {U'ä', U'Ä'},
+    {U'à', U'À'}, {U'å', U'Å'}, {U'ê', U'Ê'}, {U'ë', U'Ë'}, {U'è', U'È'},
+    {U'ï', U'Ï'}, {U'î', U'Î'}, {U'ì', U'Ì'}, {U'æ', U'Æ'}, {U'ô', U'Ô'},
+    {U'ö', U'Ö'}, {U'ò', U'Ò'}, {U'û', U'Û'}, {U'ù', U'Ù'}, {U'ÿ', U'Ÿ'},
+    {U'á', U'Á'}, {U'í', U'Í'}, {U'ó', U'Ó'}, {U'ú', U'Ú'}, {U'ñ', U'Ñ'},
 };
 
 char32_t unicodeCapital(char32_t c) {
