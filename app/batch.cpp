@@ -143,6 +143,9 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
   print->add_option("--offset", request.offset,
                     "X,Y in millimetres: moves everything right and down (calibration)");
   print->add_flag("--outline", request.outline, "draw the edges of the cells");
+  print->add_flag("--alignment-page", request.alignmentPage,
+                  "print one page of every cell's edge and number and marks 10 mm from the "
+                  "top-left corner, to measure the offset by, and no labels");
   CLI::Option* pdf = print->add_option("-o,--output", request.output, "the PDF file to write");
   CLI::Option* queue = print->add_option("--queue", request.queue, "the print queue to send it to");
   pdf->excludes(queue);

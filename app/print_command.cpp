@@ -13,6 +13,7 @@
 #include "platform/print_queue.h"
 #include "platform/settings_file.h"
 #include "platform/shown_text.h"
+#include "printing/alignment_page.h"
 #include "printing/mailing_list.h"
 #include "printing/sheet_printer.h"
 #include "printing/stocks.h"
@@ -151,8 +152,10 @@ std::optional<std::string> categoryChoice(const std::string& list) {
   return flags;
 }
 
-}  // namespace
+int deliver(BatchEnv& env, const std::string& base, const PrintRequest& request,
+            const std::string& pdf, const std::string& counts);
 
+}  // namespace
 
 int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request) {
   auto usage = [&](const std::string& message) {
@@ -192,6 +195,18 @@ int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request
     layOutSheet(options, stock);
   } catch (const SheetError& e) {
     return usage(e.what());
+  }
+  if (request.alignmentPage) {
+    // One page of the template alone: no label is read, and no set is needed.
+    std::string pdf;
+    try {
+      pdf = alignmentPagePdf(options, stock);
+    } catch (const SheetError& e) {
+      env.err << "maildeck: " << shownText(e.what(), kShown) << '\n';
+      return kExitFailed;
+    }
+    const std::string name = layOutSheet(options, stock).sheet.name;
+    return deliver(env, base, request, pdf, "alignment page of " + name);
   }
   // Options that lay out well and still no document: the font is missing.
   std::unique_ptr<SheetPrinter> sheet;
@@ -258,6 +273,15 @@ int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request
   }
   std::string counts = std::to_string(labels) + (labels == 1 ? " label" : " labels") + " on " +
                        std::to_string(pages) + (pages == 1 ? " page" : " pages");
+  return deliver(env, base, request, pdf, counts);
+}
+
+namespace {
+
+// The PDF to the queue or the file the command line names; `what` begins the
+// line that says where it went.
+int deliver(BatchEnv& env, const std::string& base, const PrintRequest& request,
+            const std::string& pdf, const std::string& counts) {
   if (!request.queue.empty()) {
     try {
       int job = submitPdf(request.queue, "MAILDECK " + base, pdf);
@@ -287,5 +311,7 @@ int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request
   env.out << counts << ": " << shownText(request.output, kShown) << '\n';
   return kExitOk;
 }
+
+}  // namespace
 
 }  // namespace maildeck

@@ -17,6 +17,7 @@ struct PrintRequest {
   int firstCell = 1;
   std::string offset;
   bool outline = false;
+  bool alignmentPage = false;  // one page of cell edges, numbers and marks, no labels
   std::string output;
   std::string queue;
 };

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "data/file_set.h"
+#include "printing/sheet_printer.h"
 #include "printing/sheet_templates.h"
 #include "testing/exchange_helpers.h"
 #include "testing/printing_helpers.h"
@@ -278,7 +279,41 @@ TEST_F(PrintCommand, FirstCellAndOutlineAreTakenFromTheCommandLine) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0].text, "ANN LEE1");
   EXPECT_NEAR(lines[0].xMm, 4.7625 + 3 + 1, 0.5);
-  EXPECT_NEAR(lines[0].topMm, 241.3 + 3 - 0.5, 0.5);
+  // The lines stand in the middle of the 1-inch cell, top to bottom.
+  const double lineMm = lines.back().fontSize * kLabelFontLineEm * 25.4 / 72;
+  EXPECT_NEAR((lines.front().topMm + lines.back().topMm + lineMm) / 2, 241.3 + 12.7 - 0.5, 0.5);
+}
+
+// One page whatever the set holds, or with no set at all: the cells' edges
+// and numbers, no label; --outline on a run still prints every label.
+TEST(AlignmentPageCommand, IsOnePageOfCellsAndNoLabels) {
+  std::vector<LabelRecord> many;
+  for (int n = 1; n <= 70; ++n) many.push_back(member(n, "T"));
+  Batch full;
+  testing::writeSet(full.fs, many);
+  Batch none;
+  for (Batch* batch : {&full, &none}) {
+    ASSERT_EQ(batch->run({"print", "--sheet", "5160", "--alignment-page", "--offset", "1,-0.5",
+                          "-o", "a.pdf"}),
+              kExitOk)
+        << batch->err.str();
+    EXPECT_EQ(batch->out.str(), "alignment page of letter-30: a.pdf\n");
+    EXPECT_EQ(batch->err.str(), "");
+    testing::PdfText text = testing::readPdfText(batch->outputs["a.pdf"]);
+    EXPECT_EQ(text.pages, 1);
+    EXPECT_TRUE(printedNumbers(batch->outputs["a.pdf"]).empty());
+    int cells = 0;
+    for (const testing::PdfWord& w : text.words) cells += w.text == "30" || w.text == "1";
+    EXPECT_EQ(cells, 2);
+  }
+  ASSERT_EQ(full.run({"print", "--sheet", "letter-30", "--outline", "-o", "o.pdf"}), kExitOk);
+  EXPECT_EQ(printedNumbers(full.outputs["o.pdf"]).size(), 70u);
+  EXPECT_EQ(testing::readPdfText(full.outputs["o.pdf"]).pages, 3);
+  // What a run would refuse, the page refuses too.
+  EXPECT_EQ(none.run({"print", "--sheet", "letter-30", "--alignment-page", "--offset", "9,0", "-o",
+                      "b.pdf"}),
+            kExitUsage);
+  EXPECT_EQ(none.outputs.count("b.pdf"), 0u);
 }
 
 TEST(SheetsCommand, ListsTheTemplatesWithTheirSizesAndCodes) {

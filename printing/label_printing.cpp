@@ -12,10 +12,18 @@ namespace {
 constexpr size_t kCell = 32;
 constexpr int kBodyLines = 6;
 
+// How the forms put the name and address into capitals: the line printer's
+// code page 437 capitals, or none, for the same lines as typed, from which a
+// page makes capitals of its own (code page 437 has no Ë, a page has).
+using Capitals = std::string (*)(std::string_view);
+std::string asTyped(std::string_view text) { return std::string(text); }
+
 std::string field(const LabelRecord& label, FieldSpec f) { return label.get(f); }
-std::string upperField(const LabelRecord& label, FieldSpec f) { return cp437UpperCase(label.get(f)); }
-std::string upperTrimmed(const LabelRecord& label, FieldSpec f) {
-  return cp437UpperCase(rtrim(label.get(f)));
+std::string upperField(const LabelRecord& label, FieldSpec f, Capitals caps) {
+  return caps(label.get(f));
+}
+std::string upperTrimmed(const LabelRecord& label, FieldSpec f, Capitals caps) {
+  return caps(rtrim(label.get(f)));
 }
 uint8_t firstByte(const LabelRecord& label, FieldSpec f) { return label.byteAt(f.offset); }
 
@@ -28,18 +36,18 @@ bool hasInitial(const LabelRecord& label) { return firstByte(label, LabelRecord:
 bool isAddress(const LabelRecord& label) { return label.labelKind() == LabelRecord::kAddressKind; }
 
 // First name, one space, the initial followed by `afterInitial`, last name.
-std::string nameLine(const LabelRecord& label, std::string_view afterInitial) {
-  std::string s = upperTrimmed(label, LabelRecord::kFirstName) + " ";
+std::string nameLine(const LabelRecord& label, std::string_view afterInitial, Capitals caps) {
+  std::string s = upperTrimmed(label, LabelRecord::kFirstName, caps) + " ";
   if (hasInitial(label)) {
-    s += upperField(label, LabelRecord::kInitial);
+    s += upperField(label, LabelRecord::kInitial, caps);
     s += afterInitial;
   }
-  return s + upperField(label, LabelRecord::kLastName);
+  return s + upperField(label, LabelRecord::kLastName, caps);
 }
 
-std::string cityLine(const LabelRecord& label) {
-  return upperTrimmed(label, LabelRecord::kCity) + " " + upperField(label, LabelRecord::kState) +
-         " " + field(label, LabelRecord::kZipCode);
+std::string cityLine(const LabelRecord& label, Capitals caps) {
+  return upperTrimmed(label, LabelRecord::kCity, caps) + " " +
+         upperField(label, LabelRecord::kState, caps) + " " + field(label, LabelRecord::kZipCode);
 }
 
 std::string padded(std::string s, size_t width = kCell) {
@@ -49,16 +57,16 @@ std::string padded(std::string s, size_t width = kCell) {
 
 // The one-column address lines with their content: name, company and second
 // address line when not empty, first address line, city line.
-std::vector<std::string> addressLines(const LabelRecord& label, std::string name) {
+std::vector<std::string> addressLines(const LabelRecord& label, std::string name, Capitals caps) {
   std::vector<std::string> lines{std::move(name)};
   if (!blankInColumn(label, LabelRecord::kCompany)) {
-    lines.push_back(upperField(label, LabelRecord::kCompany));
+    lines.push_back(upperField(label, LabelRecord::kCompany, caps));
   }
-  lines.push_back(upperField(label, LabelRecord::kAddress1));
+  lines.push_back(upperField(label, LabelRecord::kAddress1, caps));
   if (!blankInColumn(label, LabelRecord::kAddress2)) {
-    lines.push_back(upperField(label, LabelRecord::kAddress2));
+    lines.push_back(upperField(label, LabelRecord::kAddress2, caps));
   }
-  lines.push_back(cityLine(label));
+  lines.push_back(cityLine(label, caps));
   return lines;
 }
 
@@ -71,9 +79,9 @@ std::vector<std::string> freeStyleLines(const LabelRecord& label) {
 // The name of the side-by-side form can run to 33 characters (12 + 1 + 3 + 17)
 // in a 32-character cell: like the Two Across cells it then does without the full
 // stop, and only what still does not fit is cut.
-std::string sideBySideName(const LabelRecord& label) {
-  std::string name = nameLine(label, ". ");
-  if (name.size() > kCell) name = nameLine(label, " ");
+std::string sideBySideName(const LabelRecord& label, Capitals caps) {
+  std::string name = nameLine(label, ". ", caps);
+  if (name.size() > kCell) name = nameLine(label, " ", caps);
   return padded(std::move(name));
 }
 
@@ -95,12 +103,40 @@ void printLines(LabelPrinter& out, UnitKind kind, std::vector<std::string> lines
 }
 
 // The text of a label body, before the margin and the closing empty lines.
-std::vector<std::string> bodyText(const LabelRecord& label) {
-  return isAddress(label) ? addressLines(label, nameLine(label, ". ")) : freeStyleLines(label);
+std::vector<std::string> bodyText(const LabelRecord& label, Capitals caps = cp437UpperCase) {
+  return isAddress(label) ? addressLines(label, nameLine(label, ". ", caps), caps)
+                          : freeStyleLines(label);
 }
 
-std::vector<std::string> sideBySideCells(const LabelRecord& label) {
-  return isAddress(label) ? addressLines(label, sideBySideName(label)) : freeStyleLines(label);
+std::vector<std::string> sideBySideCells(const LabelRecord& label, Capitals caps = cp437UpperCase) {
+  return isAddress(label) ? addressLines(label, sideBySideName(label, caps), caps)
+                          : freeStyleLines(label);
+}
+
+std::array<std::string, 5> cellsOfTwoAcross(const LabelRecord& label, Capitals caps) {
+  std::array<std::string, 5> cells;
+  if (!isAddress(label)) {
+    for (int i = 0; i < 5; ++i) cells[i] = field(label, LabelRecord::textLine(i + 1));
+    return cells;
+  }
+  std::vector<std::string> filled{nameLine(label, " ", caps)};
+  if (!blankInCell(label, LabelRecord::kCompany)) {
+    filled.push_back(upperField(label, LabelRecord::kCompany, caps));
+  }
+  filled.push_back(upperField(label, LabelRecord::kAddress1, caps));
+  if (!blankInCell(label, LabelRecord::kAddress2)) {
+    filled.push_back(upperField(label, LabelRecord::kAddress2, caps));
+  }
+  filled.push_back(cityLine(label, caps));
+  for (size_t i = 0; i < cells.size(); ++i) {
+    cells[i] = padded(i < filled.size() ? filled[i] : "");
+  }
+  return cells;
+}
+
+// A label's lines for a sheet: as the line printer prints them, and as typed.
+UnitLabel bodyLabel(const LabelRecord& label) {
+  return {.lines = bodyText(label), .typed = bodyText(label, asTyped)};
 }
 
 std::vector<std::string> patternText() {
@@ -132,24 +168,7 @@ std::vector<std::string> labelBodyLines(const LabelRecord& label, std::string_vi
 }
 
 std::array<std::string, 5> twoAcrossCells(const LabelRecord& label) {
-  std::array<std::string, 5> cells;
-  if (!isAddress(label)) {
-    for (int i = 0; i < 5; ++i) cells[i] = field(label, LabelRecord::textLine(i + 1));
-    return cells;
-  }
-  std::vector<std::string> filled{nameLine(label, " ")};
-  if (!blankInCell(label, LabelRecord::kCompany)) {
-    filled.push_back(upperField(label, LabelRecord::kCompany));
-  }
-  filled.push_back(upperField(label, LabelRecord::kAddress1));
-  if (!blankInCell(label, LabelRecord::kAddress2)) {
-    filled.push_back(upperField(label, LabelRecord::kAddress2));
-  }
-  filled.push_back(cityLine(label));
-  for (size_t i = 0; i < cells.size(); ++i) {
-    cells[i] = padded(i < filled.size() ? filled[i] : "");
-  }
-  return cells;
+  return cellsOfTwoAcross(label, cp437UpperCase);
 }
 
 std::vector<std::string> sideBySideLines(const LabelRecord& label) {
@@ -167,7 +186,7 @@ std::vector<std::string> testPatternLines(std::string_view margin) {
 }
 
 void printLabelBody(LabelPrinter& out, const LabelRecord& label, std::string_view margin) {
-  printLines(out, UnitKind::Label, labelBodyLines(label, margin), {{bodyText(label)}});
+  printLines(out, UnitKind::Label, labelBodyLines(label, margin), {bodyLabel(label)});
 }
 
 PrintResult printOneLabel(Context& ctx, LabelPrinter& out, const LabelRecord& label) {
@@ -181,9 +200,13 @@ PrintResult printOneLabel(Context& ctx, LabelPrinter& out, const LabelRecord& la
       append(card, withMargin(phones, "  "));
       emptyLinesUpTo(card, 13);
       std::vector<std::string> text{title};
+      std::vector<std::string> typed{title};
       append(text, bodyText(label));
+      append(typed, bodyText(label, asTyped));
       append(text, phones);
-      printLines(out, UnitKind::RolodexCard, std::move(card), {{std::move(text)}});
+      append(typed, phones);
+      printLines(out, UnitKind::RolodexCard, std::move(card),
+                 {{.lines = std::move(text), .typed = std::move(typed)}});
       return PrintResult::Printed;
     }
     case stock::kEnvelopes: {
@@ -192,7 +215,7 @@ PrintResult printOneLabel(Context& ctx, LabelPrinter& out, const LabelRecord& la
         if (ctx.console.waitKey() == kEsc) return PrintResult::Cancelled;
       }
       printLines(out, UnitKind::Envelope, labelBodyLines(label, stockMargin(stock::kEnvelopes)),
-                 {{bodyText(label)}});
+                 {bodyLabel(label)});
       return PrintResult::Printed;
     }
     case stock::kShipping: {
@@ -201,8 +224,9 @@ PrintResult printOneLabel(Context& ctx, LabelPrinter& out, const LabelRecord& la
       emptyLinesUpTo(lines, 8);
       append(lines, labelBodyLines(label, ""));
       emptyLinesUpTo(lines, 18);
-      printLines(out, UnitKind::ShippingLabel, std::move(lines),
-                 {{bodyText(label), std::move(from)}});
+      UnitLabel shipped = bodyLabel(label);
+      shipped.returnAddress = std::move(from);
+      printLines(out, UnitKind::ShippingLabel, std::move(lines), {std::move(shipped)});
       return PrintResult::Printed;
     }
     default:
@@ -222,22 +246,25 @@ void addToTwoAcross(LabelPrinter& out, TwoAcrossRun& run, const LabelRecord& lab
   std::vector<std::string> row;
   for (size_t i = 0; i < cells.size(); ++i) row.push_back(sideBySideLine(run.held[i], cells[i]));
   row.emplace_back();
-  std::vector<UnitLabel> pair{{{run.held.begin(), run.held.end()}},
-                              {{cells.begin(), cells.end()}}};
+  const std::array<std::string, 5> heldTyped = cellsOfTwoAcross(run.heldLabel, asTyped);
+  const std::array<std::string, 5> typed = cellsOfTwoAcross(label, asTyped);
+  std::vector<UnitLabel> pair{
+      {.lines = {run.held.begin(), run.held.end()}, .typed = {heldTyped.begin(), heldTyped.end()}},
+      {.lines = {cells.begin(), cells.end()}, .typed = {typed.begin(), typed.end()}}};
   printLines(out, UnitKind::TwoAcrossRow, std::move(row), std::move(pair));
 }
 
 void finishTwoAcross(LabelPrinter& out, TwoAcrossRun& run) {
   if (run.placed % 2 == 1) {
     printLines(out, UnitKind::LeftOver, labelBodyLines(run.heldLabel, "  "),
-               {{bodyText(run.heldLabel)}});
+               {bodyLabel(run.heldLabel)});
   }
   run.placed = 0;
 }
 
 void printSideBySide(LabelPrinter& out, const LabelRecord& label) {
-  const std::vector<std::string> cells = sideBySideCells(label);
-  printLines(out, UnitKind::SideBySide, sideBySideLines(label), {{cells}, {cells}});
+  const UnitLabel cell{.lines = sideBySideCells(label), .typed = sideBySideCells(label, asTyped)};
+  printLines(out, UnitKind::SideBySide, sideBySideLines(label), {cell, cell});
 }
 
 void printTestPattern(LabelPrinter& out, std::string_view margin) {

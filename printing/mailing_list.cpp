@@ -12,6 +12,7 @@
 #include "printing/printer_setup.h"
 #include "printing/return_address.h"
 #include "printing/stocks.h"
+#include "screen/field_editor.h"
 #include "screen/toolkit.h"
 
 namespace maildeck {
@@ -37,7 +38,76 @@ IndexRecord entryAt(const std::vector<uint8_t>& block, int i) {
   return entry;
 }
 
+// Hands the units on to `out`, the first marked for the cell the run starts
+// in (the first free one of a partly used sheet).
+class StartingAtCell : public LabelPrinter {
+ public:
+  StartingAtCell(LabelPrinter& out, int cell) : out_(out), cell_(cell) {}
+  void print(const PrintUnit& unit) override {
+    if (cell_ <= 1) return out_.print(unit);
+    PrintUnit first = unit;
+    first.firstCell = cell_;
+    out_.print(first);
+    cell_ = 1;
+  }
+  std::string finishDocument() override { return out_.finishDocument(); }
+  bool feedsEnvelopesByHand() const override { return out_.feedsEnvelopesByHand(); }
+
+ private:
+  LabelPrinter& out_;
+  int cell_;
+};
+
 // --- Screens ----------------------------------------------------------------
+
+// Where the first cell of the next run is shown and typed, on sheets.
+constexpr int kFirstCellRow = 3;
+constexpr int kFirstCellCol = 6;
+constexpr int kFirstCellValueCol = kFirstCellCol + 17;
+constexpr int kFirstCellWidth = 4;
+
+// The cells of a sheet of the current stock's template, as the settings give it.
+int cellsOfSheet(Context& ctx) {
+  const PrinterSettings settings = loadPrinterSettings(ctx).settings;
+  const SheetTemplate* t =
+      findSheetTemplate(settings.sheetFor(ctx.state.currentStock).templateName);
+  return t ? t->cells() : 1;
+}
+
+bool printsOnSheets(Context& ctx) {
+  return loadPrinterSettings(ctx).settings.output != OutputKind::LinePrinter;
+}
+
+void drawFirstCell(Context& ctx, int firstCell) {
+  if (!printsOnSheets(ctx)) return;
+  printHotPieces(ctx, kFirstCellRow, kFirstCellCol, {"C", "  START ON CELL"});
+  printAt(ctx.screen(), kFirstCellRow, kFirstCellValueCol,
+          (std::to_string(firstCell) + " OF " + std::to_string(cellsOfSheet(ctx)) + "     ")
+              .substr(0, 12));
+}
+
+// C: the first free cell of a partly used sheet, for the next run, typed
+// into an empty field. Esc, or Enter with nothing typed, keeps the one there
+// was; a number that is no cell of the sheet is refused.
+int askFirstCell(Context& ctx, int firstCell) {
+  const int cells = cellsOfSheet(ctx);
+  Screen& screen = ctx.screen();
+  for (;;) {
+    repeatAt(screen, kFirstCellRow, kFirstCellValueCol, ' ', 12);
+    std::string typed = editField(ctx, ActiveField{kFirstCellRow, kFirstCellValueCol,
+                                                   kFirstCellWidth, FieldCharacters::Ascii});
+    const std::string digits = isEsc(typed) ? "" : rtrim(typed);
+    if (digits.empty()) return firstCell;
+    int n = 0;
+    bool number = !digits.empty() && digits.size() <= 4;
+    for (char c : digits) {
+      number = number && c >= '0' && c <= '9';
+      n = n * 10 + (c - '0');
+    }
+    if (number && n >= 1 && n <= cells) return n;
+    errorTone(ctx);
+  }
+}
 
 void drawOptionScreen(Context& ctx) {
   Screen& screen = ctx.screen();
@@ -191,7 +261,7 @@ bool confirmRun(Context& ctx, LabelPrinter& out, const Selection& selection) {
 }
 
 // Return address and confirmation; Step::FrontMenu once a run has been printed.
-Step prepareAndRun(Context& ctx, LabelPrinter& out, const Selection& selection) {
+Step prepareAndRun(Context& ctx, LabelPrinter& out, const Selection& selection, int firstCell) {
   Screen& screen = ctx.screen();
   for (;;) {
     clearBox(screen, 19, 19, 28, 58);
@@ -213,7 +283,8 @@ Step prepareAndRun(Context& ctx, LabelPrinter& out, const Selection& selection) 
   useText(ctx);
   screen.print("to cancel printing...          ");
   // Cancelled or not, what was printed is one document.
-  printMailingList(ctx, out, selection);
+  StartingAtCell fromCell(out, firstCell);
+  printMailingList(ctx, fromCell, selection);
   showRunEnd(ctx, out);
   return Step::FrontMenu;
 }
@@ -281,8 +352,11 @@ Destination runMailingList(Context& ctx, Origin from) {
   const Destination origin =
       from == Origin::MainMenu ? Destination::review('B') : Destination::frontMenu(3);
   std::unique_ptr<LabelPrinter> out = openLabelPrinter(ctx);
+  int firstCell = 1;  // of the next run
   for (;;) {
     drawOptionScreen(ctx);
+    if (firstCell > cellsOfSheet(ctx)) firstCell = 1;
+    drawFirstCell(ctx, firstCell);
     Step step = Step::Options;
     while (step == Step::Options) {
       drawStockList(ctx);
@@ -304,14 +378,20 @@ Destination runMailingList(Context& ctx, Origin from) {
         runPrinterSetup(ctx);
         out = openLabelPrinter(ctx);
         break;
+      } else if (upperKey(key) == 'C' && printsOnSheets(ctx)) {
+        firstCell = askFirstCell(ctx, firstCell);
+        drawFirstCell(ctx, firstCell);
+        continue;
       } else if (key.extended) {
-        applyStockKey(ctx, key);
+        // Another stock has another sheet: its run starts on its first cell.
+        if (applyStockKey(ctx, key)) firstCell = 1;
+        drawFirstCell(ctx, firstCell);
         continue;
       } else {
         errorTone(ctx);
         continue;
       }
-      if (step == Step::Prepare) step = prepareAndRun(ctx, *out, selection);
+      if (step == Step::Prepare) step = prepareAndRun(ctx, *out, selection, firstCell);
       if (step == Step::Leave) return origin;
       if (step == Step::FrontMenu) return Destination::frontMenu(3);
       // Step::Options: the whole screen is shown again.

@@ -8,7 +8,9 @@
 #include "printing/line_printer.h"
 #include "testing/printing_helpers.h"
 #include "printing/stocks.h"
+#include "printing/sheet_templates.h"
 #include "testing/flow_fixture.h"
+#include "testing/pdf_text.h"
 
 namespace maildeck {
 namespace {
@@ -363,6 +365,74 @@ TEST(MailingList, ARunFollowsTheIndexOrderAcrossBlocksAndScatteredRecords) {
     expected.insert(expected.end(), body.begin(), body.end());
   }
   EXPECT_EQ(f.printer.lines(), expected);
+}
+
+// --- The first cell of a partly used sheet -----------------------------------
+
+// The cells of the first page of a PDF that hold a label, from 1, as the
+// labels' names (free-style, one word) show them on letter-30.
+std::vector<int> filledCells(const std::string& pdf, int page) {
+  testing::PdfText text = testing::readPdfText(pdf);
+  const SheetTemplate& t = *findSheetTemplate("letter-30");
+  std::vector<int> cells;
+  for (int i = 0; i < t.cells(); ++i) {
+    double x = t.leftMm + (i % t.columns) * t.pitchXMm, y = t.topMm + (i / t.columns) * t.pitchYMm;
+    if (!testing::linesIn(text, page, x, y, t.labelWidthMm, t.labelHeightMm).empty()) {
+      cells.push_back(i + 1);
+    }
+  }
+  return cells;
+}
+
+// On sheets the printing option screen takes the cell the next run starts
+// in: C, the number, Enter. A number that is no cell of the stock's sheet is
+// refused; the run after starts on cell 1 again.
+TEST(MailingListFirstCell, TheNextRunStartsOnTheCellTyped) {
+  TestApp app;
+  seedLabels(app.dir(), {label("ONE"), label("TWO"), label("THREE")});
+  app.printerSettings().text = "output = pdf\n";
+  app.start();
+  app.type("4");
+  EXPECT_EQ(app.text(3, 6, 24), "C  START ON CELL 1 OF 30");
+  app.type("c31\r");  // letter-30 has 30 cells
+  EXPECT_EQ(app.tones(), std::vector<Tone>{Tone::Error});
+  app.type("0\r");
+  EXPECT_EQ(app.tones(), std::vector<Tone>{Tone::Error});
+  app.type("x\r");
+  EXPECT_EQ(app.tones(), std::vector<Tone>{Tone::Error});
+  app.type("29\r");
+  EXPECT_EQ(app.text(3, 6, 25), "C  START ON CELL 29 OF 30");
+  // A test print is not the run: it starts on cell 1.
+  app.type("1t");
+  EXPECT_EQ(filledCells(app.fileBytes("DECK-001.pdf"), 0), std::vector<int>{1});
+  app.type("\r");
+  EXPECT_EQ(app.text(23, 28, 33), "3 labels on 2 pages: DECK-002.pdf");
+  EXPECT_EQ(filledCells(app.fileBytes("DECK-002.pdf"), 0), (std::vector<int>{29, 30}));
+  EXPECT_EQ(filledCells(app.fileBytes("DECK-002.pdf"), 1), std::vector<int>{1});
+  app.type(" 4");
+  EXPECT_EQ(app.text(3, 6, 24), "C  START ON CELL 1 OF 30");
+  // Esc, or Enter with nothing typed, keeps the cell there was; another stock
+  // starts on the first cell of its own sheet.
+  app.type("c5\r");
+  app.type("c");
+  app.press(kEsc);
+  EXPECT_EQ(app.text(3, 6, 24), "C  START ON CELL 5 OF 30");
+  app.type("c\r");
+  EXPECT_EQ(app.text(3, 6, 24), "C  START ON CELL 5 OF 30");
+  app.press(kDown, 2);
+  EXPECT_EQ(app.text(3, 6, 23), "C  START ON CELL 1 OF 8");  // card-8
+  EXPECT_TRUE(app.tones().empty());
+}
+
+// The line printer has no cells: no first cell is shown or taken.
+TEST(MailingListFirstCell, TheLinePrinterHasNone) {
+  TestApp app;
+  seedLabels(app.dir(), {label("ONE")});
+  app.start();
+  app.type("4");
+  EXPECT_EQ(app.text(3, 6, 16), std::string(16, ' '));
+  app.type("c");
+  EXPECT_EQ(app.tones(), std::vector<Tone>{Tone::Error});
 }
 
 }  // namespace

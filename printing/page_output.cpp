@@ -233,21 +233,23 @@ std::optional<std::string> SheetOutput::deliver(const std::string& pdf, std::str
   }
 }
 
-std::string SheetOutput::sendToQueue(const std::string& pdf) {
-  Screen& screen = ctx_.screen();
-  printAt(screen, kFaultRow, 26,
-          middleShortened("Sending to queue " + settings_.queue + "; <Esc> cancels", 51));
-  ctx_.console.present();
-  // Asked while the service is waited for: Esc gives the wait up; any other key
-  // is kept for whoever reads the keyboard next.
-  std::vector<Key> typed;
-  auto escPressed = [&] {
-    while (std::optional<Key> key = ctx_.console.pollKey()) {
+std::function<bool()> escGivesUp(Context& ctx, std::vector<Key>& typed) {
+  return [&ctx, &typed] {
+    while (std::optional<Key> key = ctx.console.pollKey()) {
       if (*key == kEsc) return true;
       typed.push_back(*key);
     }
     return false;
   };
+}
+
+std::string SheetOutput::sendToQueue(const std::string& pdf) {
+  Screen& screen = ctx_.screen();
+  printAt(screen, kFaultRow, 26,
+          middleShortened("Sending to queue " + settings_.queue + "; <Esc> cancels", 51));
+  ctx_.console.present();
+  std::vector<Key> typed;
+  auto escPressed = escGivesUp(ctx_, typed);
   struct Cleared {
     SheetOutput& out;
     std::vector<Key>& typed;

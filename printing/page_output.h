@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,5 +70,10 @@ std::optional<std::string> nextPdfName(FileSystem& fs, const std::string& folder
 // col) in at most `width` columns. False when there was no document (the line
 // printer).
 bool showDocumentEnd(Context& ctx, LabelPrinter& out, int row, int col, int width);
+
+// For a print queue's wait (PrintSpooler::submitPdf's stopAsked): true once
+// Esc is pressed; any other key is kept in `typed`, for whoever reads the
+// keyboard next (Console::giveBack).
+std::function<bool()> escGivesUp(Context& ctx, std::vector<Key>& typed);
 
 }  // namespace maildeck

@@ -28,6 +28,11 @@ struct UnitLabel {
   std::vector<std::string> lines;
   // A shipping label's return address, printed apart above the label.
   std::vector<std::string> returnAddress{};
+  // The lines again in the case they were typed (the same bytes but for the
+  // letters the line printer put into capitals), for a page, which has
+  // capitals for letters code page 437 has none for; empty where the lines
+  // hold no capitals of the line printer's making.
+  std::vector<std::string> typed{};
   friend bool operator==(const UnitLabel&, const UnitLabel&) = default;
 };
 
@@ -36,6 +41,11 @@ struct PrintUnit {
   std::vector<std::string> lines;
   // Left to right: two for a Two Across row or a side-by-side pair, else one.
   std::vector<UnitLabel> labels{};
+  // On sheets, for the first unit of a document: the cell its first label
+  // goes in, the first free one of a partly used sheet (from 1; 0 where the
+  // document starts where the sheet's options say). The line printer has no
+  // cells.
+  int firstCell = 0;
 };
 
 // The one way printed output leaves the program. print returns once every line

@@ -5,6 +5,7 @@
 
 #include "platform/cp437.h"
 #include "platform/print_queue.h"
+#include "printing/alignment_page.h"
 #include "printing/printer_settings.h"
 #include "printing/sheet_templates.h"
 #include "printing/stocks.h"
@@ -179,6 +180,7 @@ void drawScreen(Context& ctx, const PrinterSettings& s) {
   }
   legend(ctx, 28, "  Enter   ", "   Keep   ");
   legend(ctx, 40, "   Esc    ", "  Leave   ");
+  legend(ctx, 52, "    L     ", "Alignment ");
 }
 
 // Shows the text in the field's cells and lets the user edit it; the result,
@@ -508,6 +510,8 @@ void runPrinterSetup(Context& ctx) {
       editFolder(ctx, s);
     } else if (k >= 'A' && k < 'A' + stock::kCount) {
       editStock(ctx, s, k - 'A' + 1);
+    } else if (k == 'L') {
+      say(ctx, printAlignmentPage(ctx, s));
     } else {
       errorTone(ctx);
     }

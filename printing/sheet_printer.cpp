@@ -16,7 +16,12 @@ namespace {
 
 constexpr double kPointsPerMm = 72 / 25.4;
 constexpr double kPaddingMm = 3;
-constexpr double kMaxFontPt = 12;
+// The address is as large as the cell allows, up to these: an address label's,
+// and the addressee's on a shipping label or an envelope, read from further off.
+constexpr double kMaxLabelPt = 16;
+constexpr double kMaxAddresseePt = 20;
+// A shipping label's return address stays small, whatever room it has.
+constexpr double kMaxReturnPt = 10;
 // Below this the lines are hard to read and a post office's reader may fail.
 constexpr double kMinFontPt = 6;
 
@@ -39,13 +44,26 @@ constexpr double kReturnInsetMm = 10;
 constexpr double kReturnGapMm = 5;
 
 double pt(double mm) { return mm * kPointsPerMm; }
+double mm(double points) { return points / kPointsPerMm; }
 
+// The whole of a label cell inside its padding, for the stock's lines.
+TextBlock insideOfCell(const SheetTemplate& t, int stock) {
+  return {kPaddingMm,
+          kPaddingMm,
+          t.labelWidthMm - 2 * kPaddingMm,
+          t.labelHeightMm - 2 * kPaddingMm,
+          stockInfo(stock).sheetLines,
+          kLongestLine};
+}
+
+// Where the text goes on a label cell, before the sizes are known: the
+// whole cell (a shipping label's return address and addressee are parted
+// once the return address's size is known, in partShippingCell).
 CellPlan planCell(const SheetTemplate& t, int stock) {
   CellPlan plan;
   const Stock& info = stockInfo(stock);
   if (!t.envelope) {
-    plan.body = {kPaddingMm,        kPaddingMm,        t.labelWidthMm - 2 * kPaddingMm,
-                 t.labelHeightMm - 2 * kPaddingMm, info.sheetLines, kLongestLine};
+    plan.body = insideOfCell(t, stock);
     return plan;
   }
   const double x = kEnvelopeAddressLeft * t.labelWidthMm;
@@ -68,14 +86,6 @@ CellPlan planCell(const SheetTemplate& t, int stock) {
   return plan;
 }
 
-// The cell's top-left corner on the page, in mm, offsets included.
-std::pair<double, double> cornerOf(const SheetLayout& l, int index) {
-  int col = index % l.sheet.columns;
-  int row = index / l.sheet.columns;
-  return {l.sheet.leftMm + col * l.sheet.pitchXMm + l.options.offsetXMm,
-          l.sheet.topMm + row * l.sheet.pitchYMm + l.options.offsetYMm};
-}
-
 // How far the rectangle stands over the page's edges, 0 when it is on it.
 double overhang(const SheetTemplate& t, double x, double y, double w, double h) {
   return std::max({0.0, -x, -y, x + w - t.pageWidthMm, y + h - t.pageHeightMm});
@@ -88,7 +98,7 @@ double blockOverhang(const SheetTemplate& t, double x, double y, const TextBlock
 // What must stay on the page of cell i, moved by dx, dy: the cell, or on an
 // envelope (which is the page) the text.
 double cellOverhang(const SheetLayout& l, int i, double dx, double dy) {
-  auto [x, y] = cornerOf(l, i);
+  auto [x, y] = cellCornerMm(l, i);
   x += dx - l.options.offsetXMm;
   y += dy - l.options.offsetYMm;
   if (!l.sheet.envelope) return overhang(l.sheet, x, y, l.sheet.labelWidthMm, l.sheet.labelHeightMm);
@@ -110,22 +120,48 @@ void checkOnPage(const SheetLayout& l) {
   }
 }
 
-// One type size for the run: the largest at which the tightest block's lines
-// fit, at most 12 pt, and never below the least that reads well.
-double chooseFontSize(const SheetLayout& l) {
-  const TextBlock* tightest = &l.plan.body;
-  double size = fittingFontSize(l.plan.body);
-  if (l.plan.separateReturn && fittingFontSize(l.plan.returnAddress) < size) {
-    tightest = &l.plan.returnAddress;
-    size = fittingFontSize(l.plan.returnAddress);
+// A block whose lines would be smaller than the least that reads well is
+// refused, the template with it.
+void checkReadable(const SheetLayout& l, const TextBlock& block) {
+  const double size = fittingFontSize(block);
+  if (size >= kMinFontPt) return;
+  throw SheetError(l.sheet.name + " is too small for " + std::string(stockInfo(l.stock).title) +
+                   " labels: " + std::to_string(block.lines) + " lines of " +
+                   std::to_string(block.chars) + " characters would be " + decimalText(size, 1) +
+                   " pt, less than " + decimalText(kMinFontPt, 1) + " pt");
+}
+
+// A shipping label on a label sheet: the return address in the top-left
+// corner, a line's gap under it, and the addressee in the rest of the cell.
+// The return address is set a quarter smaller than the whole label would fit
+// at one size (at most kMaxReturnPt, and not below the least that reads well),
+// which leaves the addressee the more room.
+void partShippingCell(SheetLayout& l) {
+  const TextBlock whole = l.plan.body;
+  l.returnPt = std::min(kMaxReturnPt, std::max(0.75 * fittingFontSize(whole), kMinFontPt));
+  const double returnHeight = mm((kReturnLines + 1) * kLabelFontLineEm * l.returnPt);
+  const int bodyLines = whole.lines - kReturnLines - 1;
+  l.plan.separateReturn = true;
+  l.plan.returnAddress = {whole.x,      whole.y,
+                          whole.w,      returnHeight - mm(kLabelFontLineEm * l.returnPt),
+                          kReturnLines, kReturnWidth};
+  l.plan.body = {whole.x,     whole.y + returnHeight, whole.w, whole.h - returnHeight, bodyLines,
+                 kLongestLine};
+}
+
+// The sizes of the run: each block's lines as large as the block allows, up
+// to the bound of its kind, never below the least that reads well.
+void chooseFontSizes(SheetLayout& l) {
+  const bool addressee = l.sheet.envelope || l.stock == stock::kShipping;
+  checkReadable(l, l.plan.body);
+  if (l.plan.separateReturn) checkReadable(l, l.plan.returnAddress);
+  if (!l.sheet.envelope && l.stock == stock::kShipping) partShippingCell(l);
+  l.fontPt = std::min(fittingFontSize(l.plan.body), addressee ? kMaxAddresseePt : kMaxLabelPt);
+  if (l.sheet.envelope && l.plan.separateReturn) {
+    l.returnPt = std::min(fittingFontSize(l.plan.returnAddress), kMaxReturnPt);
   }
-  if (size < kMinFontPt) {
-    throw SheetError(l.sheet.name + " is too small for " + std::string(stockInfo(l.stock).title) +
-                     " labels: " + std::to_string(tightest->lines) + " lines of " +
-                     std::to_string(tightest->chars) + " characters would be " + decimalText(size, 1) +
-                     " pt, less than " + decimalText(kMinFontPt, 1) + " pt");
-  }
-  return std::min(size, kMaxFontPt);
+  // On a label the address stands in the middle of the room it has.
+  l.centred = !l.sheet.envelope;
 }
 
 // The page errors of the canvas, at the edge of the sheet printer: its callers
@@ -140,9 +176,12 @@ decltype(auto) onCanvas(Step&& step) {
 }
 
 // Trailing blanks and the empty lines after the last text set nothing.
-std::vector<std::string> shownLines(const std::vector<std::string>& lines) {
+std::vector<std::string> shownLines(const std::vector<std::string>& lines,
+                                    const std::vector<std::string>& typed = {}) {
   std::vector<std::string> out;
-  for (const std::string& line : lines) out.push_back(sheetLineText(line));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    out.push_back(sheetLineText(lines[i], i < typed.size() ? typed[i] : std::string_view{}));
+  }
   while (!out.empty() && out.back().empty()) out.pop_back();
   return out;
 }
@@ -159,7 +198,48 @@ PageRect pageRect(double cellX, double cellY, const TextBlock& b) {
   return pageRect(cellX + b.x, cellY + b.y, b.w, b.h);
 }
 
+// The small letters of code page 437's Latin alphabet (a to z aside) and
+// their capitals in Unicode, which has one for each, where the code page has
+// capitals for some only (ë has E there). ß has no capital of one letter and
+// stays as it is; ƒ is the florin sign there, a currency, not a letter.
+constexpr std::pair<char32_t, char32_t> kUnicodeCapitals[] = {
+    {U'ç', U'Ç'}, {U'ü', U'Ü'}, {U'é', U'É'}, {U'â', U'Â'}, {U'ä', U'Ä'},
+    {U'à', U'À'}, {U'å', U'Å'}, {U'ê', U'Ê'}, {U'ë', U'Ë'}, {U'è', U'È'},
+    {U'ï', U'Ï'}, {U'î', U'Î'}, {U'ì', U'Ì'}, {U'æ', U'Æ'}, {U'ô', U'Ô'},
+    {U'ö', U'Ö'}, {U'ò', U'Ò'}, {U'û', U'Û'}, {U'ù', U'Ù'}, {U'ÿ', U'Ÿ'},
+    {U'á', U'Á'}, {U'í', U'Í'}, {U'ó', U'Ó'}, {U'ú', U'Ú'}, {U'ñ', U'Ñ'},
+};
+
+char32_t unicodeCapital(char32_t c) {
+  if (c >= U'a' && c <= U'z') return c - U'a' + U'A';
+  for (const auto& [small, capital] : kUnicodeCapitals) {
+    if (c == small) return capital;
+  }
+  return c;
+}
+
 }  // namespace
+
+std::pair<double, double> cellCornerMm(const SheetLayout& l, int index) {
+  int col = index % l.sheet.columns;
+  int row = index / l.sheet.columns;
+  return {l.sheet.leftMm + col * l.sheet.pitchXMm + l.options.offsetXMm,
+          l.sheet.topMm + row * l.sheet.pitchYMm + l.options.offsetYMm};
+}
+
+std::vector<PageRect> cellEdges(const SheetLayout& l) {
+  std::vector<PageRect> edges;
+  for (int i = 0; i < l.sheet.cells(); ++i) {
+    auto [x, y] = cellCornerMm(l, i);
+    if (l.sheet.envelope) {
+      edges.push_back(pageRect(x, y, l.plan.body));
+      if (l.plan.separateReturn) edges.push_back(pageRect(x, y, l.plan.returnAddress));
+    } else {
+      edges.push_back(pageRect(x, y, l.sheet.labelWidthMm, l.sheet.labelHeightMm));
+    }
+  }
+  return edges;
+}
 
 double fittingFontSize(const TextBlock& b) {
   // The lines' width and height grow in proportion to the size (the metrics
@@ -186,19 +266,25 @@ SheetLayout layOutSheet(const SheetOptions& options, int stock) {
   if (!std::isfinite(options.offsetXMm) || !std::isfinite(options.offsetYMm)) {
     throw SheetError("the offset is not a number");
   }
-  SheetLayout layout{*sheet, options, stock, planCell(*sheet, stock), 0};
+  SheetLayout layout{*sheet, options, stock, planCell(*sheet, stock)};
   checkOnPage(layout);
-  layout.fontPt = chooseFontSize(layout);
+  chooseFontSizes(layout);
   return layout;
 }
 
-std::string sheetLineText(std::string_view cp437Line) {
+std::string sheetLineText(std::string_view cp437Line, std::string_view typed) {
   std::string printable = printableLine(cp437Line);
   size_t end = printable.find_last_not_of(' ');
   printable.resize(end == std::string::npos ? 0 : end + 1);
   std::string out;
   out.reserve(printable.size() + 8);
-  for (char c : printable) appendUtf8(out, cp437Glyph(static_cast<uint8_t>(c)));
+  for (size_t i = 0; i < printable.size(); ++i) {
+    const uint8_t c = static_cast<uint8_t>(printable[i]);
+    const uint8_t asTyped = i < typed.size() ? static_cast<uint8_t>(typed[i]) : c;
+    // A letter the line printer put into capitals gets Unicode's capital.
+    const bool capital = asTyped != c && cp437Upper(asTyped) == c;
+    appendUtf8(out, capital ? unicodeCapital(cp437Glyph(asTyped)) : cp437Glyph(c));
+  }
   return out;
 }
 
@@ -208,35 +294,21 @@ SheetPrinter::SheetPrinter(const SheetOptions& options, int stock, const CanvasM
   onCanvas([&] {
     canvas_ = makeCanvas ? makeCanvas(widthPt, heightPt)
                          : newPdfCanvas(widthPt, heightPt, kLabelFont, "MAILDECK");
-    canvas_->setFontSize(layout_.fontPt);
   });
 }
 
 std::pair<double, double> SheetPrinter::cellCorner(int index) const {
-  return cornerOf(layout_, index);
+  return cellCornerMm(layout_, index);
 }
 
 void SheetPrinter::startPage() {
   pageOpen_ = true;
   ++pages_;
-  if (!layout_.options.outline) return;
-  const SheetTemplate& sheet = layout_.sheet;
-  const CellPlan& plan = layout_.plan;
-  std::vector<PageRect> edges;
-  for (int i = 0; i < sheet.cells(); ++i) {
-    auto [x, y] = cellCorner(i);
-    if (sheet.envelope) {
-      edges.push_back(pageRect(x, y, plan.body));
-      if (plan.separateReturn) edges.push_back(pageRect(x, y, plan.returnAddress));
-    } else {
-      edges.push_back(pageRect(x, y, sheet.labelWidthMm, sheet.labelHeightMm));
-    }
-  }
-  canvas_->outline(edges);
+  if (layout_.options.outline) canvas_->outline(cellEdges(layout_));
 }
 
 void SheetPrinter::setLines(const std::vector<std::string>& lines, const TextBlock& block,
-                            double cellX, double cellY) {
+                            double sizePt, bool centred, double cellX, double cellY) {
   if (lines.empty()) return;
   const std::string title(stockInfo(layout_.stock).title);
   if (static_cast<int>(lines.size()) > block.lines) {
@@ -252,7 +324,13 @@ void SheetPrinter::setLines(const std::vector<std::string>& lines, const TextBlo
     if (&line != &lines.front()) text += '\n';
     text += line;
   }
-  canvas_->showText(pt(cellX + block.x), pt(cellY + block.y), text);
+  double top = pt(cellY + block.y);
+  if (centred) {
+    top += (pt(block.h) - static_cast<double>(lines.size()) * kLabelFontLineEm * sizePt) / 2;
+  }
+  if (sizePt != sizeSet_) canvas_->setFontSize(sizePt);
+  sizeSet_ = sizePt;
+  canvas_->showText(pt(cellX + block.x), top, text);
 }
 
 void SheetPrinter::place(const UnitLabel& label) {
@@ -265,15 +343,15 @@ void SheetPrinter::place(const UnitLabel& label) {
   auto [x, y] = cellCorner(cell_);
   const CellPlan& plan = layout_.plan;
   std::vector<std::string> from = shownLines(label.returnAddress);
-  std::vector<std::string> body = shownLines(label.lines);
+  std::vector<std::string> body = shownLines(label.lines, label.typed);
   if (plan.separateReturn) {
-    setLines(from, plan.returnAddress, x, y);
-    setLines(body, plan.body, x, y);
+    setLines(from, plan.returnAddress, layout_.returnPt, false, x, y);
+    setLines(body, plan.body, layout_.fontPt, layout_.centred, x, y);
   } else {
     std::vector<std::string> all = from;
     if (!all.empty()) all.emplace_back();
     all.insert(all.end(), body.begin(), body.end());
-    setLines(all, plan.body, x, y);
+    setLines(all, plan.body, layout_.fontPt, layout_.centred, x, y);
   }
   ++cell_;
   ++labels_;
@@ -281,6 +359,14 @@ void SheetPrinter::place(const UnitLabel& label) {
 
 void SheetPrinter::print(const PrintUnit& unit) {
   if (finished_) throw SheetError("the document is already finished");
+  if (unit.firstCell > 0 && labels_ == 0 && !pageOpen_) {
+    const SheetTemplate& sheet = layout_.sheet;
+    if (unit.firstCell > sheet.cells()) {
+      throw SheetError("first cell " + std::to_string(unit.firstCell) + " is not on the sheet: " +
+                       sheet.name + " has cells 1 to " + std::to_string(sheet.cells()));
+    }
+    cell_ = unit.firstCell - 1;
+  }
   onCanvas([&] {
     for (const UnitLabel& label : unit.labels) place(label);
     canvas_->check();

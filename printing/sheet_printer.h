@@ -48,13 +48,19 @@ struct CellPlan {
 };
 
 // How a stock's labels lie on a sheet: the template, where the text goes in a
-// cell and the one type size of the run, in points.
+// cell and the type sizes of the run, in points: the address's, and a shipping
+// label's return address's, which is smaller.
 struct SheetLayout {
   SheetTemplate sheet;
   SheetOptions options;
   int stock = 1;
   CellPlan plan;
   double fontPt = 0;
+  double returnPt = 0;
+  // The address's lines stand in the middle of its block, top to bottom (on
+  // a label; on an envelope they start at the block's top, where an
+  // envelope's address goes).
+  bool centred = false;
 };
 
 // The layout of the stock on the options' sheet, found by arithmetic alone
@@ -62,6 +68,14 @@ struct SheetLayout {
 // template, first cell outside the sheet, offsets that push a cell off the
 // page, template too small for the stock's longest line.
 SheetLayout layOutSheet(const SheetOptions& options, int stock);
+
+// The top-left corner of cell `index` (from 0, on its page), in mm from the
+// page's, offsets included.
+std::pair<double, double> cellCornerMm(const SheetLayout& layout, int index);
+
+// What the outline draws on a page, in points: every cell's edge, or on an
+// envelope (which is the page) the edges of the rectangles its text goes in.
+std::vector<PageRect> cellEdges(const SheetLayout& layout);
 
 // The largest type size at which the block's lines of characters fit it.
 double fittingFontSize(const TextBlock& block);
@@ -73,12 +87,15 @@ using CanvasMaker = std::function<std::unique_ptr<PdfCanvas>(double widthPt, dou
 // bottom, page after page) and renders a PDF in memory. `stock` is 1..5 as
 // RunState::currentStock; the units must be printed for that stock.
 //
-// Each cell holds one label's lines, set top-left inside a padding, in the
-// label font (embedded in the PDF), code page 437 turned into Unicode. On an
-// envelope the address goes where an envelope's address goes and a return
-// address into the top-left corner. One type size serves the whole run: the
-// largest (up to 12 pt) at which the longest lines the stock can print fit
-// every cell.
+// Each cell holds one label's lines, inside a padding, in the label font
+// (embedded in the PDF), code page 437 turned into Unicode. The address is set
+// as large as the longest lines the stock can print allow in the cell (up to
+// 16 pt on an address label, 20 pt for the addressee of a shipping label or an
+// envelope; a template that would need less than 6 pt is refused), from the
+// left, and in the middle of the cell top to bottom. A shipping label's return
+// address goes into the top-left corner, smaller (at most 10 pt), the
+// addressee under it. On an envelope the address goes where an envelope's
+// address goes, from its top.
 class SheetPrinter : public LabelPrinter {
  public:
   // Throws SheetError with a one-line message: what layOutSheet refuses, and
@@ -86,9 +103,10 @@ class SheetPrinter : public LabelPrinter {
   // document is a cairo canvas in the label font.
   SheetPrinter(const SheetOptions& options, int stock, const CanvasMaker& makeCanvas = {});
 
-  // Throws SheetError for a label with more or longer lines than its stock
-  // has room for (a unit of another stock), rather than cut it, and for
-  // drawing that failed.
+  // The first unit of the document may name the cell it starts in
+  // (PrintUnit::firstCell). Throws SheetError for a label with more or longer
+  // lines than its stock has room for (a unit of another stock), rather than
+  // cut it, for a first cell not on the sheet, and for drawing that failed.
   void print(const PrintUnit& unit) override;
   // Completes the document: the PDF's bytes. Nothing can be printed after it.
   // Throws SheetError.
@@ -99,13 +117,15 @@ class SheetPrinter : public LabelPrinter {
   int pages() const { return pages_; }
 
   const SheetTemplate& sheet() const { return layout_.sheet; }
-  // The type size of the run, in points.
+  // The type size of the run's addresses, and of its return addresses, in
+  // points (0 where the stock has none apart).
   double fontSizePt() const { return layout_.fontPt; }
+  double returnSizePt() const { return layout_.returnPt; }
 
  private:
   void startPage();
-  void setLines(const std::vector<std::string>& lines, const TextBlock& block, double cellX,
-                double cellY);
+  void setLines(const std::vector<std::string>& lines, const TextBlock& block, double sizePt,
+                bool centred, double cellX, double cellY);
   void place(const UnitLabel& label);
   std::pair<double, double> cellCorner(int index) const;
 
@@ -116,10 +136,14 @@ class SheetPrinter : public LabelPrinter {
   int labels_ = 0;
   int pages_ = 0;
   bool finished_ = false;
+  double sizeSet_ = 0;  // the canvas's type size
 };
 
 // A printed line as a page shows it: what the line printer would send (control
 // bytes as spaces, at most 75 characters) in UTF-8, trailing blanks removed.
-std::string sheetLineText(std::string_view cp437Line);
+// Given the line as typed (UnitLabel::typed), each letter the line printer put
+// into capitals is the capital Unicode has for the letter typed: ë is Ë on a
+// page where the line printer, lacking Ë, prints E.
+std::string sheetLineText(std::string_view cp437Line, std::string_view typed = {});
 
 }  // namespace maildeck

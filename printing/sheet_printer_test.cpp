@@ -113,6 +113,14 @@ std::string describe(const std::vector<PdfLine>& lines) {
   return s;
 }
 
+// The height of a line of the label font, in mm.
+double lineMm(double fontPt) { return fontPt * kLabelFontLineEm * kInch / 72; }
+
+// Half way between the top of the first line and the foot of the last.
+double textMiddle(const std::vector<PdfLine>& lines) {
+  return (lines.front().topMm + lines.back().topMm + lineMm(lines.back().fontSize)) / 2;
+}
+
 // --- Where the text lands ----------------------------------------------------
 
 // The text of a label cell starts 3 mm in from its top-left corner; on an
@@ -157,13 +165,19 @@ TEST(SheetPlacement, FirstMiddleAndLastCellOfEveryTemplateOnEveryStock) {
         const std::string mark = std::to_string(n);
         EXPECT_TRUE(anyLineHas(lines, (n % 4 == 3 ? "Free label " : "LEE") + mark))
             << describe(lines);
-        double x = r.x + 3, y = r.y + 3;
+        double x = r.x + 3;
         if (t->envelope) {
           x = r.x + (stock == stock::kShipping ? 10 : 0.42 * t->labelWidthMm);
-          y = r.y + (stock == stock::kShipping ? 10 : 0.45 * t->labelHeightMm);
+          double y = r.y + (stock == stock::kShipping ? 10 : 0.45 * t->labelHeightMm);
+          EXPECT_NEAR(lines[0].topMm, y, kTolerance) << describe(lines);
+        } else if (stock == stock::kShipping) {
+          // The return address in the corner; the addressee under it.
+          EXPECT_NEAR(lines[0].topMm, r.y + 3, kTolerance) << describe(lines);
+        } else {
+          // The lines stand in the middle of the cell, top to bottom.
+          EXPECT_NEAR(textMiddle(lines), r.y + r.h / 2, kTolerance) << describe(lines);
         }
         EXPECT_NEAR(lines[0].xMm, x, kTolerance) << describe(lines);
-        EXPECT_NEAR(lines[0].topMm, y, kTolerance) << describe(lines);
         if (stock == stock::kShipping) {
           EXPECT_EQ(lines[0].text, "Maildeck Club");
         }
@@ -187,15 +201,20 @@ TEST(SheetPlacement, FirstMiddleAndLastCellOfEveryTemplateOnEveryStock) {
 
 TEST(SheetPlacement, OffsetsShiftEveryCell) {
   const SheetTemplate& t = *findSheetTemplate("letter-30");
+  SheetRun still = runOnSheet(numberedLabels(30), stock::kOneAcross, {.templateName = "letter-30"});
   SheetRun run = runOnSheet(numberedLabels(30), stock::kOneAcross,
                        {.templateName = "letter-30", .offsetXMm = -2.5, .offsetYMm = 1.5});
+  PdfText before = readPdfText(still.pdf);
   PdfText text = readPdfText(run.pdf);
   for (int cell : {0, 17, 29}) {
     Rect r = cellRect(t, cell);
+    std::vector<PdfLine> was = linesIn(before, 0, r.x, r.y, r.w, r.h);
     std::vector<PdfLine> lines = linesIn(text, 0, r.x - 2.5, r.y + 1.5, r.w, r.h);
     ASSERT_FALSE(lines.empty()) << cell;
+    ASSERT_EQ(lines.size(), was.size()) << cell;
     EXPECT_NEAR(lines[0].xMm, r.x + 3 - 2.5, kTolerance);
-    EXPECT_NEAR(lines[0].topMm, r.y + 3 + 1.5, kTolerance);
+    EXPECT_NEAR(lines[0].xMm, was[0].xMm - 2.5, 0.01);
+    EXPECT_NEAR(lines[0].topMm, was[0].topMm + 1.5, 0.01);
   }
 }
 
@@ -214,99 +233,74 @@ TEST(SheetTemplates, BuiltInSheetsAreCentredOnTheirPages) {
 
 // --- The layout, by arithmetic --------------------------------------------------
 
-// The type size of every built-in template on every stock, and which refuse
-// the stock, as measured by laying the sheets out with Pango before the size
-// was worked out by arithmetic: 0 is a refusal.
-TEST(SheetLayout, EveryBuiltInTemplateOnEveryStockAsPangoMeasuredIt) {
+// Which built-in templates refuse which stock, and the size of every other:
+// as large as the stock's longest lines allow in the block they go in (its
+// width or its height full), up to 16 pt on an address label and 20 pt for an
+// addressee; a shipping label's return address smaller, above the addressee.
+TEST(SheetLayout, EveryBuiltInTemplateOnEveryStockIsAsLargeAsItsCellAllows) {
+  const std::vector<std::pair<std::string, int>> refused{{"letter-30", stock::kRolodex},
+                                                         {"letter-30", stock::kShipping},
+                                                         {"letter-20", stock::kRolodex},
+                                                         {"letter-20", stock::kShipping}};
+  for (const SheetTemplate& t : builtInSheetTemplates()) {
+    for (int stock = 1; stock <= stock::kCount; ++stock) {
+      SCOPED_TRACE(t.name + " on " + std::string(stockInfo(stock).title));
+      SheetOptions options{.templateName = t.name};
+      if (std::find(refused.begin(), refused.end(), std::pair{t.name, stock}) != refused.end()) {
+        EXPECT_THROW(layOutSheet(options, stock), SheetError);
+        EXPECT_NE(sheetProblem({t.name}, stock), std::nullopt);
+        continue;
+      }
+      EXPECT_EQ(sheetProblem({t.name}, stock), std::nullopt);
+      const SheetLayout l = layOutSheet(options, stock);
+      EXPECT_EQ(SheetPrinter(options, stock).fontSizePt(), l.fontPt);
+      const bool addressee = t.envelope || stock == stock::kShipping;
+      const double bound = addressee ? 20 : 16;
+      const TextBlock& b = l.plan.body;
+      const double width = b.chars * kLabelFontAdvanceEm * l.fontPt;
+      const double height = b.lines * kLabelFontLineEm * l.fontPt;
+      const double roomW = b.w * 72 / kInch, roomH = b.h * 72 / kInch;
+      EXPECT_GE(l.fontPt, 6);
+      EXPECT_LE(l.fontPt, bound);
+      EXPECT_LE(width, roomW * (1 + 1e-12));
+      EXPECT_LE(height, roomH * (1 + 1e-12));
+      const bool full = std::abs(width - roomW) < 1e-9 || std::abs(height - roomH) < 1e-9;
+      EXPECT_TRUE(l.fontPt == bound || full) << l.fontPt;
+      EXPECT_LE(b.x + b.w, t.labelWidthMm);
+      EXPECT_LE(b.y + b.h, t.labelHeightMm);
+      if (stock != stock::kShipping) {
+        EXPECT_FALSE(l.plan.separateReturn);
+        EXPECT_EQ(l.returnPt, 0);
+        continue;
+      }
+      const TextBlock& r = l.plan.returnAddress;
+      ASSERT_TRUE(l.plan.separateReturn);
+      EXPECT_GE(l.returnPt, 6);
+      EXPECT_LE(l.returnPt, 10);
+      EXPECT_LT(l.returnPt, l.fontPt);
+      EXPECT_LE(r.lines * kLabelFontLineEm * l.returnPt, r.h * 72 / kInch * (1 + 1e-12));
+      EXPECT_LE(r.chars * kLabelFontAdvanceEm * l.returnPt, r.w * 72 / kInch * (1 + 1e-12));
+      EXPECT_LT(r.y + r.h, b.y);  // above the addressee, a gap between
+    }
+  }
+}
+
+// Sizes the cells leave below the bounds, as measured by laying the sheets
+// out with Pango before the size was worked out by arithmetic.
+TEST(SheetLayout, SizesAsPangoMeasuredThem) {
   struct Case {
     std::string name;
     int stock;
     double fontPt;
   };
-  const std::vector<Case> measured{
-      {"letter-30", 1, 8.6568820569625213},
-      {"letter-30", 2, 8.6568820569625213},
-      {"letter-30", 3, 0},
-      {"letter-30", 4, 8.6568820569625213},
-      {"letter-30", 5, 0},
-      {"letter-20", 1, 9.4483115785023521},
-      {"letter-20", 2, 9.4483115785023521},
-      {"letter-20", 3, 0},
-      {"letter-20", 4, 9.4483115785023521},
-      {"letter-20", 5, 0},
-      {"letter-14", 1, 12},
-      {"letter-14", 2, 12},
-      {"letter-14", 3, 8.4823759446176599},
-      {"letter-14", 4, 12},
-      {"letter-14", 5, 6.7859007556941275},
-      {"letter-10", 1, 12},
-      {"letter-10", 2, 12},
-      {"letter-10", 3, 12},
-      {"letter-10", 4, 12},
-      {"letter-10", 5, 10.909390688580036},
-      {"letter-6", 1, 12},
-      {"letter-6", 2, 12},
-      {"letter-6", 3, 12},
-      {"letter-6", 4, 12},
-      {"letter-6", 5, 12},
-      {"a4-21", 1, 8.2038849324325511},
-      {"a4-21", 2, 8.2038849324325511},
-      {"a4-21", 3, 8.2038849324325511},
-      {"a4-21", 4, 8.2038849324325511},
-      {"a4-21", 5, 7.8167732389156059},
-      {"a4-24", 1, 8.2038849324325511},
-      {"a4-24", 2, 8.2038849324325511},
-      {"a4-24", 3, 8.2038849324325511},
-      {"a4-24", 4, 8.2038849324325511},
-      {"a4-24", 5, 6.7940178618612279},
-      {"a4-14", 1, 12},
-      {"a4-14", 2, 12},
-      {"a4-14", 3, 9.7709665486445072},
-      {"a4-14", 4, 12},
-      {"a4-14", 5, 7.8167732389156059},
-      {"a4-8", 1, 12},
-      {"a4-8", 2, 12},
-      {"a4-8", 3, 12},
-      {"a4-8", 4, 12},
-      {"a4-8", 5, 12},
-      {"card-8", 1, 12},
-      {"card-8", 2, 12},
-      {"card-8", 3, 12},
-      {"card-8", 4, 12},
-      {"card-8", 5, 11.940263171801512},
-      {"envelope-10", 1, 12},
-      {"envelope-10", 2, 12},
-      {"envelope-10", 3, 12},
-      {"envelope-10", 4, 12},
-      {"envelope-10", 5, 12},
-      {"envelope-dl", 1, 12},
-      {"envelope-dl", 2, 12},
-      {"envelope-dl", 3, 12},
-      {"envelope-dl", 4, 12},
-      {"envelope-dl", 5, 12},
-      {"envelope-c5", 1, 12},
-      {"envelope-c5", 2, 12},
-      {"envelope-c5", 3, 12},
-      {"envelope-c5", 4, 12},
-      {"envelope-c5", 5, 12},
-      {"envelope-c6", 1, 11.693746244559511},
-      {"envelope-c6", 2, 11.693746244559511},
-      {"envelope-c6", 3, 11.693746244559511},
-      {"envelope-c6", 4, 11.693746244559511},
-      {"envelope-c6", 5, 11.693746244559511},
-  };
-  ASSERT_EQ(measured.size(), builtInSheetTemplates().size() * stock::kCount);
-  for (const Case& c : measured) {
+  for (const Case& c : std::vector<Case>{{"letter-30", 1, 8.6568820569625213},
+                                         {"letter-20", 2, 9.4483115785023521},
+                                         {"letter-14", 3, 8.4823759446176599},
+                                         {"a4-21", 1, 8.2038849324325511},
+                                         {"a4-14", 3, 9.7709665486445072},
+                                         {"envelope-c6", 4, 11.693746244559511}}) {
     SCOPED_TRACE(c.name + " on " + std::string(stockInfo(c.stock).title));
-    SheetOptions options{.templateName = c.name};
-    if (c.fontPt == 0) {
-      EXPECT_THROW(layOutSheet(options, c.stock), SheetError);
-      EXPECT_NE(sheetProblem({c.name}, c.stock), std::nullopt);
-      continue;
-    }
-    EXPECT_EQ(layOutSheet(options, c.stock).fontPt, c.fontPt);
-    EXPECT_EQ(sheetProblem({c.name}, c.stock), std::nullopt);
-    EXPECT_EQ(SheetPrinter(options, c.stock).fontSizePt(), c.fontPt);
+    EXPECT_EQ(layOutSheet({.templateName = c.name}, c.stock).fontPt, c.fontPt);
   }
 }
 
@@ -361,6 +355,25 @@ TEST(SheetPages, LabelsFillCellsFromTheFirstFreeOne) {
       EXPECT_TRUE(cellLines(text, t, c.firstCell - 2).empty());
     }
   }
+}
+
+// The first unit of a document may name the cell it starts in; a later one
+// cannot move the labels on, and a cell not on the sheet is refused.
+TEST(SheetPages, TheFirstUnitNamesTheCellTheDocumentStartsIn) {
+  const SheetTemplate& t = *findSheetTemplate("letter-30");
+  SheetPrinter sheet({.templateName = "letter-30"}, stock::kOneAcross);
+  sheet.print(PrintUnit{UnitKind::Label, {}, {{{"FIRST"}}}, 5});
+  sheet.print(PrintUnit{UnitKind::Label, {}, {{{"SECOND"}}}, 9});
+  PdfText text = readPdfText(sheet.finish());
+  ASSERT_EQ(cellLines(text, t, 4).size(), 1u);
+  EXPECT_EQ(cellLines(text, t, 4)[0].text, "FIRST");
+  ASSERT_EQ(cellLines(text, t, 5).size(), 1u);
+  EXPECT_EQ(cellLines(text, t, 5)[0].text, "SECOND");
+  EXPECT_TRUE(cellLines(text, t, 0).empty());
+  EXPECT_TRUE(cellLines(text, t, 8).empty());
+
+  SheetPrinter offSheet({.templateName = "letter-30"}, stock::kOneAcross);
+  EXPECT_THROW(offSheet.print(PrintUnit{UnitKind::Label, {}, {{{"X"}}}, 31}), SheetError);
 }
 
 TEST(SheetPages, TwoAcrossRowsAndSideBySidePairsTakeTwoCells) {
@@ -601,12 +614,94 @@ TEST(SheetText, AccentsComeOutAsTheLettersTheyAre) {
   EXPECT_EQ(lines[2].text, "MÜNCHEN BY 80331");
 }
 
+// A page is Unicode: the name and address are in Unicode's capitals, also
+// where code page 437 has none (Ë, È, Î, Í, Ó, Á, Ÿ) and the line printer
+// prints the plain letter. ß has no capital; the postal code and free-style
+// lines keep the case they were typed in, as on the line printer.
+TEST(SheetText, CapitalsAreUnicodesOnEveryStock) {
+  struct Name {
+    std::string first, last, shown, printed;  // printed: by the line printer
+  };
+  const std::vector<Name> names{
+      {"Zo\x89", "Lef\x8Avre", "ZOË LEFÈVRE", "ZOE LEFEVRE"},
+      {"H\x82l\x8Ane", "Beno\x8Ct", "HÉLÈNE BENOÎT", "H\x90LENE BENOIT"},
+      {"Ga\x89lle", "Ram\xA1rez", "GAËLLE RAMÍREZ", "GAELLE RAMIREZ"},
+      {"Le\xA2n", "\xA0vila", "LEÓN ÁVILA", "LEON AVILA"},
+      {"\x98va", "Stra\xE1" "er", "ŸVA STRAßER", "YVA STRA\xE1" "ER"},
+      {"Fran\x87ois", "M\x81ller", "FRANÇOIS MÜLLER", "FRAN\x80OIS M\x9ALLER"},
+  };
+  std::vector<LabelRecord> labels;
+  for (const Name& n : names) {
+    labels.push_back(addressLabel(AddressFields{.title = "T",
+                                                .first = n.first,
+                                                .last = n.last,
+                                                .address1 = "1 rue de l'\x82glise",
+                                                .city = "Montr\x82" "al",
+                                                .state = "qc",
+                                                .zip = "h2x 1y4"}));
+  }
+  labels.push_back(freeStyleLabel("NOTE", {"Zo\x89 et L\x82on"}));
+  struct Case {
+    int stock;
+    std::string sheet;
+  };
+  for (const Case& c : std::vector<Case>{{stock::kOneAcross, "letter-30"},
+                                         {stock::kTwoAcross, "letter-30"},
+                                         {stock::kRolodex, "a4-21"},
+                                         {stock::kEnvelopes, "envelope-10"},
+                                         {stock::kShipping, "letter-10"}}) {
+    SCOPED_TRACE(std::string(stockInfo(c.stock).title) + " on " + c.sheet);
+    testing::MemoryFileSystem fs;
+    testing::writeSet(fs, labels, kReturnAddress);
+    testing::FeedingTerminal keyboard;
+    testing::TestContext t(keyboard, fs);
+    openFileSet(fs, t.files, t.state);
+    selectStock(t.state, c.stock);
+    SheetPrinter sheet({.templateName = c.sheet}, c.stock);
+    ASSERT_EQ(printMailingList(t.ctx, sheet, Selection{}), RunEnd::Finished);
+    LinePrinter line(t.ctx);
+    ASSERT_EQ(printMailingList(t.ctx, line, Selection{}), RunEnd::Finished);
+    PdfText text = readPdfText(sheet.finish());
+    const SheetTemplate& tpl = *findSheetTemplate(c.sheet);
+    auto shows = [&](int cell, const std::string& wanted) {
+      for (const PdfLine& l : cellLines(text, tpl, cell)) {
+        if (l.text == wanted) return true;
+      }
+      return false;
+    };
+    auto printed = [&](const std::string& wanted) {
+      for (const std::string& l : t.printer.lines()) {
+        if (l.find(wanted) != std::string::npos) return true;
+      }
+      return false;
+    };
+    for (size_t i = 0; i < names.size(); ++i) {
+      const int cell = static_cast<int>(i);
+      EXPECT_TRUE(shows(cell, names[i].shown)) << names[i].shown << "\n"
+                                               << describe(cellLines(text, tpl, cell));
+      EXPECT_TRUE(shows(cell, "1 RUE DE L'ÉGLISE")) << describe(cellLines(text, tpl, cell));
+      EXPECT_TRUE(shows(cell, "MONTRÉAL QC h2x 1y4")) << describe(cellLines(text, tpl, cell));
+      EXPECT_TRUE(printed(names[i].printed)) << names[i].shown;
+    }
+    EXPECT_TRUE(shows(static_cast<int>(names.size()), "Zoë et Léon"))
+        << describe(cellLines(text, tpl, static_cast<int>(names.size())));
+    if (c.stock == stock::kShipping) {
+      EXPECT_TRUE(shows(0, "Maildeck Club"));
+    }
+  }
+}
+
 TEST(SheetText, LinesAsThePageShowsThem) {
   EXPECT_EQ(sheetLineText("Jos\x82 N\xA5" "ez   "), "José NÑez");
   EXPECT_EQ(sheetLineText("a\tb\x01" "c\x7f"), "a b c");
   EXPECT_EQ(sheetLineText("\xC9\xCD\xBB \xE1 \xFB"), "╔═╗ ß √");
   EXPECT_EQ(sheetLineText("     "), "");
   EXPECT_EQ(sheetLineText(std::string(80, 'x')), std::string(kMaxPrintedLine, 'x'));
+  // With the line as typed: the line printer's capitals become Unicode's, and
+  // only they; a control byte typed is a space whatever it was typed as.
+  EXPECT_EQ(sheetLineText("ZOE X\xE1Y", "Zo\x89 x\xE1y"), "ZOË XßY");
+  EXPECT_EQ(sheetLineText("A B", "a\tb"), "A B");
+  EXPECT_EQ(sheetLineText("ZOE LEE", "Zo\x89"), "ZOË LEE");
 }
 
 // A free-style label's empty lines keep the lines after them in their place.
@@ -667,7 +762,7 @@ TEST(SheetDocument, EveryCodePageCharacterIsInTheOneFontAtOneWidth) {
   }
 }
 
-TEST(SheetDocument, TheTypeIsAsLargeAsTheLongestLineAllowsUpToTwelvePoints) {
+TEST(SheetDocument, TheTypeIsAsLargeAsTheLongestLineAllows) {
   // letter-30: 33 characters in 66.7 mm less the padding set the size.
   SheetPrinter small({.templateName = "letter-30"}, stock::kOneAcross);
   EXPECT_GT(small.fontSizePt(), 8);
@@ -679,8 +774,65 @@ TEST(SheetDocument, TheTypeIsAsLargeAsTheLongestLineAllowsUpToTwelvePoints) {
   // The 33-character name fills the cell but for its padding.
   EXPECT_EQ(lines[0].text, "CHRISTABELLA Q. FEATHERSTONEHAUGH");
   EXPECT_NEAR(lines[0].xMm + 33 * lines[0].advanceMm, 3 * kInch / 16 + 2.625 * kInch - 3, 0.5);
+  // A 4-inch cell: the same line across its 95.6 mm, past the 12 pt of old.
   SheetPrinter large({.templateName = "letter-6"}, stock::kOneAcross);
-  EXPECT_DOUBLE_EQ(large.fontSizePt(), 12);
+  EXPECT_NEAR(large.fontSizePt(), 95.6 * 72 / kInch / (33 * kLabelFontAdvanceEm), 0.01);
+  EXPECT_GT(large.fontSizePt(), 13);
+}
+
+// The size and place of the text on the page, read back: one size for the
+// addresses, the lines in the middle of a label top to bottom, a shipping
+// label's return address small in its corner and the addressee larger under
+// it, an envelope's address where an envelope's address goes.
+TEST(SheetDocument, SizeAndPlaceOfTheTextOnRepresentativeTemplates) {
+  struct Case {
+    std::string sheet;
+    int stock;
+  };
+  const LabelRecord four = numbered(4), free = numbered(3);
+  for (const Case& c : std::vector<Case>{{"letter-30", stock::kOneAcross},
+                                         {"a4-21", stock::kOneAcross},
+                                         {"letter-6", stock::kRolodex},
+                                         {"letter-10", stock::kShipping},
+                                         {"letter-6", stock::kShipping},
+                                         {"a4-21", stock::kShipping},
+                                         {"envelope-10", stock::kEnvelopes},
+                                         {"envelope-dl", stock::kShipping}}) {
+    SCOPED_TRACE(c.sheet + " on " + std::string(stockInfo(c.stock).title));
+    const SheetLayout layout = layOutSheet({.templateName = c.sheet}, c.stock);
+    SheetRun run = runOnSheet({four, free}, c.stock, {.templateName = c.sheet});
+    ASSERT_EQ(run.labels, 2);
+    PdfText text = readPdfText(run.pdf);
+    const SheetTemplate& t = *findSheetTemplate(c.sheet);
+    for (int cell : {0, 1}) {
+      SCOPED_TRACE("cell " + std::to_string(cell + 1));
+      Rect r = cellRect(t, cell);
+      const int page = cell / t.cells();
+      std::vector<PdfLine> address = linesIn(text, page, r.x + layout.plan.body.x - 0.5,
+                                             r.y + layout.plan.body.y - 0.5, r.w, r.h);
+      ASSERT_FALSE(address.empty());
+      for (const PdfLine& line : address) {
+        EXPECT_NEAR(line.fontSize, layout.fontPt, 0.01) << line.text;
+        EXPECT_NEAR(line.xMm, r.x + layout.plan.body.x, kTolerance) << line.text;
+      }
+      if (c.stock == stock::kShipping) {
+        std::vector<PdfLine> from = linesIn(text, page, r.x, r.y, r.w, layout.plan.body.y - 0.5);
+        ASSERT_EQ(from.size(), 3u) << describe(from);
+        EXPECT_EQ(from[0].text, "Maildeck Club");
+        EXPECT_NEAR(from[0].xMm, r.x + (t.envelope ? 10 : 3), kTolerance);
+        EXPECT_NEAR(from[0].topMm, r.y + (t.envelope ? 10 : 3), kTolerance);
+        for (const PdfLine& line : from) EXPECT_NEAR(line.fontSize, layout.returnPt, 0.01);
+        EXPECT_LT(layout.returnPt, layout.fontPt);
+      }
+      if (t.envelope) {
+        EXPECT_NEAR(address[0].topMm, r.y + 0.45 * r.h, kTolerance) << describe(address);
+      } else {
+        const double top = r.y + layout.plan.body.y;
+        EXPECT_NEAR(textMiddle(address), top + layout.plan.body.h / 2, kTolerance)
+            << describe(address);
+      }
+    }
+  }
 }
 
 // The outline is the cells' edges, drawn on every page; without it nothing but

@@ -29,19 +29,31 @@ fonts="$(pdffonts labels.pdf | tail -n +3)"
 [ -n "$fonts" ] || fail "no fonts"
 echo "$fonts" | awk '$(NF-4) != "yes" { bad = 1 } END { exit bad }' || fail "a font not embedded: $fonts"
 
-# Cell 1 starts 3/16 in and 1/2 in from the corner, its text 3 mm further in;
-# the 31st label is the first of page 2.
+# Cell 1 starts 3/16 in and 1/2 in from the corner, its text 3 mm further in
+# and its three lines (8.66 pt, 3.56 mm a line) in the middle of the 1-inch
+# cell, from 20.07 mm down; the 31st label is the first of page 2.
 pdftotext -bbox labels.pdf boxes.html
 first="$(grep -m1 '<word' boxes.html)"
 [[ "$first" == *'>JOSÉ</word>'* ]] || fail "first word: $first"
 awk -v line="$first" 'BEGIN {
   match(line, /xMin="[0-9.]+"/); x = substr(line, RSTART + 6, RLENGTH - 7) * 25.4 / 72
   match(line, /yMin="[0-9.]+"/); y = substr(line, RSTART + 6, RLENGTH - 7) * 25.4 / 72
-  exit !(x > 7.76 - 0.5 && x < 7.76 + 0.5 && y > 15.7 - 0.5 && y < 15.7 + 0.5) }' ||
-  fail "first word not at 7.76, 15.7 mm: $first"
-grep -q '>NUÑEZ</word>' boxes.html || fail "the accented name is lost"
+  exit !(x > 7.76 - 0.5 && x < 7.76 + 0.5 && y > 20.07 - 0.5 && y < 20.07 + 0.5) }' ||
+  fail "first word not at 7.76, 20.07 mm: $first"
+grep -q '>NÚÑEZ</word>' boxes.html || fail "the accented name is lost (Unicode's capitals: NÚÑEZ)"
 page2="$(awk '/<page/ { p++ } p == 2 && /<word/ { print; exit }' boxes.html)"
 [[ "$page2" == *'>ANN</word>'* ]] || fail "page 2 starts with: $page2"
+
+# An alignment page is one page whatever the set holds: the 30 cells'
+# numbers, no label.
+said="$("$bin" print --sheet letter-30 --alignment-page -o align.pdf 2>&1)" ||
+  fail "alignment page exited $?: $said"
+[ "$said" = "alignment page of letter-30: align.pdf" ] || fail "alignment page said: $said"
+pdfinfo align.pdf | grep -Eq '^Pages: +1$' || fail "the alignment page is not one page"
+words="$(pdftotext align.pdf - | tr -s ' \n' '\n\n')"
+echo "$words" | grep -qx 30 || fail "no cell 30 on the alignment page: $words"
+! echo "$words" | grep -q 'ANN' || fail "labels on the alignment page: $words"
+rm -f align.pdf
 
 # A fontconfig that knows only another face of the family (the bold one) still
 # gets the labels set in DejaVu Sans Mono's regular face, from its own file.
