@@ -323,14 +323,18 @@ Destination duplicatesWalk(Context& ctx) {
   drawKeys(ctx);
   std::string message;
   size_t at = 0;
-  while (at < pairs.size()) {
+  bool stopped = false;
+  while (at < pairs.size() && !stopped) {
     const Pair pair = pairs[at];
     drawPair(ctx, pair, at + 1, pairs.size());
     showMessage(ctx, message);
     const Key key = ctx.console.waitKey();
     message.clear();
     const int k = upperKey(key);
-    if (key == kEsc) break;
+    if (key == kEsc) {
+      stopped = true;
+      continue;
+    }
     if (k == '1' || k == '2') {
       const MergeDone done = mergeGroup(ctx.files, {pair.left, pair.right}, k == '1' ? 0 : 1);
       const RecordNumber gone = done.deleted.front();
@@ -359,6 +363,12 @@ Destination duplicatesWalk(Context& ctx) {
     } else {
       errorFlash(ctx, kMessageRow, 0.2);
     }
+  }
+  if (!stopped) {
+    // What the last key did stays in sight until the walk is left.
+    showMessage(ctx, message);
+    printAt(s, kMessageRow + 1, kMessageCol, "No more pairs...strike a key");
+    waitAnyKey(ctx);
   }
   return Destination::review('A');
 }
