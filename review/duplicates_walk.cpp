@@ -367,7 +367,7 @@ Destination duplicatesWalk(Context& ctx) {
   if (!stopped) {
     // What the last key did stays in sight until the walk is left.
     showMessage(ctx, message);
-    printAt(s, kMessageRow + 1, kMessageCol, "No more pairs...strike a key");
+    printAt(s, kMessageRow + 1, kMessageCol, "End of the pairs...strike a key");
     waitAnyKey(ctx);
   }
   return Destination::review('A');

@@ -123,7 +123,7 @@ TEST_F(Walk, EscEndsOnTheReviewScreenEnteredAfresh) {
 TEST_F(Walk, TheLastDecisionStaysInSightUntilAKeyThenTheReviewScreen) {
   EXPECT_EQ(run("U1B"), std::nullopt);
   EXPECT_EQ(f.text(24, 3, 36), "Records 4 and 5 are different people");
-  EXPECT_EQ(f.text(25, 3, 28), "No more pairs...strike a key");
+  EXPECT_EQ(f.text(25, 3, 31), "End of the pairs...strike a key");
   WalkSet t;
   t.fill();
   EXPECT_EQ(t.run("U1Bx"), std::nullopt);
@@ -136,7 +136,7 @@ TEST_F(Walk, PairsMarkedDifferentAreNotOfferedAgainAfterTheSetIsReopened) {
   f.reopen();
   f.state.currentPosition = kHeaderRecord;
   f.terminal.keepScreens = true;
-  // B on the one pair left, then a key for "No more pairs".
+  // B on the one pair left, then a key for "End of the pairs".
   EXPECT_EQ(run("UBx"), std::nullopt);
   ASSERT_FALSE(f.terminal.screens.empty());
   bool shown = false;

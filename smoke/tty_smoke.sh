@@ -536,7 +536,7 @@ case_duplicates_walk() {
     fail "the pair is not in the state folder" || return 1
   tm send-keys -t $s -l 1
   wait_for $s "Record 5 merged into record 4 and deleted" || return 1
-  wait_for $s "No more pairs...strike a key" || return 1
+  wait_for $s "End of the pairs...strike a key" || return 1
   tm send-keys -t $s -l x
   wait_for $s "Label Number" || return 1
   tm send-keys -t $s Escape
