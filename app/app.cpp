@@ -86,7 +86,7 @@ Outcome runMaildeck(Devices& devices, const std::string& baseName) {
   RunState state;
   ScreenState screenState;
   Context ctx{console, devices.speaker, devices.printer, devices.fs, files, state, screenState,
-              devices.spooler, devices.printerSettingsFile};
+              devices.spooler, devices.printerSettingsFile, devices.setStateFiles};
   Outcome outcome;
   Destination next;
   try {

@@ -4,6 +4,7 @@
 
 #include "platform/devices.h"
 #include "platform/files.h"
+#include "platform/state_file.h"
 
 namespace maildeck {
 
@@ -15,6 +16,7 @@ struct Devices {
   FileSystem& fs;
   PrintSpooler& spooler;
   SettingsFile& printerSettingsFile;
+  SetStateFiles& setStateFiles;
 };
 
 // What the program ends with: the exit status, and a message for the user when

@@ -15,6 +15,7 @@
 #include "platform/real_devices.h"
 #include "platform/settings_file.h"
 #include "platform/signals.h"
+#include "platform/state_file.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ Outcome run(const std::string& typedSet) {
   PosixFileSystem fs(".");
   CupsSpooler spooler;
   UserSettingsFile printerSettings(printerSettingsPath());
-  Devices devices{terminal, clock, terminal, printer, fs, spooler, printerSettings};
+  UserSetStateFiles setStates(userStateFolder(), ".");
+  Devices devices{terminal, clock, terminal, printer, fs, spooler, printerSettings, setStates};
   Outcome outcome;
   try {
     outcome = runMaildeck(devices, setNameFor(fs, typedSet));

@@ -233,7 +233,9 @@ int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request
   // The command delivers the document itself, and takes no printer settings.
   CupsSpooler spooler;
   UserSettingsFile noSettings{""};
-  Context ctx{console, speaker, printer, env.fs, files, state, screenState, spooler, noSettings};
+  UserSetStateFiles noStates{""};
+  Context ctx{console, speaker, printer, env.fs, files, state, screenState, spooler, noSettings,
+              noStates};
   state.baseName = base;
   selectStock(state, stock);
   try {

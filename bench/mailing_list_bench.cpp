@@ -72,7 +72,7 @@ class FullSet {
   // A Context printing on the real printer adapter.
   Context contextFor(Printer& printer) {
     return Context{t_.console, t_.speaker, printer, fs_, t_.files, t_.state, t_.screenState,
-                   t_.spooler, t_.printerSettings};
+                   t_.spooler, t_.printerSettings, t_.setStates};
   }
 
   // The lines the run prints, built up front, a label's lines together.

@@ -76,11 +76,17 @@ LabelRecord mergedLabel(const std::vector<LabelRecord>& group, size_t kept) {
   return merged;
 }
 
-MergeDone mergeGroup(FileSet& files, const std::vector<RecordNumber>& records) {
+namespace {
+
+std::vector<LabelRecord> readGroup(FileSet& files, const std::vector<RecordNumber>& records) {
   std::vector<LabelRecord> group;
   group.reserve(records.size());
   for (RecordNumber n : records) group.push_back(files.readLabel(n));
-  const size_t kept = keptLabelOf(group);
+  return group;
+}
+
+MergeDone mergeRead(FileSet& files, const std::vector<RecordNumber>& records,
+                    const std::vector<LabelRecord>& group, size_t kept) {
   MergeDone done{records[kept], {}};
   // The kept label holds everything before any other goes: a cut between the
   // two leaves duplicates, never a loss.
@@ -95,6 +101,17 @@ MergeDone mergeGroup(FileSet& files, const std::vector<RecordNumber>& records) {
   }
   files.flush();
   return done;
+}
+
+}  // namespace
+
+MergeDone mergeGroup(FileSet& files, const std::vector<RecordNumber>& records) {
+  const std::vector<LabelRecord> group = readGroup(files, records);
+  return mergeRead(files, records, group, keptLabelOf(group));
+}
+
+MergeDone mergeGroup(FileSet& files, const std::vector<RecordNumber>& records, size_t kept) {
+  return mergeRead(files, records, readGroup(files, records), kept);
 }
 
 }  // namespace maildeck

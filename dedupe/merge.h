@@ -41,5 +41,7 @@ struct MergeDone {
 // in turn. A cut at any moment leaves each label as it was or merged, and no
 // label deleted whose fields are not yet in the kept one. Throws IoError.
 MergeDone mergeGroup(FileSet& files, const std::vector<RecordNumber>& records);
+// The same with the label kept chosen: the one at records[kept].
+MergeDone mergeGroup(FileSet& files, const std::vector<RecordNumber>& records, size_t kept);
 
 }  // namespace maildeck

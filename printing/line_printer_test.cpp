@@ -216,7 +216,7 @@ TEST(LinePrinter, PrintsThroughANamedPipeAndWaitsForAReaderToComeBack) {
   {
     LptPrinter lpt(path);
     Context ctx{console, f.speaker, lpt, f.fs, f.files, f.state, f.screenState, f.spooler,
-                f.printerSettings};
+                f.printerSettings, f.setStates};
     LinePrinter out(ctx);
     // Nobody reads the pipe yet: a printer fault, not a hang.
     out.print(PrintUnit{UnitKind::TestPattern, {"first", "", "third"}});

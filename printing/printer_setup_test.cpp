@@ -207,7 +207,8 @@ TEST(PrinterSetup, EnterAsksBeforeWritingOverAFileAnotherProgramChanged) {
     ChangingSettingsFile file;
     file.text = "output = line-printer\n";
     Context ctx{f.ctx.console, f.ctx.speaker, f.ctx.printer, f.ctx.fs, f.ctx.files,
-                f.ctx.state,   f.ctx.screenState, f.ctx.spooler, file};
+                f.ctx.state,   f.ctx.screenState, f.ctx.spooler, file,
+                f.ctx.setStateFiles};
     f.type(confirm ? "3box\r\r\r" : "3box\r\r\x1b");
     f.terminal.keepScreens = true;
     f.spooler.setQueues({{"box"}, ""});
@@ -233,7 +234,8 @@ TEST(PrinterSetup, ASettingsFileLinkedToAFileOfTheSetIsNeitherReadNorWritten) {
     const std::string before = f.dir.bytes(target);
     UserSettingsFile file(conf.string(), "/home/user");
     Context ctx{f.ctx.console, f.ctx.speaker, f.ctx.printer, f.ctx.fs, f.ctx.files,
-                f.ctx.state,   f.ctx.screenState, f.ctx.spooler, file};
+                f.ctx.state,   f.ctx.screenState, f.ctx.spooler, file,
+                f.ctx.setStateFiles};
     f.type("2\r\x1b");
     f.terminal.keepScreens = true;
     runPrinterSetup(ctx);

@@ -221,8 +221,13 @@ TEST(Restore, EscEndsTheWalkAndKeepsWhatWasRestored) {
   EXPECT_EQ(t.labelNumber(), 2);
   EXPECT_EQ(t.title(), pad("L2", 12));
   EXPECT_EQ(t.highlightedCommand(), Command::Next);
-  for (int row = 21; row <= 25; ++row) EXPECT_EQ(t.f.text(row, 37, 31), charRun(' ', 31)) << row;
+  for (int row = 21; row <= 23; ++row) EXPECT_EQ(t.f.text(row, 37, 31), charRun(' ', 31)) << row;
+  // Rows 24 and 25 hold the legends, and nothing of the walk's box around them.
+  for (int row = 24; row <= 25; ++row) {
+    EXPECT_EQ(t.f.text(row, 36, 4) + t.f.text(row, 50, 18), charRun(' ', 22)) << row;
+  }
   EXPECT_EQ(t.f.text(24, 28, 8), "   F2   ");
+  EXPECT_EQ(t.f.text(25, 40, 10), "Duplicates");
 }
 
 TEST(Restore, EscOnTheFirstDeletedLabelRestoresNothing) {

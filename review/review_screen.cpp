@@ -7,6 +7,7 @@
 #include "entry/entry_common.h"
 #include "entry/label_entry.h"
 #include "printing/stocks.h"
+#include "review/duplicates_walk.h"
 #include "review/maintenance.h"
 #include "review/print_commands.h"
 #include "review/search.h"
@@ -27,7 +28,7 @@ constexpr std::array<std::string_view, 12> kCommandItems = {
 };
 constexpr HighlightBar kCommandBar{2, 7, kCommandItems};
 
-constexpr std::string_view kCommandLetters = "NLSOCPTERDWQ";
+constexpr std::string_view kCommandLetters = "NLSOCPTERDWQU";
 
 // The command of a letter (upper case), if it is one.
 std::optional<Command> commandOfLetter(int letter) {
@@ -102,6 +103,10 @@ std::optional<Destination> drawFrom(Context& ctx, char step) {
     useText(ctx);
     drawCategoryBox(ctx);
     showF2Legend(ctx);
+    useReverse(ctx);
+    printAt(s, 24, 40, "    U     ");
+    printAt(s, 25, 40, "Duplicates");
+    useText(ctx);
   }
   return std::nullopt;
 }
@@ -198,6 +203,8 @@ Destination runCommand(Context& ctx, Command command) {
       return deleteMenu(ctx);
     case Command::New:
       return newLabelChoice(ctx);
+    case Command::Duplicates:
+      return duplicatesWalk(ctx);
     case Command::Quit:
       break;
   }
@@ -246,7 +253,7 @@ Destination commandLoop(Context& ctx) {
       command = *typed;
       started(ctx, command);
       if (command == Command::Quit) return Destination::frontMenu(7);
-      highlightCommand(ctx, command);
+      if (command != Command::Duplicates) highlightCommand(ctx, command);
     } else {
       errorFlash(ctx, 21, 0.2);
       continue;

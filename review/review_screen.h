@@ -20,7 +20,9 @@ enum class Command {
   Rename,
   Delete,
   New,
-  Quit
+  Quit,
+  // Off the bar, which has no row left: U, shown beside the F2 legend.
+  Duplicates
 };
 
 // Runs the review screen, drawing it from `step` ('A' full entry with the counts

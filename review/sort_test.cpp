@@ -609,7 +609,7 @@ TEST(SortCommand, AFailureAfterTheRenameGoesOnWithTheNewIndex) {
   FlowFixture f;
   FailsAfterReplacing fs(f.posix);
   Context ctx{f.console, f.speaker, f.printer, fs, f.files, f.state, f.screenState, f.spooler,
-              f.printerSettings};
+              f.printerSettings, f.setStates};
   lay(f, {{"c"}, {"b"}, {"a"}});
   const std::string expected =
       modelSort(modelRebuild(f.dir.bytes("DECK.PPU"), f.dir.bytes("DECK.PND")));

@@ -5,6 +5,7 @@
 #include "platform/console.h"
 #include "platform/devices.h"
 #include "platform/files.h"
+#include "platform/state_file.h"
 #include "screen/screen_state.h"
 
 namespace maildeck {
@@ -26,6 +27,9 @@ struct Context {
   ScreenState& screenState;
   PrintSpooler& spooler;
   SettingsFile& printerSettingsFile;
+  // What the program keeps for the user about each set (the pairs of labels
+  // that are different people).
+  SetStateFiles& setStateFiles;
 
   Screen& screen() { return console.screen(); }
 };

@@ -507,6 +507,48 @@ case_set_option() {
   [ ! -e "$dir/LOWER.PPU" ] || fail "a new set LOWER was made beside lower"
 }
 
+# The duplicates walk on a set holding two pairs: U shows the first pair side
+# by side, B marks it as different people (kept in the state folder), 1 merges
+# the second pair into its left label, and the walk ends on the review screen.
+case_duplicates_walk() {
+  local s=walk dir="$work/walk"
+  mkdir -p "$dir"
+  printf '%s\n' 'First Name,Last Name,Street,City,State,ZIP,Phone' \
+    'Jon,Smith,12 Oak St,Springfield,IL,62701,' 'John,Smith,12 Oak Street,Springfield,IL,62701,' \
+    'Mary,Jones,5 Elm Rd,Salem,OR,97301,' 'Mary,Jnoes,5 Elm Road,Salem,OR,97301,555-0100' \
+    >"$dir/list.csv"
+  (cd "$dir" && "$bin" import list.csv >/dev/null) || fail "the import failed" || return 1
+  before="export XDG_STATE_HOME='$dir/state'"
+  start $s "$dir" || return 1
+  before=":"
+  front_menu $s || return 1
+  tm send-keys -t $s -l 3
+  wait_for $s "Duplicates" || return 1
+  tm send-keys -t $s -l U
+  wait_for $s "Pair 1 of 2" || return 1
+  screen $s | grep -qF "Record 2" || fail "no frame of record 2: $(screen $s | sed -n 2p)" || return 1
+  screen $s | grep -qE "Jon Smith +.*Name.*John Smith" ||
+    fail "the names are not side by side: $(screen $s | sed -n 4p)" || return 1
+  tm send-keys -t $s -l B
+  wait_for $s "Records 2 and 3 are different people" || return 1
+  wait_for $s "Pair 1 of 1" || return 1
+  grep -qx '2 3' "$dir"/state/maildeck/*.different 2>/dev/null ||
+    fail "the pair is not in the state folder" || return 1
+  tm send-keys -t $s -l 1
+  wait_for $s "Record 5 merged into record 4 and deleted" || return 1
+  wait_for $s "End of the pairs...strike a key" || return 1
+  tm send-keys -t $s -l x
+  wait_for $s "Label Number" || return 1
+  tm send-keys -t $s Escape
+  wait_for $s "CURRENT FILE: DECK" || return 1
+  tm send-keys -t $s -l 7
+  ended_well $s 0 || return 1
+  [ "$(dd if="$dir/DECK.PPU" bs=1 skip=$((4 * 320 + 13)) count=1 2>/dev/null)" = D ] ||
+    fail "record 5 is not marked deleted" || return 1
+  dd if="$dir/DECK.PPU" bs=1 skip=$((3 * 320 + 184)) count=8 2>/dev/null | grep -qx '555-0100' ||
+    fail "record 4 did not take record 5's phone"
+}
+
 # The printer setup screen as a new user meets it: a settings file with a bad
 # line, a 120-character folder typed with ~, a refused offset typed again in
 # its own field; Enter keeps the good lines and the new values.
@@ -603,6 +645,7 @@ side_by_side case_dumb_terminal "TERM=dumb is refused with a message and status 
 side_by_side case_printer_fault "LPT1 a folder: the printer-fault prompt; folder gone, a key prints the label once"
 side_by_side case_set_in_use "a second program on the same folder is told the set is in use, exits 1, writes nothing"
 side_by_side case_set_option "--set LOWER opens the set lower; item 6 lists a UTF-8 name readably"
+side_by_side case_duplicates_walk "the duplicates walk: U shows a pair side by side, B remembers it, 1 merges the next, the walk ends on the review screen"
 side_by_side case_printer_setup "printer setup: a bad line named and kept, a 120-character ~ folder kept whole, a refused offset typed again in its field"
 wait
 

@@ -51,6 +51,25 @@ void MemorySettingsFile::write(std::string_view t) {
   ++writes;
 }
 
+std::optional<std::string> MemorySetStateFiles::read(const std::string& labelFile) {
+  if (readFailures_ > 0) {
+    --readFailures_;
+    throw IoError(error_, path(labelFile), "reading " + path(labelFile));
+  }
+  auto it = texts.find(labelFile);
+  if (it == texts.end()) return std::nullopt;
+  return it->second;
+}
+
+void MemorySetStateFiles::write(const std::string& labelFile, std::string_view t) {
+  if (writeFailures_ > 0) {
+    --writeFailures_;
+    throw IoError(error_, path(labelFile), "writing " + path(labelFile));
+  }
+  texts[labelFile] = std::string(t);
+  ++writes;
+}
+
 void FakeTerminal::present(const Screen& screen) {
   std::lock_guard lock(mutex_);
   ++presents_;

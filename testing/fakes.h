@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "platform/devices.h"
 #include "platform/files.h"
+#include "platform/state_file.h"
 
 namespace maildeck {
 
@@ -215,6 +217,32 @@ class MemorySettingsFile : public SettingsFile {
     error_ = errorNumber;
   }
   std::optional<std::string> text;
+  int writes = 0;
+
+ private:
+  int readFailures_ = 0;
+  int writeFailures_ = 0;
+  int error_ = 0;
+};
+
+// The state files of label sets held in memory, by the label file's name.
+class MemorySetStateFiles : public SetStateFiles {
+ public:
+  std::string path(const std::string& labelFile) override {
+    return "/home/user/.local/state/maildeck/" + labelFile + ".different";
+  }
+  std::optional<std::string> read(const std::string& labelFile) override;
+  void write(const std::string& labelFile, std::string_view text) override;
+  // The next n reads, or writes, fail with this error number.
+  void failReads(int n, int errorNumber) {
+    readFailures_ = n;
+    error_ = errorNumber;
+  }
+  void failWrites(int n, int errorNumber) {
+    writeFailures_ = n;
+    error_ = errorNumber;
+  }
+  std::map<std::string, std::string> texts;
   int writes = 0;
 
  private:

@@ -70,7 +70,7 @@ std::vector<Key> utf8Keys(std::string_view text) {
 TestApp::TestApp(Disk disk)
     : posix_(dir_.path().string()),
       faulty_(disk == Disk::Memory ? static_cast<FileSystem&>(memory_) : posix_),
-      devices_{terminal_, clock_, speaker_, printer_, faulty_, spooler_, printerSettings_} {
+      devices_{terminal_, clock_, speaker_, printer_, faulty_, spooler_, printerSettings_, setStates_} {
   terminal_.useClock(clock_);
   printer_.useClock(clock_);
 }

@@ -56,6 +56,7 @@ class TestApp {
   CapturingPrinter& printer() { return printer_; }
   RecordingSpooler& spooler() { return spooler_; }
   MemorySettingsFile& printerSettings() { return printerSettings_; }
+  MemorySetStateFiles& setStates() { return setStates_; }
 
   // Call before start: the set the program opens at launch, as --set names it.
   void startOnSet(std::string baseName) { baseName_ = std::move(baseName); }
@@ -100,6 +101,7 @@ class TestApp {
   CapturingPrinter printer_;
   RecordingSpooler spooler_;
   MemorySettingsFile printerSettings_;
+  MemorySetStateFiles setStates_;
   Devices devices_;
   Outcome outcome_;
   std::string baseName_ = "DECK";

@@ -16,7 +16,7 @@ class TestContext {
  public:
   TestContext(Terminal& terminal, FileSystem& fs)
       : console(terminal, clock), ctx{console, speaker, printer, fs, files, state, screenState, spooler,
-            printerSettings} {
+            printerSettings, setStates} {
     printer.useClock(clock);
   }
   TestContext(const TestContext&) = delete;
@@ -27,6 +27,7 @@ class TestContext {
   CapturingPrinter printer;
   RecordingSpooler spooler;
   MemorySettingsFile printerSettings;
+  MemorySetStateFiles setStates;
   Console console;
   FileSet files;
   RunState state;
