@@ -215,6 +215,7 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
   }
   if (duplicates->parsed()) {
     dupes.csv = dupesFormat == "csv";
+    dupes.marks = env.setStateFiles;
     return runDuplicates(env, base, dupes);
   }
 
@@ -234,8 +235,9 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
 int runBatchMain(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   PosixFileSystem fs(".");
-  BatchEnv env{
-      fs, openByteSource, openByteSink, std::cout, std::cerr, standardErrorIsTerminal(), sameFile};
+  UserSetStateFiles marks(userStateFolder(), ".");
+  BatchEnv env{fs,       openByteSource,           openByteSink, std::cout, std::cerr,
+               standardErrorIsTerminal(), sameFile, &marks};
   try {
     int status = runBatch(args, env);
     std::cout.flush();

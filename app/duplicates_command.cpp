@@ -11,6 +11,7 @@
 #include "dedupe/merge.h"
 #include "platform/cp437.h"
 #include "platform/shown_text.h"
+#include "review/duplicates_walk.h"
 
 namespace maildeck {
 
@@ -113,6 +114,13 @@ void readLiveLabels(FileSet& files, int labelCount, LiveLabels& live) {
   }
 }
 
+// The pairs the duplicates walk marked as two people; a file that cannot be
+// read is an IoError, as the set's own files are.
+DifferentPairs readMarks(SetStateFiles& marks, const std::string& labelFile) {
+  std::optional<std::string> text = marks.read(labelFile);
+  return text ? differentPairsOf(*text) : DifferentPairs{};
+}
+
 std::vector<RecordNumber> recordsOf(const DuplicateGroup& group, const LiveLabels& live) {
   std::vector<RecordNumber> records;
   for (int place : group.members) records.push_back(live.records[static_cast<size_t>(place)]);
@@ -209,8 +217,7 @@ int runDuplicates(BatchEnv& env, const std::string& base, const DuplicatesReques
             << shownText(describe(e), kShown) << '\n';
     return kExitFailed;
   } catch (const FileSetInUse&) {
-    env.err << "maildeck: the label file set " << name
-            << " is in use by another MAILDECK; close it there first\n";
+    env.err << setInUseMessage(name) << '\n';
     return kExitFailed;
   } catch (const SetFilesShared& e) {
     env.err << "maildeck: " << shownText(e.what(), 2 * kShown) << '\n';
@@ -219,8 +226,19 @@ int runDuplicates(BatchEnv& env, const std::string& base, const DuplicatesReques
   try {
     LiveLabels live{DuplicateIndex(request.household ? MatchKind::Household : MatchKind::Person), {}};
     readLiveLabels(files, state.labelCount, live);
-    const std::vector<DuplicateGroup> groups =
-        groupPairs(live.index, live.index.pairs());
+    std::vector<DuplicatePair> pairs = live.index.pairs();
+    if (request.marks && !request.household) {
+      // Two people at one address are still one household: the marks count
+      // for people only.
+      const DifferentPairs different =
+          readMarks(*request.marks, FileSet::labelFileName(base));
+      std::erase_if(pairs, [&](const DuplicatePair& p) {
+        int a = live.records[static_cast<size_t>(p.first)].value();
+        int b = live.records[static_cast<size_t>(p.second)].value();
+        return different.count({std::min(a, b), std::max(a, b)}) > 0;
+      });
+    }
+    const std::vector<DuplicateGroup> groups = groupPairs(live.index, pairs);
     if (request.merge) return mergeAll(env, files, groups, live);
     if (request.csv) {
       listCsv(env, files, groups, live);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "exchange/commands.h"
+#include "platform/state_file.h"
 
 namespace maildeck {
 
@@ -11,6 +12,9 @@ struct DuplicatesRequest {
   bool household = false;  // by address alone, any name
   bool csv = false;        // the listing as CSV, one row a label
   bool merge = false;      // merge every group instead of listing them
+  // Where the duplicates walk keeps the pairs marked as two people (B), which
+  // are then neither grouped nor merged; none, when null.
+  SetStateFiles* marks = nullptr;
 };
 
 // "maildeck duplicates": the groups of duplicate labels of the set `base`,

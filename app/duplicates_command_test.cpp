@@ -25,6 +25,7 @@ using testing::MemoryFileSystem;
 // The batch commands on a file system in memory (or one wrapping it).
 struct Batch {
   MemoryFileSystem disk;
+  MemorySetStateFiles marks;
   std::ostringstream out, err;
 
   int run(std::vector<std::string> args) { return runOn(disk, std::move(args)); }
@@ -40,6 +41,7 @@ struct Batch {
                  },
                  out,
                  err};
+    env.setStateFiles = &marks;
     return runBatch(args, env);
   }
   // The label records 2 and on, as the set holds them now.
@@ -107,6 +109,24 @@ TEST(DuplicatesCommand, HouseholdsGroupTheFamily) {
   for (const char* record : {",2,SMITHJON", ",3,SMITHJOH", ",4,SMITHROB", ",7,SMYTHJ", ",5,LEEMAR", ",6,LEEMARY"})
     EXPECT_NE(csv.find(record), std::string::npos) << record << "\n" << csv;
   EXPECT_NE(b.err.str().find("2 groups of one household"), std::string::npos) << b.err.str();
+}
+
+// Two labels the duplicates walk was told are two people (B) are not grouped
+// or merged; a household is still a household.
+TEST(DuplicatesCommand, PairsMarkedAsTwoPeopleAreLeftApart) {
+  Batch b;
+  testing::writeSet(b.disk, family());
+  b.marks.write("DECK.PPU", "5 6\n");
+  ASSERT_EQ(b.run({"duplicates"}), kExitOk) << b.err.str();
+  EXPECT_EQ(b.out.str().find("LEEMAR"), std::string::npos) << b.out.str();
+  EXPECT_NE(b.out.str().find("1 group of duplicates, 3 labels"), std::string::npos) << b.out.str();
+  ASSERT_EQ(b.run({"duplicates", "--household"}), kExitOk) << b.err.str();
+  EXPECT_NE(b.out.str().find("LEEMARY"), std::string::npos) << b.out.str();
+  ASSERT_EQ(b.run({"duplicates", "--merge"}), kExitOk) << b.err.str();
+  EXPECT_EQ(b.out.str().find("LEEMAR"), std::string::npos) << b.out.str();
+  const std::vector<LabelRecord> after = b.labels();
+  EXPECT_FALSE(after[3].deleted());
+  EXPECT_FALSE(after[4].deleted());
 }
 
 TEST(DuplicatesCommand, MergeKeepsTheFullestAndDeletesTheOthers) {

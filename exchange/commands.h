@@ -11,6 +11,7 @@
 #include "exchange/stored_form.h"
 #include "exchange/text.h"
 #include "platform/files.h"
+#include "platform/state_file.h"
 #include "platform/streams.h"
 
 namespace maildeck {
@@ -27,6 +28,9 @@ struct BatchEnv {
   // Whether two paths lead to one file; by default when they are spelt alike.
   std::function<bool(const std::string&, const std::string&)> sameFile =
       [](const std::string& a, const std::string& b) { return a == b; };
+  // What the full-screen program keeps for the user about a set (the pairs the
+  // duplicates walk marked as two people); none when null.
+  SetStateFiles* setStateFiles = nullptr;
 };
 
 // Exit statuses of the batch commands.
