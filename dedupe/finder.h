@@ -70,13 +70,17 @@ class DuplicateIndex {
 
   // The labels added that `form` is a duplicate of, best first.
   std::vector<Match> matchesOf(const LabelForm& form) const;
+  // Whether there is any (matchesOf would not be empty), found without
+  // weighing the others once one is.
+  bool hasMatch(const LabelForm& form) const;
   // Every duplicate pair among the labels added, best first (on a tie, by
   // their places).
   std::vector<DuplicatePair> pairs() const;
 
  private:
-  // The places sharing a key with `form` (below `below`), each once, in order.
-  std::vector<int32_t> candidates(const LabelForm& form, int below) const;
+  // The places sharing a key with `form` (below `below`), each once, in order,
+  // into `out`.
+  void candidates(const LabelForm& form, int below, std::vector<int32_t>& out) const;
 
   MatchKind kind_;
   std::vector<LabelForm> forms_;
