@@ -300,7 +300,12 @@ std::vector<uint64_t> blockingKeys(MatchKind kind, const LabelForm& f) {
 
 int DuplicateIndex::add(LabelForm form) {
   const int place = size();
-  for (uint64_t key : keysOf(kind_, form)) blocks_[key].push_back(place);
+  for (uint64_t key : keysOf(kind_, form)) {
+    Block& block = blocks_[key];
+    links_.push_back({place, block.last});
+    block.last = static_cast<int32_t>(links_.size() - 1);
+    ++block.size;
+  }
   forms_.push_back(std::move(form));
   return place;
 }
@@ -309,8 +314,9 @@ void DuplicateIndex::candidates(const LabelForm& form, int below, std::vector<in
   out.clear();
   for (uint64_t key : keysOf(kind_, form)) {
     auto block = blocks_.find(key);
-    if (block == blocks_.end() || block->second.size() > static_cast<size_t>(kMaxBlock)) continue;
-    for (int32_t place : block->second) {
+    if (block == blocks_.end() || block->second.size > kMaxBlock) continue;
+    for (int32_t at = block->second.last; at >= 0; at = links_[static_cast<size_t>(at)].before) {
+      const int32_t place = links_[static_cast<size_t>(at)].place;
       if (place < below) out.push_back(place);
     }
   }

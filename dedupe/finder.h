@@ -84,8 +84,20 @@ class DuplicateIndex {
 
   MatchKind kind_;
   std::vector<LabelForm> forms_;
-  // Each blocking key, hashed, to the places of the labels that have it.
-  std::unordered_map<uint64_t, std::vector<int32_t>> blocks_;
+  // The labels under one blocking key: a chain through links_, the last
+  // added first.
+  struct Block {
+    int32_t last = -1;  // in links_
+    int32_t size = 0;
+  };
+  struct Link {
+    int32_t place;
+    int32_t before;  // the link added before this one under its key, or -1
+  };
+  // Each blocking key, hashed, to its labels. One small record a key and one
+  // a label under it: most keys have a label or two.
+  std::unordered_map<uint64_t, Block> blocks_;
+  std::vector<Link> links_;
 };
 
 // The blocking keys of a label, hashed (distinct keys may share a hash; that
