@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <string_view>
 
@@ -24,47 +25,81 @@ double graded(double s, double lo, double hi, double against, double forIt) {
 
 // Last names spelt as they sound (Smith, Smyth) count as nearly alike
 // whatever their letters say.
-double lastNameSimilarity(std::string_view a, std::string_view b) {
+double lastNameSimilarity(std::string_view a, std::string_view b, std::string_view codeA,
+                          std::string_view codeB) {
   if (a == b) return 1;
   double s = jaroWinkler(a, b);
-  if (soundex(a) == soundex(b)) s = std::max(s, 0.93);
+  if (codeA == codeB) s = std::max(s, 0.93);
   return s;
 }
 
-double namesScore(std::string_view firstA, std::string_view lastA, std::string_view firstB,
-                  std::string_view lastB) {
-  double score = 0;
-  if (!lastA.empty() && !lastB.empty()) {
-    score += graded(lastNameSimilarity(lastA, lastB), 0.70, 0.93, -8, 4);
+// One label's names as they are compared: the name and its sound code.
+struct Name {
+  std::string_view text, code;
+};
+
+// The most a last name and a first name compared can add (namesScore's best).
+double bestNamesScore(const Name& firstA, const Name& lastA, const Name& firstB, const Name& lastB) {
+  double best = 0;
+  if (!lastA.text.empty() && !lastB.text.empty()) best += 4;
+  if (!firstA.text.empty() && !firstB.text.empty()) {
+    best += firstA.text.size() == 1 || firstB.text.size() == 1 ? 1 : 3;
   }
-  if (!firstA.empty() && !firstB.empty()) {
-    if (firstA.size() == 1 || firstB.size() == 1) {
+  return best;
+}
+
+double namesScore(const Name& firstA, const Name& lastA, const Name& firstB, const Name& lastB) {
+  double score = 0;
+  if (!lastA.text.empty() && !lastB.text.empty()) {
+    score += graded(lastNameSimilarity(lastA.text, lastB.text, lastA.code, lastB.code), 0.70, 0.93, -8, 4);
+  }
+  if (!firstA.text.empty() && !firstB.text.empty()) {
+    if (firstA.text.size() == 1 || firstB.text.size() == 1) {
       // An initial for a first name.
-      score += firstA[0] == firstB[0] ? 1 : -3;
+      score += firstA.text[0] == firstB.text[0] ? 1 : -3;
     } else {
       // Another first name at the same address is another person of the
       // family: strong evidence against.
-      score += graded(jaroWinkler(firstA, firstB), 0.70, 0.92, -12, 3);
+      score += graded(jaroWinkler(firstA.text, firstB.text), 0.70, 0.92, -12, 3);
     }
   }
   return score;
 }
 
-double addressScore(const LabelForm& a, const LabelForm& b) {
-  auto both = [&](F::Field f) { return a.has(f) && b.has(f); };
-  double score = 0;
-  if (both(F::kHouse)) score += a.get(F::kHouse) == b.get(F::kHouse) ? 3 : -8;
-  if (both(F::kStreet)) score += graded(jaroWinkler(a.get(F::kStreet), b.get(F::kStreet)), 0.70, 0.90, -3, 2.5);
-  if (both(F::kUnit)) {
-    // The flat's number tells ("Apt 4", "Apartment 4" and "# 4" are one).
-    auto number = [](std::string_view unit) { return unit.substr(unit.rfind(' ') + 1); };
-    score += number(a.get(F::kUnit)) == number(b.get(F::kUnit)) ? 1 : -10;
+// The weights the address fields add, each 0 where either label lacks the
+// field. Those told by equality are weighed at once; the street and the city
+// need a similarity, which `weighSimilar` works out, and until then hold the
+// most they can add.
+struct AddressWeights {
+  double house = 0, street = 0, unit = 0, city = 0, state = 0, zip = 0;
+
+  AddressWeights(const LabelForm& a, const LabelForm& b) : a_(a), b_(b) {
+    if (both(F::kHouse)) house = a.get(F::kHouse) == b.get(F::kHouse) ? 3 : -8;
+    if (both(F::kStreet)) street = 2.5;
+    if (both(F::kUnit)) {
+      // The flat's number tells ("Apt 4", "Apartment 4" and "# 4" are one).
+      auto number = [](std::string_view unit) { return unit.substr(unit.rfind(' ') + 1); };
+      unit = number(a.get(F::kUnit)) == number(b.get(F::kUnit)) ? 1 : -10;
+    }
+    if (both(F::kCity)) city = 1;
+    if (both(F::kState)) state = a.get(F::kState) == b.get(F::kState) ? 0.5 : -1.5;
+    if (both(F::kZip)) zip = a.get(F::kZip) == b.get(F::kZip) ? 2.5 : -8;
   }
-  if (both(F::kCity)) score += graded(jaroWinkler(a.get(F::kCity), b.get(F::kCity)), 0.70, 0.90, -1.5, 1);
-  if (both(F::kState)) score += a.get(F::kState) == b.get(F::kState) ? 0.5 : -1.5;
-  if (both(F::kZip)) score += a.get(F::kZip) == b.get(F::kZip) ? 2.5 : -8;
-  return score;
-}
+
+  void weighSimilar() {
+    if (both(F::kStreet)) street = graded(jaroWinkler(a_.get(F::kStreet), b_.get(F::kStreet)), 0.70, 0.90, -3, 2.5);
+    if (both(F::kCity)) city = graded(jaroWinkler(a_.get(F::kCity), b_.get(F::kCity)), 0.70, 0.90, -1.5, 1);
+  }
+
+  // Always added up in this one order, so a score comes out the same to the
+  // last bit however it was reached.
+  double sum() const { return house + street + unit + city + state + zip; }
+
+ private:
+  bool both(F::Field f) const { return a_.has(f) && b_.has(f); }
+  const LabelForm& a_;
+  const LabelForm& b_;
+};
 
 bool isNumber(std::string_view word) { return !word.empty() && word[0] >= '0' && word[0] <= '9'; }
 
@@ -134,112 +169,167 @@ double textScore(const LabelForm& a, const LabelForm& b) {
   return score;
 }
 
+// A bound is summed in another order than the score it bounds: this much
+// below the floor it is below it whatever the rounding.
+constexpr double kRounding = 1e-6;
+
+// What a score that cannot reach its floor is given: below any floor.
+constexpr double kBelow = -std::numeric_limits<double>::infinity();
+
+// personScore for a caller that needs the score only when it reaches `floor`
+// (a duplicate's threshold): a pair whose best still possible falls short is
+// left as soon as that shows, the cheap fields weighed first, and the names
+// swapped only where that could score higher. The score when it reaches the
+// floor, otherwise kBelow or some other score below it.
+double personScoreReaching(const LabelForm& a, const LabelForm& b, double floor) {
+  if (a.freeStyle() || b.freeStyle()) return textScore(a, b);
+  const Name firstA{a.get(F::kFirst), a.code(0)}, lastA{a.get(F::kLast), a.code(1)};
+  const Name firstB{b.get(F::kFirst), b.code(0)}, lastB{b.get(F::kLast), b.code(1)};
+  AddressWeights address(a, b);
+  const double initial =
+      a.has(F::kInitial) && b.has(F::kInitial) && a.get(F::kInitial) != b.get(F::kInitial) ? -2 : 0;
+  const bool nameless = (!a.has(F::kFirst) && !a.has(F::kLast)) || (!b.has(F::kFirst) && !b.has(F::kLast));
+  const bool companies = a.has(F::kCompany) && b.has(F::kCompany);
+  // Without names the company is who the label is for.
+  const double companyWeight = nameless ? 4 : 1;
+  double company = companies ? companyWeight : 0;
+  const double phone = a.has(F::kPhone) && b.has(F::kPhone) ? (a.get(F::kPhone) == b.get(F::kPhone) ? 2 : -0.5) : 0;
+  const double bestStraight = bestNamesScore(firstA, lastA, firstB, lastB);
+  const double bestSwapped = bestNamesScore(firstA, lastA, lastB, firstB);
+  auto outOfReach = [&](double names) {
+    return names + address.sum() + initial + company + phone < floor - kRounding;
+  };
+  if (outOfReach(std::max(bestStraight, bestSwapped))) return kBelow;
+  address.weighSimilar();
+  if (companies) {
+    company = graded(jaroWinkler(a.get(F::kCompany), b.get(F::kCompany)), 0.6, 0.9, -companyWeight, companyWeight);
+  }
+  if (outOfReach(std::max(bestStraight, bestSwapped))) return kBelow;
+  double names = namesScore(firstA, lastA, firstB, lastB);
+  // A first and last name swapped: only worth weighing where it could beat
+  // the names as they stand and reach the floor.
+  if (bestSwapped > names && !outOfReach(bestSwapped)) {
+    names = std::max(names, namesScore(firstA, lastA, lastB, firstB));
+  }
+  return names + address.sum() + initial + company + phone;
+}
+
+// householdScore, in the same way.
+double householdScoreReaching(const LabelForm& a, const LabelForm& b, double floor) {
+  for (const LabelForm* f : {&a, &b}) {
+    if (!f->has(F::kHouse) || !f->has(F::kStreet)) return 0;
+  }
+  AddressWeights address(a, b);
+  if (address.sum() < floor - kRounding) return kBelow;
+  address.weighSimilar();
+  return address.sum();
+}
+
+double scoreReaching(MatchKind kind, const LabelForm& a, const LabelForm& b, double floor) {
+  return kind == MatchKind::Person ? personScoreReaching(a, b, floor) : householdScoreReaching(a, b, floor);
+}
+
 // Between two candidates for one label, a score this much higher is a clear
 // choice.
 constexpr double kClearMargin = 2;
 
-uint64_t hashOf(std::string_view key) {
-  uint64_t h = 1469598103934665603ull;  // FNV-1a
-  for (char c : key) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ull;
+// FNV-1a, a piece at a time: the hash of the pieces run together.
+class KeyHash {
+ public:
+  KeyHash& operator<<(std::string_view piece) {
+    for (char c : piece) {
+      h_ ^= static_cast<unsigned char>(c);
+      h_ *= 1099511628211ull;
+    }
+    return *this;
   }
-  return h;
-}
+  uint64_t value() const { return h_; }
 
-}  // namespace
+ private:
+  uint64_t h_ = 1469598103934665603ull;
+};
 
-double personScore(const LabelForm& a, const LabelForm& b) {
-  if (a.freeStyle() || b.freeStyle()) return textScore(a, b);
-  double names = namesScore(a.get(F::kFirst), a.get(F::kLast), b.get(F::kFirst), b.get(F::kLast));
-  const double swapped =
-      namesScore(a.get(F::kFirst), a.get(F::kLast), b.get(F::kLast), b.get(F::kFirst));
-  names = std::max(names, swapped);
-  double score = names + addressScore(a, b);
-  if (a.has(F::kInitial) && b.has(F::kInitial) && a.get(F::kInitial) != b.get(F::kInitial)) score -= 2;
-  const bool nameless = (!a.has(F::kFirst) && !a.has(F::kLast)) || (!b.has(F::kFirst) && !b.has(F::kLast));
-  if (a.has(F::kCompany) && b.has(F::kCompany)) {
-    // Without names the company is who the label is for.
-    const double weight = nameless ? 4 : 1;
-    score += graded(jaroWinkler(a.get(F::kCompany), b.get(F::kCompany)), 0.6, 0.9, -weight, weight);
-  }
-  if (a.has(F::kPhone) && b.has(F::kPhone)) score += a.get(F::kPhone) == b.get(F::kPhone) ? 2 : -0.5;
-  return score;
-}
+// A label's blocking keys, hashed, each once: the house number's key and
+// three for each of up to three sound codes.
+struct Keys {
+  std::array<uint64_t, 1 + 3 * LabelForm::kCodes> key;
+  size_t count = 0;
+  void put(const KeyHash& h) { key[count++] = h.value(); }
+  const uint64_t* begin() const { return key.data(); }
+  const uint64_t* end() const { return key.data() + count; }
+};
 
-double householdScore(const LabelForm& a, const LabelForm& b) {
-  for (const LabelForm* f : {&a, &b}) {
-    if (!f->has(F::kHouse) || !f->has(F::kStreet)) return 0;
-  }
-  return addressScore(a, b);
-}
-
-double scoreOf(MatchKind kind, const LabelForm& a, const LabelForm& b) {
-  return kind == MatchKind::Person ? personScore(a, b) : householdScore(a, b);
-}
-
-std::vector<uint64_t> blockingKeys(MatchKind kind, const LabelForm& f) {
-  std::vector<uint64_t> keys;
+Keys keysOf(MatchKind kind, const LabelForm& f) {
+  Keys keys;
   const std::string_view zip = f.get(F::kZip), house = f.get(F::kHouse);
   const std::string_view street = f.get(F::kStreet).substr(0, 3);
-  if (!house.empty() && !street.empty()) {
-    if (!zip.empty()) keys.push_back(hashOf("A" + std::string(house) + "|" + std::string(street) + "|" + std::string(zip)));
-    if (kind == MatchKind::Household) return keys;
+  if (!house.empty() && !street.empty() && !zip.empty()) {
+    keys.put(KeyHash() << "A" << house << "|" << street << "|" << zip);
   }
   if (kind == MatchKind::Household) return keys;
   // The sound codes of the names, either of which may be in the other's
   // place; a free-style label's first words stand for its name.
-  std::array<std::string, 3> codes;
-  if (f.freeStyle()) {
-    std::string_view text = f.get(F::kText);
-    for (std::string& code : codes) {
-      const size_t end = std::min(text.find(' '), text.size());
-      code = soundex(text.substr(0, end));
-      text = text.substr(std::min(end + 1, text.size()));
-    }
-  } else {
-    codes[0] = soundex(f.get(F::kFirst));
-    codes[1] = soundex(f.get(F::kLast));
-    // A label for a company alone.
-    if (codes[0].empty() && codes[1].empty()) codes[2] = soundex(foldedName(f.get(F::kCompany)));
-  }
   const std::string_view city = f.get(F::kCity).substr(0, 4);
-  for (const std::string& code : codes) {
+  for (int i = 0; i < LabelForm::kCodes; ++i) {
+    const std::string_view code = f.code(i);
     if (code.empty()) continue;
-    if (!zip.empty()) keys.push_back(hashOf(code + "Z" + std::string(zip)));
-    if (!house.empty()) keys.push_back(hashOf(code + "H" + std::string(house)));
-    if (!city.empty()) keys.push_back(hashOf(code + "C" + std::string(city)));
+    if (!zip.empty()) keys.put(KeyHash() << code << "Z" << zip);
+    if (!house.empty()) keys.put(KeyHash() << code << "H" << house);
+    if (!city.empty()) keys.put(KeyHash() << code << "C" << city);
   }
-  std::sort(keys.begin(), keys.end());
-  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  std::sort(keys.key.begin(), keys.key.begin() + static_cast<ptrdiff_t>(keys.count));
+  keys.count = static_cast<size_t>(std::unique(keys.key.begin(), keys.key.begin() + static_cast<ptrdiff_t>(keys.count)) -
+                                   keys.key.begin());
   return keys;
+}
+
+}  // namespace
+
+double personScore(const LabelForm& a, const LabelForm& b) { return personScoreReaching(a, b, kBelow); }
+
+double householdScore(const LabelForm& a, const LabelForm& b) { return householdScoreReaching(a, b, kBelow); }
+
+double scoreOf(MatchKind kind, const LabelForm& a, const LabelForm& b) {
+  return scoreReaching(kind, a, b, kBelow);
+}
+
+std::vector<uint64_t> blockingKeys(MatchKind kind, const LabelForm& f) {
+  const Keys keys = keysOf(kind, f);
+  return std::vector<uint64_t>(keys.begin(), keys.end());
 }
 
 int DuplicateIndex::add(LabelForm form) {
   const int place = size();
-  for (uint64_t key : blockingKeys(kind_, form)) blocks_[key].push_back(place);
+  for (uint64_t key : keysOf(kind_, form)) {
+    Block& block = blocks_[key];
+    links_.push_back({place, block.last});
+    block.last = static_cast<int32_t>(links_.size() - 1);
+    ++block.size;
+  }
   forms_.push_back(std::move(form));
   return place;
 }
 
-std::vector<int32_t> DuplicateIndex::candidates(const LabelForm& form, int below) const {
-  std::vector<int32_t> out;
-  for (uint64_t key : blockingKeys(kind_, form)) {
+void DuplicateIndex::candidates(const LabelForm& form, int below, std::vector<int32_t>& out) const {
+  out.clear();
+  for (uint64_t key : keysOf(kind_, form)) {
     auto block = blocks_.find(key);
-    if (block == blocks_.end() || block->second.size() > static_cast<size_t>(kMaxBlock)) continue;
-    for (int32_t place : block->second) {
+    if (block == blocks_.end() || block->second.size > kMaxBlock) continue;
+    for (int32_t at = block->second.last; at >= 0; at = links_[static_cast<size_t>(at)].before) {
+      const int32_t place = links_[static_cast<size_t>(at)].place;
       if (place < below) out.push_back(place);
     }
   }
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
-  return out;
 }
 
 std::vector<Match> DuplicateIndex::matchesOf(const LabelForm& form) const {
+  std::vector<int32_t> places;
+  candidates(form, size(), places);
   std::vector<Match> matches;
-  for (int32_t place : candidates(form, size())) {
-    const double s = scoreOf(kind_, form, forms_[static_cast<size_t>(place)]);
+  for (int32_t place : places) {
+    const double s = scoreReaching(kind_, form, forms_[static_cast<size_t>(place)], kDuplicateThreshold);
     if (s >= kDuplicateThreshold) matches.push_back({place, s});
   }
   std::stable_sort(matches.begin(), matches.end(),
@@ -247,12 +337,22 @@ std::vector<Match> DuplicateIndex::matchesOf(const LabelForm& form) const {
   return matches;
 }
 
+bool DuplicateIndex::hasMatch(const LabelForm& form) const {
+  std::vector<int32_t> places;
+  candidates(form, size(), places);
+  return std::any_of(places.begin(), places.end(), [&](int32_t place) {
+    return scoreReaching(kind_, form, forms_[static_cast<size_t>(place)], kDuplicateThreshold) >= kDuplicateThreshold;
+  });
+}
+
 std::vector<DuplicatePair> DuplicateIndex::pairs() const {
   std::vector<DuplicatePair> found;
+  std::vector<int32_t> places;
   for (int second = 0; second < size(); ++second) {
     const LabelForm& form = forms_[static_cast<size_t>(second)];
-    for (int32_t first : candidates(form, second)) {
-      const double s = scoreOf(kind_, forms_[static_cast<size_t>(first)], form);
+    candidates(form, second, places);
+    for (int32_t first : places) {
+      const double s = scoreReaching(kind_, forms_[static_cast<size_t>(first)], form, kDuplicateThreshold);
       if (s >= kDuplicateThreshold) found.push_back({first, second, s});
     }
   }
@@ -297,7 +397,8 @@ std::vector<DuplicateGroup> groupPairs(const DuplicateIndex& index,
     for (size_t i = 0; i < near.size() && !ambiguous[x]; ++i) {
       for (size_t j = i + 1; j < near.size() && !ambiguous[x]; ++j) {
         if (std::abs(near[i].second - near[j].second) >= kClearMargin) continue;
-        const double between = scoreOf(index.kind(), index.form(near[i].first), index.form(near[j].first));
+        const double between = scoreReaching(index.kind(), index.form(near[i].first), index.form(near[j].first),
+                                             kDuplicateThreshold / 2);
         ambiguous[x] = between < kDuplicateThreshold / 2;
       }
     }
@@ -315,7 +416,9 @@ std::vector<DuplicateGroup> groupPairs(const DuplicateIndex& index,
     bool contradicted = false;
     for (int x : ma) {
       for (int y : mb) {
-        if (scoreOf(index.kind(), index.form(x), index.form(y)) < kDuplicateThreshold / 2) contradicted = true;
+        if (scoreReaching(index.kind(), index.form(x), index.form(y), kDuplicateThreshold / 2) < kDuplicateThreshold / 2) {
+          contradicted = true;
+        }
       }
     }
     if (contradicted) continue;

@@ -70,18 +70,34 @@ class DuplicateIndex {
 
   // The labels added that `form` is a duplicate of, best first.
   std::vector<Match> matchesOf(const LabelForm& form) const;
+  // Whether there is any (matchesOf would not be empty), found without
+  // weighing the others once one is.
+  bool hasMatch(const LabelForm& form) const;
   // Every duplicate pair among the labels added, best first (on a tie, by
   // their places).
   std::vector<DuplicatePair> pairs() const;
 
  private:
-  // The places sharing a key with `form` (below `below`), each once, in order.
-  std::vector<int32_t> candidates(const LabelForm& form, int below) const;
+  // The places sharing a key with `form` (below `below`), each once, in order,
+  // into `out`.
+  void candidates(const LabelForm& form, int below, std::vector<int32_t>& out) const;
 
   MatchKind kind_;
   std::vector<LabelForm> forms_;
-  // Each blocking key, hashed, to the places of the labels that have it.
-  std::unordered_map<uint64_t, std::vector<int32_t>> blocks_;
+  // The labels under one blocking key: a chain through links_, the last
+  // added first.
+  struct Block {
+    int32_t last = -1;  // in links_
+    int32_t size = 0;
+  };
+  struct Link {
+    int32_t place;
+    int32_t before;  // the link added before this one under its key, or -1
+  };
+  // Each blocking key, hashed, to its labels. One small record a key and one
+  // a label under it: most keys have a label or two.
+  std::unordered_map<uint64_t, Block> blocks_;
+  std::vector<Link> links_;
 };
 
 // The blocking keys of a label, hashed (distinct keys may share a hash; that

@@ -1,5 +1,6 @@
 #include "dedupe/label_form.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "dedupe/similarity.h"
@@ -99,6 +100,25 @@ LabelForm::LabelForm(const LabelRecord& label) {
     text_ += f[i];
   }
   start_[kFieldCount] = static_cast<uint16_t>(text_.size());
+
+  std::array<std::string, kCodes> codes;
+  if (freeStyle_) {
+    std::string_view text = get(kText);
+    for (std::string& code : codes) {
+      const size_t end = std::min(text.find(' '), text.size());
+      code = soundex(text.substr(0, end));
+      text = text.substr(std::min(end + 1, text.size()));
+    }
+  } else {
+    codes[0] = soundex(get(kFirst));
+    codes[1] = soundex(get(kLast));
+    // A label for a company alone.
+    if (codes[0].empty() && codes[1].empty()) codes[2] = soundex(foldedName(get(kCompany)));
+  }
+  for (size_t i = 0; i < codes.size(); ++i) {
+    // A code is a letter and three digits, or nothing.
+    std::copy_n(codes[i].begin(), std::min(codes[i].size(), codes_[i].size()), codes_[i].begin());
+  }
 }
 
 }  // namespace maildeck

@@ -42,10 +42,20 @@ class LabelForm {
   }
   bool has(Field f) const { return start_[f + 1] != start_[f]; }
 
+  // The Soundex codes of the names that bring labels together: an address
+  // label's first name (0) and last name (1), or with neither its company's
+  // (2); a free-style label's first three words. Empty where there is none.
+  static constexpr int kCodes = 3;
+  std::string_view code(int i) const {
+    const auto& c = codes_[static_cast<size_t>(i)];
+    return std::string_view(c.data(), c[0] == '\0' ? 0 : c.size());
+  }
+
  private:
   std::string text_;  // the fields back to back
   std::array<uint16_t, kFieldCount + 1> start_{};
   bool freeStyle_ = false;
+  std::array<std::array<char, 4>, kCodes> codes_{};  // all '\0' where there is no code
 };
 
 }  // namespace maildeck

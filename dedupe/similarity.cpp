@@ -1,7 +1,7 @@
 #include "dedupe/similarity.h"
 
 #include <algorithm>
-#include <array>
+#include <cstdint>
 #include <utility>
 
 namespace maildeck {
@@ -95,19 +95,22 @@ double jaro(std::string_view a, std::string_view b) {
   if (a.empty() && b.empty()) return 1;
   if (a.empty() || b.empty()) return 0;
   if (a == b) return 1;
-  // Labels' fields are at most 32 characters: room for the longest on the stack.
+  // Labels' fields are at most 32 characters: which characters have found
+  // their match fits a bit each in a word.
   constexpr size_t kMax = 64;
   a = a.substr(0, kMax);
   b = b.substr(0, kMax);
   const size_t window = std::max(a.size(), b.size()) / 2 - (std::max(a.size(), b.size()) >= 2 ? 1 : 0);
-  std::array<bool, kMax> aMatched{}, bMatched{};
+  uint64_t aMatched = 0, bMatched = 0;
+  auto bit = [](size_t i) { return uint64_t{1} << i; };
   size_t matches = 0;
   for (size_t i = 0; i < a.size(); ++i) {
     const size_t from = i > window ? i - window : 0;
     const size_t to = std::min(b.size(), i + window + 1);
     for (size_t j = from; j < to; ++j) {
-      if (bMatched[j] || a[i] != b[j]) continue;
-      aMatched[i] = bMatched[j] = true;
+      if ((bMatched & bit(j)) != 0 || a[i] != b[j]) continue;
+      aMatched |= bit(i);
+      bMatched |= bit(j);
       ++matches;
       break;
     }
@@ -115,8 +118,8 @@ double jaro(std::string_view a, std::string_view b) {
   if (matches == 0) return 0;
   size_t outOfPlace = 0;
   for (size_t i = 0, j = 0; i < a.size(); ++i) {
-    if (!aMatched[i]) continue;
-    while (!bMatched[j]) ++j;
+    if ((aMatched & bit(i)) == 0) continue;
+    while ((bMatched & bit(j)) == 0) ++j;
     if (a[i] != b[j]) ++outOfPlace;
     ++j;
   }

@@ -207,7 +207,7 @@ int runImport(BatchEnv& env, const std::string& base, const std::vector<std::str
   }
   ImportRun run{env, files, state, options};
   std::optional<DuplicateFilter> duplicates;
-  if (options.skipDuplicates) run.duplicates = &duplicates.emplace(files, state.labelCount);
+  if (options.skipDuplicates) run.duplicates = &duplicates.emplace(files, state.labelCount, options.dryRun);
   for (size_t i = 0; i < paths.size(); ++i) {
     if (run.stopped) {
       std::string rest;

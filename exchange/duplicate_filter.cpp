@@ -46,6 +46,7 @@ std::optional<std::string> DuplicateFilter::skipReason(const LabelRecord& label)
   asked_ = label;
   askedForm_ = LabelForm(label);
   haveAsked_ = true;
+  if (!named_) return index_.hasMatch(askedForm_) ? std::optional<std::string>("a duplicate") : std::nullopt;
   const std::vector<Match> matches = index_.matchesOf(askedForm_);
   if (matches.empty()) return std::nullopt;
   const size_t place = static_cast<size_t>(matches.front().place);

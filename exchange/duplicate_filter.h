@@ -17,12 +17,17 @@ namespace maildeck {
 class DuplicateFilter : public FilingCheck {
  public:
   // `labelCount`: the records the label file holds (the header's included).
-  DuplicateFilter(FileSet& files, int labelCount) : files_(files), labelCount_(labelCount) {}
+  // `named`: whether the reasons are shown (a dry run lists them); otherwise
+  // a record is skipped at the first label it duplicates, and its reason
+  // names none.
+  DuplicateFilter(FileSet& files, int labelCount, bool named = true)
+      : files_(files), labelCount_(labelCount), named_(named) {}
 
   // The records that follow are from this file (its name as messages show it).
   void startFile(std::string shownName);
 
-  // "a duplicate of record 57 "SMITHJOHN"", or of "FILE line 12".
+  // "a duplicate of record 57 "SMITHJOHN"", or of "FILE line 12" (the label
+  // it is most like), or when not named "a duplicate".
   std::optional<std::string> skipReason(const LabelRecord& label) override;
   void filing(const LabelRecord& label, int line) override;
 
@@ -31,6 +36,7 @@ class DuplicateFilter : public FilingCheck {
 
   FileSet& files_;
   int labelCount_;
+  bool named_;
   bool read_ = false;
   DuplicateIndex index_;
   // The first places of the index are the live labels, in record order.
