@@ -39,7 +39,8 @@ struct Name {
 };
 
 // The most a last name and a first name compared can add (namesScore's best).
-double bestNamesScore(const Name& firstA, const Name& lastA, const Name& firstB, const Name& lastB) {
+double bestNamesScore(const Name& firstA, const Name& lastA, const Name& firstB,
+                      const Name& lastB) {
   double best = 0;
   if (!lastA.text.empty() && !lastB.text.empty()) best += 4;
   if (!firstA.text.empty() && !firstB.text.empty()) {
@@ -51,7 +52,8 @@ double bestNamesScore(const Name& firstA, const Name& lastA, const Name& firstB,
 double namesScore(const Name& firstA, const Name& lastA, const Name& firstB, const Name& lastB) {
   double score = 0;
   if (!lastA.text.empty() && !lastB.text.empty()) {
-    score += graded(lastNameSimilarity(lastA.text, lastB.text, lastA.code, lastB.code), 0.70, 0.93, -8, 4);
+    score += graded(lastNameSimilarity(lastA.text, lastB.text, lastA.code, lastB.code), 0.70, 0.93,
+                    -8, 4);
   }
   if (!firstA.text.empty() && !firstB.text.empty()) {
     if (firstA.text.size() == 1 || firstB.text.size() == 1) {
@@ -87,8 +89,10 @@ struct AddressWeights {
   }
 
   void weighSimilar() {
-    if (both(F::kStreet)) street = graded(jaroWinkler(a_.get(F::kStreet), b_.get(F::kStreet)), 0.70, 0.90, -3, 2.5);
-    if (both(F::kCity)) city = graded(jaroWinkler(a_.get(F::kCity), b_.get(F::kCity)), 0.70, 0.90, -1.5, 1);
+    if (both(F::kStreet))
+      street = graded(jaroWinkler(a_.get(F::kStreet), b_.get(F::kStreet)), 0.70, 0.90, -3, 2.5);
+    if (both(F::kCity))
+      city = graded(jaroWinkler(a_.get(F::kCity), b_.get(F::kCity)), 0.70, 0.90, -1.5, 1);
   }
 
   // Always added up in this one order, so a score comes out the same to the
@@ -157,7 +161,8 @@ double textScore(const LabelForm& a, const LabelForm& b) {
   const double share = 2.0 * agreeing / static_cast<double>(wordsA.size() + wordsB.size());
   double score = graded(share, 0.5, 0.9, -6, 8);
   if (!numbersA.empty() && !numbersB.empty()) {
-    auto missing = [](const std::vector<std::string_view>& from, const std::vector<std::string_view>& in) {
+    auto missing = [](const std::vector<std::string_view>& from,
+                      const std::vector<std::string_view>& in) {
       int n = 0;
       for (std::string_view x : from) n += std::find(in.begin(), in.end(), x) == in.end();
       return n;
@@ -188,12 +193,14 @@ double personScoreReaching(const LabelForm& a, const LabelForm& b, double floor)
   AddressWeights address(a, b);
   const double initial =
       a.has(F::kInitial) && b.has(F::kInitial) && a.get(F::kInitial) != b.get(F::kInitial) ? -2 : 0;
-  const bool nameless = (!a.has(F::kFirst) && !a.has(F::kLast)) || (!b.has(F::kFirst) && !b.has(F::kLast));
+  const bool nameless =
+      (!a.has(F::kFirst) && !a.has(F::kLast)) || (!b.has(F::kFirst) && !b.has(F::kLast));
   const bool companies = a.has(F::kCompany) && b.has(F::kCompany);
   // Without names the company is who the label is for.
   const double companyWeight = nameless ? 4 : 1;
   double company = companies ? companyWeight : 0;
-  const double phone = a.has(F::kPhone) && b.has(F::kPhone) ? (a.get(F::kPhone) == b.get(F::kPhone) ? 2 : -0.5) : 0;
+  const double phone =
+      a.has(F::kPhone) && b.has(F::kPhone) ? (a.get(F::kPhone) == b.get(F::kPhone) ? 2 : -0.5) : 0;
   const double bestStraight = bestNamesScore(firstA, lastA, firstB, lastB);
   const double bestSwapped = bestNamesScore(firstA, lastA, lastB, firstB);
   auto outOfReach = [&](double names) {
@@ -202,7 +209,8 @@ double personScoreReaching(const LabelForm& a, const LabelForm& b, double floor)
   if (outOfReach(std::max(bestStraight, bestSwapped))) return kBelow;
   address.weighSimilar();
   if (companies) {
-    company = graded(jaroWinkler(a.get(F::kCompany), b.get(F::kCompany)), 0.6, 0.9, -companyWeight, companyWeight);
+    company = graded(jaroWinkler(a.get(F::kCompany), b.get(F::kCompany)), 0.6, 0.9, -companyWeight,
+                     companyWeight);
   }
   if (outOfReach(std::max(bestStraight, bestSwapped))) return kBelow;
   double names = namesScore(firstA, lastA, firstB, lastB);
@@ -226,7 +234,8 @@ double householdScoreReaching(const LabelForm& a, const LabelForm& b, double flo
 }
 
 double scoreReaching(MatchKind kind, const LabelForm& a, const LabelForm& b, double floor) {
-  return kind == MatchKind::Person ? personScoreReaching(a, b, floor) : householdScoreReaching(a, b, floor);
+  return kind == MatchKind::Person ? personScoreReaching(a, b, floor)
+                                   : householdScoreReaching(a, b, floor);
 }
 
 // Between two candidates for one label, a score this much higher is a clear
@@ -278,16 +287,21 @@ Keys keysOf(MatchKind kind, const LabelForm& f) {
     if (!city.empty()) keys.put(KeyHash() << code << "C" << city);
   }
   std::sort(keys.key.begin(), keys.key.begin() + static_cast<ptrdiff_t>(keys.count));
-  keys.count = static_cast<size_t>(std::unique(keys.key.begin(), keys.key.begin() + static_cast<ptrdiff_t>(keys.count)) -
-                                   keys.key.begin());
+  keys.count = static_cast<size_t>(
+      std::unique(keys.key.begin(), keys.key.begin() + static_cast<ptrdiff_t>(keys.count)) -
+      keys.key.begin());
   return keys;
 }
 
 }  // namespace
 
-double personScore(const LabelForm& a, const LabelForm& b) { return personScoreReaching(a, b, kBelow); }
+double personScore(const LabelForm& a, const LabelForm& b) {
+  return personScoreReaching(a, b, kBelow);
+}
 
-double householdScore(const LabelForm& a, const LabelForm& b) { return householdScoreReaching(a, b, kBelow); }
+double householdScore(const LabelForm& a, const LabelForm& b) {
+  return householdScoreReaching(a, b, kBelow);
+}
 
 double scoreOf(MatchKind kind, const LabelForm& a, const LabelForm& b) {
   return scoreReaching(kind, a, b, kBelow);
@@ -310,8 +324,8 @@ int DuplicateIndex::add(LabelForm form) {
   return place;
 }
 
-void DuplicateIndex::candidates(const LabelForm& form, int below, std::vector<int32_t>& out) const {
-  out.clear();
+std::vector<int32_t> DuplicateIndex::candidates(const LabelForm& form, int below) const {
+  std::vector<int32_t> out;
   for (uint64_t key : keysOf(kind_, form)) {
     auto block = blocks_.find(key);
     if (block == blocks_.end() || block->second.size > kMaxBlock) continue;
@@ -322,14 +336,14 @@ void DuplicateIndex::candidates(const LabelForm& form, int below, std::vector<in
   }
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
 }
 
 std::vector<Match> DuplicateIndex::matchesOf(const LabelForm& form) const {
-  std::vector<int32_t> places;
-  candidates(form, size(), places);
   std::vector<Match> matches;
-  for (int32_t place : places) {
-    const double s = scoreReaching(kind_, form, forms_[static_cast<size_t>(place)], kDuplicateThreshold);
+  for (int32_t place : candidates(form, size())) {
+    const double s =
+        scoreReaching(kind_, form, forms_[static_cast<size_t>(place)], kDuplicateThreshold);
     if (s >= kDuplicateThreshold) matches.push_back({place, s});
   }
   std::stable_sort(matches.begin(), matches.end(),
@@ -338,21 +352,20 @@ std::vector<Match> DuplicateIndex::matchesOf(const LabelForm& form) const {
 }
 
 bool DuplicateIndex::hasMatch(const LabelForm& form) const {
-  std::vector<int32_t> places;
-  candidates(form, size(), places);
+  const std::vector<int32_t> places = candidates(form, size());
   return std::any_of(places.begin(), places.end(), [&](int32_t place) {
-    return scoreReaching(kind_, form, forms_[static_cast<size_t>(place)], kDuplicateThreshold) >= kDuplicateThreshold;
+    return scoreReaching(kind_, form, forms_[static_cast<size_t>(place)], kDuplicateThreshold) >=
+           kDuplicateThreshold;
   });
 }
 
 std::vector<DuplicatePair> DuplicateIndex::pairs() const {
   std::vector<DuplicatePair> found;
-  std::vector<int32_t> places;
   for (int second = 0; second < size(); ++second) {
     const LabelForm& form = forms_[static_cast<size_t>(second)];
-    candidates(form, second, places);
-    for (int32_t first : places) {
-      const double s = scoreReaching(kind_, forms_[static_cast<size_t>(first)], form, kDuplicateThreshold);
+    for (int32_t first : candidates(form, second)) {
+      const double s =
+          scoreReaching(kind_, forms_[static_cast<size_t>(first)], form, kDuplicateThreshold);
       if (s >= kDuplicateThreshold) found.push_back({first, second, s});
     }
   }
@@ -397,15 +410,16 @@ std::vector<DuplicateGroup> groupPairs(const DuplicateIndex& index,
     for (size_t i = 0; i < near.size() && !ambiguous[x]; ++i) {
       for (size_t j = i + 1; j < near.size() && !ambiguous[x]; ++j) {
         if (std::abs(near[i].second - near[j].second) >= kClearMargin) continue;
-        const double between = scoreReaching(index.kind(), index.form(near[i].first), index.form(near[j].first),
-                                             kDuplicateThreshold / 2);
+        const double between = scoreReaching(index.kind(), index.form(near[i].first),
+                                             index.form(near[j].first), kDuplicateThreshold / 2);
         ambiguous[x] = between < kDuplicateThreshold / 2;
       }
     }
   }
   // Best first, so the pair that joins two parts is the weakest link so far.
   for (const DuplicatePair& p : pairs) {
-    if (ambiguous[static_cast<size_t>(p.first)] || ambiguous[static_cast<size_t>(p.second)]) continue;
+    if (ambiguous[static_cast<size_t>(p.first)] || ambiguous[static_cast<size_t>(p.second)])
+      continue;
     const int a = root(p.first), b = root(p.second);
     if (a == b) continue;
     std::vector<int>& ma = membersOf(a);
@@ -416,7 +430,8 @@ std::vector<DuplicateGroup> groupPairs(const DuplicateIndex& index,
     bool contradicted = false;
     for (int x : ma) {
       for (int y : mb) {
-        if (scoreReaching(index.kind(), index.form(x), index.form(y), kDuplicateThreshold / 2) < kDuplicateThreshold / 2) {
+        if (scoreReaching(index.kind(), index.form(x), index.form(y), kDuplicateThreshold / 2) <
+            kDuplicateThreshold / 2) {
           contradicted = true;
         }
       }
@@ -436,9 +451,9 @@ std::vector<DuplicateGroup> groupPairs(const DuplicateIndex& index,
     std::sort(members[r].begin(), members[r].end());
     groups.push_back({std::move(members[r]), weakest[r]});
   }
-  std::stable_sort(groups.begin(), groups.end(), [](const DuplicateGroup& x, const DuplicateGroup& y) {
-    return x.score > y.score;
-  });
+  std::stable_sort(
+      groups.begin(), groups.end(),
+      [](const DuplicateGroup& x, const DuplicateGroup& y) { return x.score > y.score; });
   return groups;
 }
 

@@ -80,7 +80,7 @@ class DuplicateIndex {
  private:
   // The places sharing a key with `form` (below `below`), each once, in order,
   // into `out`.
-  void candidates(const LabelForm& form, int below, std::vector<int32_t>& out) const;
+  std::vector<int32_t> candidates(const LabelForm& form, int below) const;
 
   MatchKind kind_;
   std::vector<LabelForm> forms_;
