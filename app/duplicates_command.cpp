@@ -20,8 +20,6 @@ namespace {
 using L = LabelRecord;
 
 constexpr size_t kShown = 120;
-// The label file is read this many records at a time.
-constexpr int kBlock = 512;
 
 bool setExists(FileSystem& fs, const std::string& base) {
   return fs.readText(FileSet::labelFileName(base), 1).has_value();
@@ -61,7 +59,8 @@ Shown shownLabel(const LabelRecord& label) {
     s.city = textOf(label, L::textLine(3));
     return s;
   }
-  s.name = joined({textOf(label, L::kFirstName), textOf(label, L::kInitial), textOf(label, L::kLastName)});
+  s.name = joined(
+      {textOf(label, L::kFirstName), textOf(label, L::kInitial), textOf(label, L::kLastName)});
   if (s.name.empty()) s.name = textOf(label, L::kCompany);
   s.street = textOf(label, L::kAddress1);
   s.city = textOf(label, L::kCity);
@@ -99,19 +98,10 @@ struct LiveLabels {
 };
 
 void readLiveLabels(FileSet& files, int labelCount, LiveLabels& live) {
-  for (int first = 2; first <= labelCount; first += kBlock) {
-    const int count = std::min(kBlock, labelCount - first + 1);
-    const std::vector<uint8_t> bytes = files.readLabels(RecordNumber(first), count);
-    LabelRecord label;
-    for (int i = 0; i < count; ++i) {
-      std::copy_n(bytes.begin() + static_cast<ptrdiff_t>(i) * FileSet::kLabelLength,
-                  FileSet::kLabelLength, label.bytes.begin());
-      if (label.deleted()) continue;
-      if (label.labelKind() != L::kAddressKind && label.labelKind() != L::kFreeStyleKind) continue;
-      live.index.add(LabelForm(label));
-      live.records.emplace_back(first + i);
-    }
-  }
+  forEachLiveLabel(files, labelCount, [&](RecordNumber n, const LabelRecord& label) {
+    live.index.add(LabelForm(label));
+    live.records.push_back(n);
+  });
 }
 
 // The pairs the duplicates walk marked as two people; a file that cannot be
@@ -176,7 +166,8 @@ int mergeAll(BatchEnv& env, FileSet& files, const std::vector<DuplicateGroup>& g
       MergeDone done = mergeGroup(files, recordsOf(group, live));
       ++merged;
       deleted += static_cast<int>(done.deleted.size());
-      env.out << "group " << merged << ": kept " << recordAndTitle(files, done.kept) << ", deleted ";
+      env.out << "group " << merged << ": kept " << recordAndTitle(files, done.kept)
+              << ", deleted ";
       for (size_t i = 0; i < done.deleted.size(); ++i) {
         env.out << (i > 0 ? ", " : "") << recordAndTitle(files, done.deleted[i]);
       }
@@ -224,14 +215,14 @@ int runDuplicates(BatchEnv& env, const std::string& base, const DuplicatesReques
     return kExitFailed;
   }
   try {
-    LiveLabels live{DuplicateIndex(request.household ? MatchKind::Household : MatchKind::Person), {}};
+    LiveLabels live{DuplicateIndex(request.household ? MatchKind::Household : MatchKind::Person),
+                    {}};
     readLiveLabels(files, state.labelCount, live);
     std::vector<DuplicatePair> pairs = live.index.pairs();
     if (request.marks && !request.household) {
       // Two people at one address are still one household: the marks count
       // for people only.
-      const DifferentPairs different =
-          readMarks(*request.marks, FileSet::labelFileName(base));
+      const DifferentPairs different = readMarks(*request.marks, FileSet::labelFileName(base));
       std::erase_if(pairs, [&](const DuplicatePair& p) {
         int a = live.records[static_cast<size_t>(p.first)].value();
         int b = live.records[static_cast<size_t>(p.second)].value();

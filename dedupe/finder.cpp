@@ -457,4 +457,25 @@ std::vector<DuplicateGroup> groupPairs(const DuplicateIndex& index,
   return groups;
 }
 
+void forEachLiveLabel(FileSet& files, int labelCount,
+                      const std::function<void(RecordNumber, const LabelRecord&)>& each) {
+  constexpr int kBlock = 512;
+  LabelRecord label;
+  // Record 1 is the header.
+  for (int first = 2; first <= labelCount; first += kBlock) {
+    const int n = std::min(kBlock, labelCount - first + 1);
+    const std::vector<uint8_t> bytes = files.readLabels(RecordNumber(first), n);
+    for (int i = 0; i < n; ++i) {
+      std::copy_n(bytes.begin() + static_cast<ptrdiff_t>(i) * FileSet::kLabelLength,
+                  FileSet::kLabelLength, label.bytes.begin());
+      if (label.deleted()) continue;
+      if (label.labelKind() != LabelRecord::kAddressKind &&
+          label.labelKind() != LabelRecord::kFreeStyleKind) {
+        continue;
+      }
+      each(RecordNumber(first + i), label);
+    }
+  }
+}
+
 }  // namespace maildeck

@@ -11,10 +11,12 @@
 // the labels, not with their pairs.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "data/file_set.h"
 #include "dedupe/label_form.h"
 
 namespace maildeck {
@@ -118,5 +120,10 @@ struct DuplicateGroup {
 // most like.
 std::vector<DuplicateGroup> groupPairs(const DuplicateIndex& index,
                                        const std::vector<DuplicatePair>& pairs);
+
+// The set's labels the finder compares (live address and free-style labels),
+// in record order, each with its record number; read a block at a time.
+void forEachLiveLabel(FileSet& files, int labelCount,
+                      const std::function<void(RecordNumber, const LabelRecord&)>& each);
 
 }  // namespace maildeck

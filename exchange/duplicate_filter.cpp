@@ -10,35 +10,22 @@ namespace maildeck {
 
 namespace {
 
-// The label file is read this many records at a time.
-constexpr int kRead = 1024;
 // Text shown in a message is cut to this many characters.
 constexpr size_t kShown = 80;
 
 }  // namespace
 
-void DuplicateFilter::startFile(std::string shownName) { fileNames_.push_back(std::move(shownName)); }
+void DuplicateFilter::startFile(std::string shownName) {
+  fileNames_.push_back(std::move(shownName));
+}
 
 void DuplicateFilter::readLiveLabels() {
   read_ = true;
-  // Record 1 is the header.
-  for (int first = 2; first <= labelCount_; first += kRead) {
-    const int n = std::min(kRead, labelCount_ - first + 1);
-    const std::vector<uint8_t> block = files_.readLabels(RecordNumber(first), n);
-    LabelRecord label;
-    for (int i = 0; i < n; ++i) {
-      std::copy_n(block.begin() + static_cast<ptrdiff_t>(i) * FileSet::kLabelLength,
-                  FileSet::kLabelLength, label.bytes.begin());
-      if (label.deleted()) continue;
-      if (label.labelKind() != LabelRecord::kAddressKind &&
-          label.labelKind() != LabelRecord::kFreeStyleKind) {
-        continue;
-      }
-      index_.add(LabelForm(label));
-      records_.emplace_back(first + i);
-      titles_.push_back(shownText(fromCp437(rtrim(label.get(LabelRecord::kTitle))), kShown));
-    }
-  }
+  forEachLiveLabel(files_, labelCount_, [&](RecordNumber n, const LabelRecord& label) {
+    index_.add(LabelForm(label));
+    records_.push_back(n);
+    titles_.push_back(shownText(fromCp437(rtrim(label.get(LabelRecord::kTitle))), kShown));
+  });
 }
 
 std::optional<std::string> DuplicateFilter::skipReason(const LabelRecord& label) {
@@ -46,7 +33,8 @@ std::optional<std::string> DuplicateFilter::skipReason(const LabelRecord& label)
   asked_ = label;
   askedForm_ = LabelForm(label);
   haveAsked_ = true;
-  if (!named_) return index_.hasMatch(askedForm_) ? std::optional<std::string>("a duplicate") : std::nullopt;
+  if (!named_)
+    return index_.hasMatch(askedForm_) ? std::optional<std::string>("a duplicate") : std::nullopt;
   const std::vector<Match> matches = index_.matchesOf(askedForm_);
   if (matches.empty()) return std::nullopt;
   const size_t place = static_cast<size_t>(matches.front().place);

@@ -1,8 +1,8 @@
 #include "platform/cp437.h"
 
 #include <array>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 
 namespace maildeck {
 
@@ -50,11 +50,11 @@ constexpr uint8_t byteOf(char32_t glyph) {
 
 // The accented small letters of the upper half and their capitals.
 constexpr std::pair<char32_t, char32_t> kCapitals[] = {
-    {U'ç', U'Ç'}, {U'ü', U'Ü'}, {U'é', U'É'}, {U'â', U'A'}, {U'ä', U'Ä'}, {U'à', U'A'},
-    {U'å', U'Å'}, {U'ê', U'E'}, {U'ë', U'E'}, {U'è', U'E'}, {U'ï', U'I'}, {U'î', U'I'},
-    {U'ì', U'I'}, {U'æ', U'Æ'}, {U'ô', U'O'}, {U'ö', U'Ö'}, {U'ò', U'O'}, {U'û', U'U'},
-    {U'ù', U'U'}, {U'ÿ', U'Y'}, {U'á', U'A'}, {U'í', U'I'}, {U'ó', U'O'}, {U'ú', U'U'},
-    {U'ñ', U'Ñ'},
+    {U'ç', U'Ç'}, {U'ü', U'Ü'}, {U'é', U'É'}, {U'â', U'A'}, {U'ä', U'Ä'},
+    {U'à', U'A'}, {U'å', U'Å'}, {U'ê', U'E'}, {U'ë', U'E'}, {U'è', U'E'},
+    {U'ï', U'I'}, {U'î', U'I'}, {U'ì', U'I'}, {U'æ', U'Æ'}, {U'ô', U'O'},
+    {U'ö', U'Ö'}, {U'ò', U'O'}, {U'û', U'U'}, {U'ù', U'U'}, {U'ÿ', U'Y'},
+    {U'á', U'A'}, {U'í', U'I'}, {U'ó', U'O'}, {U'ú', U'U'}, {U'ñ', U'Ñ'},
 };
 
 constexpr std::array<uint8_t, 256> makeUpperTable() {
@@ -121,6 +121,19 @@ Utf8Char decodeUtf8At(std::string_view text, size_t pos) {
   }
   if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return {0, 0};
   return {c, length};
+}
+
+std::string utf8FromCp437(std::string_view cp437) {
+  std::string out;
+  for (char c : cp437) {
+    const uint8_t byte = static_cast<uint8_t>(c);
+    if (byte < 128) {
+      out += c;
+    } else {
+      appendUtf8(out, cp437Glyph(byte));
+    }
+  }
+  return out;
 }
 
 std::string cp437FromUtf8(std::string_view utf8) {

@@ -34,6 +34,10 @@ void appendUtf8(std::string& out, char32_t c);
 // character, or a byte that is not UTF-8.
 std::string cp437FromUtf8(std::string_view utf8);
 
+// Code page 437 text (what the screen shows, a typed path) in UTF-8: bytes
+// below 128 as they are, each other byte as its glyph.
+std::string utf8FromCp437(std::string_view cp437);
+
 // The capital of a code page 437 byte, for printing in capitals and for
 // comparing without regard to case: a-z become A-Z, an accented small letter
 // its capital where the code page has one (é É, ñ Ñ, ü Ü, æ Æ) and the plain

@@ -1,13 +1,14 @@
 #include "platform/posix_io.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "platform/paths.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/posix_files.h"
 
 namespace maildeck {
@@ -39,6 +40,14 @@ void flushFolder(const std::string& path) {
     fail(err, folder, "flushing");
   }
   ::close(fd);
+}
+
+void makeFolders(const std::string& folder) {
+  for (size_t at = 1; at <= folder.size(); ++at) {
+    if (at != folder.size() && folder[at] != '/') continue;
+    std::string part = folder.substr(0, at);
+    if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) fail(errno, part, "creating");
+  }
 }
 
 }  // namespace maildeck

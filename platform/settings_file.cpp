@@ -16,15 +16,6 @@ namespace {
 
 bool absolute(const char* path) { return path != nullptr && path[0] == '/'; }
 
-// Makes the folder and those above it that are missing.
-void makeFolders(const std::string& folder) {
-  for (size_t at = 1; at <= folder.size(); ++at) {
-    if (at != folder.size() && folder[at] != '/') continue;
-    std::string part = folder.substr(0, at);
-    if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) fail(errno, part, "creating");
-  }
-}
-
 }  // namespace
 
 std::optional<std::string> settingsFolderFrom(const char* xdgConfigHome, const char* home) {

@@ -19,14 +19,6 @@ namespace {
 
 bool absolute(const char* path) { return path != nullptr && path[0] == '/'; }
 
-void makeFolders(const std::string& folder) {
-  for (size_t at = 1; at <= folder.size(); ++at) {
-    if (at != folder.size() && folder[at] != '/') continue;
-    std::string part = folder.substr(0, at);
-    if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) fail(errno, part, "creating");
-  }
-}
-
 // FNV-1a, 64 bits: a file name of fixed length for a path of any length.
 uint64_t hashOf(std::string_view text) {
   uint64_t h = 14695981039346656037ull;

@@ -104,17 +104,7 @@ std::string folderText(std::string_view value) {
     utf8 = c.length != 0;
     at += c.length;
   }
-  if (utf8) return std::string(value);
-  std::string out;
-  for (char c : value) {
-    const uint8_t byte = static_cast<uint8_t>(c);
-    if (byte < 128) {
-      out += c;
-    } else {
-      appendUtf8(out, cp437Glyph(byte));
-    }
-  }
-  return out;
+  return utf8 ? std::string(value) : utf8FromCp437(value);
 }
 
 // One line of the file, read into the settings.

@@ -51,20 +51,6 @@ std::string padded(std::string_view text, int width) {
   return shown + std::string(static_cast<size_t>(width) - shown.size(), ' ');
 }
 
-// The code page 437 bytes of the screen back in UTF-8, as paths are kept.
-std::string utf8FromScreen(std::string_view cp437) {
-  std::string out;
-  for (char c : cp437) {
-    const uint8_t byte = static_cast<uint8_t>(c);
-    if (byte < 128) {
-      out += c;
-    } else {
-      appendUtf8(out, cp437Glyph(byte));
-    }
-  }
-  return out;
-}
-
 // An offset field left empty means none.
 std::optional<double> offset(std::string_view typed) {
   while (!typed.empty() && typed.front() == ' ') typed.remove_prefix(1);
@@ -430,7 +416,7 @@ void editFolder(Context& ctx, PrinterSettings& s) {
   if (std::optional<std::string> typed =
           editAt(ctx, ActiveField{kFolderRow, kValueCol, kFolderWidth, FieldCharacters::Path, kMaxFolder},
                  shown)) {
-    if (*typed != shown) s.pdfFolder = expandHome(utf8FromScreen(*typed), ctx.printerSettingsFile.homeFolder());
+    if (*typed != shown) s.pdfFolder = expandHome(utf8FromCp437(*typed), ctx.printerSettingsFile.homeFolder());
   }
   drawFolder(ctx, s);
   clearMessage(ctx);

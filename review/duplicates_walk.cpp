@@ -17,9 +17,6 @@ namespace {
 
 using L = LabelRecord;
 
-// The label file is read this many records at a time.
-constexpr int kBlock = 512;
-
 // The walk's screen: a frame a label at each side, 35 columns wide with 33
 // inside (a full city line is 33 characters), and between them what each row
 // holds. The keys below, one message row under them.
@@ -46,20 +43,11 @@ struct Pair {
 std::vector<Pair> pairsToOffer(Context& ctx, const DifferentPairs& different) {
   DuplicateIndex index;
   std::vector<RecordNumber> records;  // by place in the index
-  const int count = ctx.files.labelRecordCount();
-  LabelRecord label;
-  for (int first = 2; first <= count; first += kBlock) {
-    const int n = std::min(kBlock, count - first + 1);
-    const std::vector<uint8_t> bytes = ctx.files.readLabels(RecordNumber(first), n);
-    for (int i = 0; i < n; ++i) {
-      std::copy_n(bytes.begin() + static_cast<ptrdiff_t>(i) * FileSet::kLabelLength,
-                  FileSet::kLabelLength, label.bytes.begin());
-      if (label.deleted()) continue;
-      if (label.labelKind() != L::kAddressKind && label.labelKind() != L::kFreeStyleKind) continue;
-      index.add(LabelForm(label));
-      records.emplace_back(first + i);
-    }
-  }
+  forEachLiveLabel(ctx.files, ctx.files.labelRecordCount(),
+                   [&](RecordNumber n, const LabelRecord& label) {
+                     index.add(LabelForm(label));
+                     records.push_back(n);
+                   });
   std::vector<Pair> pairs;
   for (const DuplicatePair& p : index.pairs()) {
     const RecordNumber a = records[static_cast<size_t>(p.first)];
@@ -90,7 +78,8 @@ struct Joined {
 };
 
 // Fields on one line, the empty ones left out, as the label view joins them.
-Pieces joinedPieces(const LabelRecord& x, const LabelRecord& y, std::initializer_list<Joined> parts) {
+Pieces joinedPieces(const LabelRecord& x, const LabelRecord& y,
+                    std::initializer_list<Joined> parts) {
   Pieces pieces;
   for (const Joined& part : parts) {
     std::string text = fieldText(x, part.field);
@@ -165,10 +154,10 @@ std::vector<Row> rowsOf(const LabelRecord& a, const LabelRecord& b) {
     std::string_view caption;
     FieldSpec field;
   };
-  for (const Extra& e : {Extra{"Phone 1", L::kPhone1}, Extra{"Phone 2", L::kPhone2},
-                         Extra{"Date 1", L::kDate1}, Extra{"Date 2", L::kDate2},
-                         Extra{"Associate", L::kAssociate}, Extra{"Comment 1", L::kComment1},
-                         Extra{"Comment 2", L::kComment2}}) {
+  for (const Extra& e :
+       {Extra{"Phone 1", L::kPhone1}, Extra{"Phone 2", L::kPhone2}, Extra{"Date 1", L::kDate1},
+        Extra{"Date 2", L::kDate2}, Extra{"Associate", L::kAssociate},
+        Extra{"Comment 1", L::kComment1}, Extra{"Comment 2", L::kComment2}}) {
     rows.push_back({e.caption, fieldPieces(a, b, e.field), fieldPieces(b, a, e.field)});
   }
   const std::string da = categoryDigits(a);
