@@ -22,17 +22,6 @@ namespace {
 
 using testing::MemoryFileSystem;
 
-// A file written whole whose folder then cannot be flushed.
-class UnflushedSink : public testing::StringSink {
- public:
-  using StringSink::StringSink;
-  void commit() override {
-    StringSink::commit();
-    throw FolderNotFlushed(ioerr::kDeviceIo, "unflushed",
-                           "the file is written whole, but its folder could not be flushed");
-  }
-};
-
 // The batch commands over a file system in memory, with named inputs and a
 // captured output.
 struct Batch {
@@ -57,7 +46,7 @@ struct Batch {
                  },
                  [this](const std::string& path) -> std::unique_ptr<ByteSink> {
                    if (path.rfind("unflushed/", 0) == 0) {
-                     return std::make_unique<UnflushedSink>(outputs[path]);
+                     return std::make_unique<testing::UnflushedSink>(outputs[path]);
                    }
                    return std::make_unique<testing::StringSink>(outputs[path]);
                  },

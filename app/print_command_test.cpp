@@ -21,17 +21,6 @@ using testing::AddressFields;
 using testing::addressLabel;
 using testing::MemoryFileSystem;
 
-// A file written whole whose folder then cannot be flushed.
-class UnflushedSink : public testing::StringSink {
- public:
-  using StringSink::StringSink;
-  void commit() override {
-    StringSink::commit();
-    throw FolderNotFlushed(ioerr::kDeviceIo, "unflushed",
-                           "the file is written whole, but its folder could not be flushed");
-  }
-};
-
 // The batch commands over a set in memory; outputs are kept by name once
 // committed, and "broken/" names a folder that cannot be written.
 struct Batch {
@@ -48,7 +37,7 @@ struct Batch {
                  },
                  [this](const std::string& path) -> std::unique_ptr<ByteSink> {
                    if (path.rfind("unflushed/", 0) == 0) {
-                     return std::make_unique<UnflushedSink>(outputs[path]);
+                     return std::make_unique<testing::UnflushedSink>(outputs[path]);
                    }
                    if (path.rfind("broken/", 0) == 0) {
                      throw IoError(ioerr::kPermissionDenied, path, "creating " + path);

@@ -57,4 +57,15 @@ class StringSink : public ByteSink {
   std::string pending_;
 };
 
+// A file written whole whose folder then cannot be flushed.
+class UnflushedSink : public StringSink {
+ public:
+  using StringSink::StringSink;
+  void commit() override {
+    StringSink::commit();
+    throw FolderNotFlushed(ioerr::kDeviceIo, "unflushed",
+                           "the file is written whole, but its folder could not be flushed");
+  }
+};
+
 }  // namespace maildeck::testing
