@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "exchange/reader.h"
+#include "platform/files.h"
 #include "platform/streams.h"
 
 namespace maildeck::testing {
