@@ -149,10 +149,16 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
   CLI::Option* pdf = print->add_option("-o,--output", request.output, "the PDF file to write");
   CLI::Option* queue = print->add_option("--queue", request.queue, "the print queue to send it to");
   pdf->excludes(queue);
+  print->add_option("--order", request.order,
+                    "index (the default) or zip: by ZIP code, then +4, then index position; "
+                    "labels without a ZIP last");
+  print->add_option("--break", request.breakDigits,
+                    "3 or 5, with --order zip: each group of labels sharing that many ZIP digits "
+                    "starts a new sheet");
   print->footer(
-      "Prints the live labels in index order, one a cell. Exit status: 0 printed (the line\n"
-      "says how many labels on how many pages, and where), 1 failed (the message says why),\n"
-      "2 usage error.");
+      "Prints the live labels in index order (or ZIP order), one a cell; the index is left as\n"
+      "it is. Exit status: 0 printed (the line says how many labels on how many pages, and\n"
+      "where), 1 failed (the message says why), 2 usage error.");
 
   // Set last, so that the commands do not take it for their own help.
   app.footer(

@@ -172,6 +172,19 @@ int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request
     selection.mode = request.all ? SelectionMode::All : SelectionMode::Any;
     selection.categoryChoice = *choice;
   }
+  RunOrder order;
+  if (request.order == "zip") {
+    order.order = PrintOrder::Zip;
+  } else if (request.order != "index") {
+    return usage("--order: index or zip, not '" + request.order + "'");
+  }
+  if (!request.breakDigits.empty()) {
+    if (request.breakDigits != "3" && request.breakDigits != "5") {
+      return usage("--break: 3 or 5 (ZIP digits a group shares), not '" + request.breakDigits + "'");
+    }
+    if (order.order != PrintOrder::Zip) return usage("--break goes with --order zip");
+    order.breakDigits = request.breakDigits[0] - '0';
+  }
   SheetOptions options{
       .templateName = request.sheet, .firstCell = request.firstCell, .outline = request.outline};
   if (!request.offset.empty()) {
@@ -242,7 +255,7 @@ int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request
     // The labels and return address the program would print, with nothing
     // written to the set (what opening repairs is repaired in memory only).
     openFileSetForReading(env.fs, files, state);
-    printMailingList(ctx, *sheet, selection);
+    printMailingList(ctx, *sheet, selection, order);
     // Everything is read: the set is let go before the PDF is handed over,
     // which may wait for its reader (a named pipe, a print service).
     files.close();
@@ -273,7 +286,8 @@ int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request
     env.err << "maildeck: " << shownText(e.what(), kShown) << '\n';
     return kExitFailed;
   }
-  std::string counts = std::to_string(labels) + (labels == 1 ? " label" : " labels") + " on " +
+  std::string counts = std::to_string(labels) + (labels == 1 ? " label" : " labels") +
+                       (order.order == PrintOrder::Zip ? " in ZIP order" : "") + " on " +
                        std::to_string(pages) + (pages == 1 ? " page" : " pages");
   return deliver(env, base, request, pdf, counts);
 }

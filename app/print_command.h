@@ -20,6 +20,8 @@ struct PrintRequest {
   bool alignmentPage = false;  // one page of cell edges, numbers and marks, no labels
   std::string output;
   std::string queue;
+  std::string order = "index";  // index or zip
+  std::string breakDigits;      // 3 or 5, with ZIP order; empty: no breaks
 };
 
 // "maildeck sheets [WORD]": the sheet templates (those that mention the word).

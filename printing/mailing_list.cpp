@@ -58,6 +58,27 @@ class StartingAtCell : public LabelPrinter {
   int cell_;
 };
 
+// Hands the units on to `out`, the first after markNext() marked as the
+// start of a new sheet.
+class MarkingNewSheets : public LabelPrinter {
+ public:
+  explicit MarkingNewSheets(LabelPrinter& out) : out_(out) {}
+  void markNext() { mark_ = true; }
+  void print(const PrintUnit& unit) override {
+    if (!mark_) return out_.print(unit);
+    PrintUnit first = unit;
+    first.newSheet = true;
+    mark_ = false;
+    out_.print(first);
+  }
+  std::string finishDocument() override { return out_.finishDocument(); }
+  bool feedsEnvelopesByHand() const override { return out_.feedsEnvelopesByHand(); }
+
+ private:
+  LabelPrinter& out_;
+  bool mark_ = false;
+};
+
 // --- Screens ----------------------------------------------------------------
 
 // Where the first cell of the next run is shown and typed, on sheets.
@@ -317,33 +338,53 @@ bool selects(const Selection& selection, const LabelRecord& label) {
   return false;
 }
 
-RunEnd printMailingList(Context& ctx, LabelPrinter& out, const Selection& selection) {
-  const int indexCount = ctx.files.indexRecordCount();
-  const int labelCount = ctx.files.labelRecordCount();
-  TwoAcrossRun pairs;
-  const bool twoAcross = ctx.state.currentStock == stock::kTwoAcross;
+std::vector<RunLabel> runLabels(FileSet& files, const Selection& selection, PrintOrder order) {
+  const int indexCount = files.indexRecordCount();
+  const int labelCount = files.labelRecordCount();
+  std::vector<RunLabel> labels;
   std::vector<uint8_t> block;
   for (int first = 2; first <= indexCount; first += kIndexBlock) {
     const int count = std::min(kIndexBlock, indexCount - first + 1);
     block.resize(static_cast<size_t>(count) * FileSet::kIndexLength);
-    ctx.files.index().readRecord(first, block);
+    files.index().readRecord(first, block);
     for (int i = 0; i < count; ++i) {
-      ctx.state.currentPosition = RecordNumber{first + i};
       // An index entry naming no record of the label file has no label to print.
       std::optional<RecordNumber> n = entryAt(block, i).recordNumber();
       if (!n || n->value() > labelCount) continue;
-      ctx.state.currentRecord = *n;
-      const LabelRecord label = ctx.files.readLabel(*n);
+      const LabelRecord label = files.readLabel(*n);
       if (label.deleted() || !selects(selection, label)) continue;
-      if (twoAcross) {
-        addToTwoAcross(out, pairs, label);
-      } else if (printOneLabel(ctx, out, label) == PrintResult::Cancelled) {
-        return RunEnd::Cancelled;
-      }
-      if (ctx.console.pollKey()) return RunEnd::Cancelled;
+      labels.push_back(RunLabel{first + i, *n, label, labelZip(label)});
     }
   }
-  if (twoAcross) finishTwoAcross(out, pairs);
+  if (order == PrintOrder::Zip) putInZipOrder(labels);
+  return labels;
+}
+
+RunEnd printMailingList(Context& ctx, LabelPrinter& out, const Selection& selection,
+                        const RunOrder& order) {
+  const std::vector<RunLabel> labels = runLabels(ctx.files, selection, order.order);
+  const bool breaks = order.order == PrintOrder::Zip && order.breakDigits > 0;
+  MarkingNewSheets marked(out);
+  TwoAcrossRun pairs;
+  const bool twoAcross = ctx.state.currentStock == stock::kTwoAcross;
+  for (size_t i = 0; i < labels.size(); ++i) {
+    const RunLabel& at = labels[i];
+    if (breaks && i > 0 &&
+        zipGroup(at.zip, order.breakDigits) != zipGroup(labels[i - 1].zip, order.breakDigits)) {
+      // The group before ends whole, a label left without a partner alone.
+      if (twoAcross) finishTwoAcross(marked, pairs);
+      marked.markNext();
+    }
+    ctx.state.currentPosition = RecordNumber{at.position};
+    ctx.state.currentRecord = at.record;
+    if (twoAcross) {
+      addToTwoAcross(marked, pairs, at.label);
+    } else if (printOneLabel(ctx, marked, at.label) == PrintResult::Cancelled) {
+      return RunEnd::Cancelled;
+    }
+    if (ctx.console.pollKey()) return RunEnd::Cancelled;
+  }
+  if (twoAcross) finishTwoAcross(marked, pairs);
   ctx.state.currentPosition = kHeaderRecord;
   return RunEnd::Finished;
 }

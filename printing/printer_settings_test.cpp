@@ -174,7 +174,8 @@ TEST(PrinterSettings, SavingKeepsEachLineThatStillSaysWhatIsInForce) {
   EXPECT_EQ(formatPrinterSettings(s, base, "/home/ann"),
             "# mine\r\noutput=pdf\r\npdf-folder = ~/labels\nrolodex = 5385\nqueue = b\nqueue = b\n"
             "# not read: bad line\nrolodex = card-8 0 0\none-across = letter-30 1.5 0\n"
-            "two-across = letter-30 0 0\nenvelopes = envelope-10 0 0\nshipping = letter-6 0 0\n");
+            "two-across = letter-30 0 0\nenvelopes = envelope-10 0 0\nshipping = letter-6 0 0\n"
+            "order = index\nbreak = none\n");
 }
 
 TEST(PrinterSettings, AFolderInCodePage437IsReadAsTheLettersItShows) {

@@ -185,7 +185,8 @@ TEST(PrinterSetup, AFileWithALineNotReadIsSavedBackWithItsGoodLines) {
   EXPECT_EQ(f.printerSettings.text,
             "# kept by hand\noutput = pdf\npdf-folder = ~/labels\nrolodex = card-8 0 0\n"
             "# not read: colour = red\nqueue = \none-across = letter-30 0 0\n"
-            "two-across = letter-30 0 0\nenvelopes = envelope-10 0 0\nshipping = letter-6 0 0\n");
+            "two-across = letter-30 0 0\nenvelopes = envelope-10 0 0\nshipping = letter-6 0 0\n"
+            "order = index\nbreak = none\n");
 }
 
 // A settings file that another program rewrites once the screen has read it.
@@ -222,7 +223,8 @@ TEST(PrinterSetup, EnterAsksBeforeWritingOverAFileAnotherProgramChanged) {
     // Written over the other program's file, its lines kept where they can be.
     EXPECT_EQ(file.text, "output = queue\n# the other program's\nqueue = box\npdf-folder = \n"
                          "one-across = letter-30 0 0\ntwo-across = letter-30 0 0\n"
-                         "rolodex = card-8 0 0\nenvelopes = envelope-10 0 0\nshipping = letter-6 0 0\n");
+                         "rolodex = card-8 0 0\nenvelopes = envelope-10 0 0\nshipping = letter-6 0 0\n"
+                         "order = index\nbreak = none\n");
   }
 }
 
