@@ -5,6 +5,7 @@
 
 #include "app/duplicates_command.h"
 #include "app/print_command.h"
+#include "app/zips_command.h"
 #include "data/file_set.h"
 #include "platform/ascii.h"
 #include "platform/paths.h"
@@ -180,6 +181,23 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
                  "merge each group into the label with the most filled fields")
       ->excludes(dupesFormatOption);
 
+  CLI::App* zips = app.add_subcommand(
+      "zips", "count the live labels by ZIP code and 3-digit prefix, in ZIP order");
+  zips->fallthrough();
+  ZipsRequest zipsRequest;
+  std::string zipsFormat = "text";
+  CLI::Option* zipsCategories =
+      zips->add_option("--categories", zipsRequest.categories,
+                       "only labels in any of these categories (digits 1-9, comma between)");
+  zips->add_flag("--all", zipsRequest.all, "only labels in all of the categories given")
+      ->needs(zipsCategories);
+  zips->add_option("--format", zipsFormat, "text (the default) or csv")
+      ->check(CLI::IsMember({"text", "csv"}));
+  zips->footer(
+      "A ZIP is 5 digits, or 9 with or without a hyphen; a free-style label's is the one its\n"
+      "lowest line ends in. ZIPs of 10 or more labels (a bundle) are marked *. Writes\n"
+      "nothing. Exit status: 0 done, 1 failed (the message says why), 2 usage error.");
+
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
     app.parse(reversed);
@@ -218,6 +236,11 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
   if (print->parsed()) {
     request.categoriesGiven = print->count("--categories") > 0;
     return runPrint(env, base, request);
+  }
+  if (zips->parsed()) {
+    zipsRequest.categoriesGiven = zips->count("--categories") > 0;
+    zipsRequest.csv = zipsFormat == "csv";
+    return runZips(env, base, zipsRequest);
   }
   if (duplicates->parsed()) {
     dupes.csv = dupesFormat == "csv";

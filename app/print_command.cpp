@@ -135,7 +135,11 @@ std::optional<double> number(std::string_view text) {
   return v;
 }
 
-// "1,3" as a flag string from category 1 up to the highest: "TFT".
+int deliver(BatchEnv& env, const std::string& base, const PrintRequest& request,
+            const std::string& pdf, const std::string& counts);
+
+}  // namespace
+
 std::optional<std::string> categoryChoice(const std::string& list) {
   std::string flags;
   size_t start = 0;
@@ -151,11 +155,6 @@ std::optional<std::string> categoryChoice(const std::string& list) {
   }
   return flags;
 }
-
-int deliver(BatchEnv& env, const std::string& base, const PrintRequest& request,
-            const std::string& pdf, const std::string& counts);
-
-}  // namespace
 
 int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request) {
   auto usage = [&](const std::string& message) {

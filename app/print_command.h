@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct PrintRequest {
   std::string order = "index";  // index or zip
   std::string breakDigits;      // 3 or 5, with ZIP order; empty: no breaks
 };
+
+// "1,3" as a flag string from category 1 up to the highest: "TFT"; nothing
+// when the list is not digits 1 to 9 with commas between.
+std::optional<std::string> categoryChoice(const std::string& list);
 
 // "maildeck sheets [WORD]": the sheet templates (those that mention the word).
 int listSheets(BatchEnv& env, const std::string& filter);

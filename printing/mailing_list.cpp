@@ -39,11 +39,13 @@ IndexRecord entryAt(const std::vector<uint8_t>& block, int i) {
 }
 
 // Hands the units on to `out`, the first marked for the cell the run starts
-// in (the first free one of a partly used sheet).
+// in (the first free one of a partly used sheet), and counts their labels.
 class StartingAtCell : public LabelPrinter {
  public:
   StartingAtCell(LabelPrinter& out, int cell) : out_(out), cell_(cell) {}
+  int labels() const { return labels_; }
   void print(const PrintUnit& unit) override {
+    labels_ += static_cast<int>(unit.labels.size());
     if (cell_ <= 1) return out_.print(unit);
     PrintUnit first = unit;
     first.firstCell = cell_;
@@ -56,6 +58,7 @@ class StartingAtCell : public LabelPrinter {
  private:
   LabelPrinter& out_;
   int cell_;
+  int labels_ = 0;
 };
 
 // Hands the units on to `out`, the first after markNext() marked as the
@@ -154,9 +157,14 @@ void drawOptionScreen(Context& ctx) {
 void showTestEnd(Context& ctx, LabelPrinter& out) { showDocumentEnd(ctx, out, 23, 28, 51); }
 
 // A document that went to a file or a queue says where before the front menu
-// covers it.
-void showRunEnd(Context& ctx, LabelPrinter& out) {
-  if (!showDocumentEnd(ctx, out, 23, 28, 51)) return;
+// covers it, and a run in ZIP order says so, on any printer.
+void showRunEnd(Context& ctx, LabelPrinter& out, const RunOrder& order, int labels) {
+  const bool inZipOrder = order.order == PrintOrder::Zip;
+  if (inZipOrder) {
+    printAt(ctx.screen(), 22, 28,
+            std::to_string(labels) + (labels == 1 ? " label" : " labels") + " in ZIP order");
+  }
+  if (!showDocumentEnd(ctx, out, 23, 28, 51) && !inZipOrder) return;
   printAt(ctx.screen(), 24, 28, "Press any key to go on              ");
   waitAnyKey(ctx);
 }
@@ -305,8 +313,10 @@ Step prepareAndRun(Context& ctx, LabelPrinter& out, const Selection& selection, 
   screen.print("to cancel printing...          ");
   // Cancelled or not, what was printed is one document.
   StartingAtCell fromCell(out, firstCell);
-  printMailingList(ctx, fromCell, selection);
-  showRunEnd(ctx, out);
+  const PrinterSettings settings = loadPrinterSettings(ctx).settings;
+  const RunOrder order{settings.order, settings.order == PrintOrder::Zip ? settings.breakDigits : 0};
+  printMailingList(ctx, fromCell, selection, order);
+  showRunEnd(ctx, out, order, fromCell.labels());
   return Step::FrontMenu;
 }
 
