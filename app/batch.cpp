@@ -235,6 +235,7 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
   if (sheets->parsed()) return listSheets(env, filter);
   if (print->parsed()) {
     request.categoriesGiven = print->count("--categories") > 0;
+    request.breakGiven = print->count("--break") > 0;
     return runPrint(env, base, request);
   }
   if (zips->parsed()) {

@@ -177,7 +177,7 @@ int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request
   } else if (request.order != "index") {
     return usage("--order: index or zip, not '" + request.order + "'");
   }
-  if (!request.breakDigits.empty()) {
+  if (request.breakGiven) {
     if (request.breakDigits != "3" && request.breakDigits != "5") {
       return usage("--break: 3 or 5 (ZIP digits a group shares), not '" + request.breakDigits + "'");
     }

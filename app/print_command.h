@@ -22,7 +22,8 @@ struct PrintRequest {
   std::string output;
   std::string queue;
   std::string order = "index";  // index or zip
-  std::string breakDigits;      // 3 or 5, with ZIP order; empty: no breaks
+  std::string breakDigits;      // 3 or 5, with ZIP order
+  bool breakGiven = false;      // no breaks without it
 };
 
 // "1,3" as a flag string from category 1 up to the highest: "TFT"; nothing

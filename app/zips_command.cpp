@@ -49,7 +49,7 @@ void listText(BatchEnv& env, const ZipCounts& counts) {
   for (const PrefixCount& p : counts.prefixes) {
     env.out << p.prefix << "             " << std::setw(6) << p.labels << '\n';
     for (const ZipCount& z : p.zips) {
-      env.out << "        " << z.zip << "  " << std::setw(6) << z.labels
+      env.out << "        " << z.zip << "   " << std::setw(6) << z.labels
               << (z.labels >= kBundleLabels ? " *" : "") << '\n';
     }
   }
