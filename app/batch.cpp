@@ -5,6 +5,7 @@
 
 #include "app/duplicates_command.h"
 #include "app/print_command.h"
+#include "app/zips_command.h"
 #include "data/file_set.h"
 #include "platform/ascii.h"
 #include "platform/paths.h"
@@ -149,10 +150,16 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
   CLI::Option* pdf = print->add_option("-o,--output", request.output, "the PDF file to write");
   CLI::Option* queue = print->add_option("--queue", request.queue, "the print queue to send it to");
   pdf->excludes(queue);
+  print->add_option("--order", request.order,
+                    "index (the default) or zip: by ZIP code, then +4, then index position; "
+                    "labels without a ZIP last");
+  print->add_option("--break", request.breakDigits,
+                    "3 or 5, with --order zip: each group of labels sharing that many ZIP digits "
+                    "starts a new sheet");
   print->footer(
-      "Prints the live labels in index order, one a cell. Exit status: 0 printed (the line\n"
-      "says how many labels on how many pages, and where), 1 failed (the message says why),\n"
-      "2 usage error.");
+      "Prints the live labels in index order (or ZIP order), one a cell; the index is left as\n"
+      "it is. Exit status: 0 printed (the line says how many labels on how many pages, and\n"
+      "where), 1 failed (the message says why), 2 usage error.");
 
   // Set last, so that the commands do not take it for their own help.
   app.footer(
@@ -173,6 +180,23 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
       ->add_flag("--merge", dupes.merge,
                  "merge each group into the label with the most filled fields")
       ->excludes(dupesFormatOption);
+
+  CLI::App* zips = app.add_subcommand(
+      "zips", "count the live labels by ZIP code and 3-digit prefix, in ZIP order");
+  zips->fallthrough();
+  ZipsRequest zipsRequest;
+  std::string zipsFormat = "text";
+  CLI::Option* zipsCategories =
+      zips->add_option("--categories", zipsRequest.categories,
+                       "only labels in any of these categories (digits 1-9, comma between)");
+  zips->add_flag("--all", zipsRequest.all, "only labels in all of the categories given")
+      ->needs(zipsCategories);
+  zips->add_option("--format", zipsFormat, "text (the default) or csv")
+      ->check(CLI::IsMember({"text", "csv"}));
+  zips->footer(
+      "A ZIP is 5 digits, or 9 with or without a hyphen; a free-style label's is the one its\n"
+      "lowest line ends in. ZIPs of 10 or more labels (a bundle) are marked *. Writes\n"
+      "nothing. Exit status: 0 done, 1 failed (the message says why), 2 usage error.");
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -211,7 +235,13 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
   if (sheets->parsed()) return listSheets(env, filter);
   if (print->parsed()) {
     request.categoriesGiven = print->count("--categories") > 0;
+    request.breakGiven = print->count("--break") > 0;
     return runPrint(env, base, request);
+  }
+  if (zips->parsed()) {
+    zipsRequest.categoriesGiven = zips->count("--categories") > 0;
+    zipsRequest.csv = zipsFormat == "csv";
+    return runZips(env, base, zipsRequest);
   }
   if (duplicates->parsed()) {
     dupes.csv = dupesFormat == "csv";

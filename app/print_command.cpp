@@ -135,7 +135,11 @@ std::optional<double> number(std::string_view text) {
   return v;
 }
 
-// "1,3" as a flag string from category 1 up to the highest: "TFT".
+int deliver(BatchEnv& env, const std::string& base, const PrintRequest& request,
+            const std::string& pdf, const std::string& counts);
+
+}  // namespace
+
 std::optional<std::string> categoryChoice(const std::string& list) {
   std::string flags;
   size_t start = 0;
@@ -152,11 +156,6 @@ std::optional<std::string> categoryChoice(const std::string& list) {
   return flags;
 }
 
-int deliver(BatchEnv& env, const std::string& base, const PrintRequest& request,
-            const std::string& pdf, const std::string& counts);
-
-}  // namespace
-
 int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request) {
   auto usage = [&](const std::string& message) {
     env.err << "maildeck: " << shownText(message, kShown)
@@ -171,6 +170,19 @@ int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request
     if (!choice) return usage("--categories: digits 1 to 9 with commas between, like 1,3");
     selection.mode = request.all ? SelectionMode::All : SelectionMode::Any;
     selection.categoryChoice = *choice;
+  }
+  RunOrder order;
+  if (request.order == "zip") {
+    order.order = PrintOrder::Zip;
+  } else if (request.order != "index") {
+    return usage("--order: index or zip, not '" + request.order + "'");
+  }
+  if (request.breakGiven) {
+    if (request.breakDigits != "3" && request.breakDigits != "5") {
+      return usage("--break: 3 or 5 (ZIP digits a group shares), not '" + request.breakDigits + "'");
+    }
+    if (order.order != PrintOrder::Zip) return usage("--break goes with --order zip");
+    order.breakDigits = request.breakDigits[0] - '0';
   }
   SheetOptions options{
       .templateName = request.sheet, .firstCell = request.firstCell, .outline = request.outline};
@@ -242,7 +254,7 @@ int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request
     // The labels and return address the program would print, with nothing
     // written to the set (what opening repairs is repaired in memory only).
     openFileSetForReading(env.fs, files, state);
-    printMailingList(ctx, *sheet, selection);
+    printMailingList(ctx, *sheet, selection, order);
     // Everything is read: the set is let go before the PDF is handed over,
     // which may wait for its reader (a named pipe, a print service).
     files.close();
@@ -273,7 +285,8 @@ int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request
     env.err << "maildeck: " << shownText(e.what(), kShown) << '\n';
     return kExitFailed;
   }
-  std::string counts = std::to_string(labels) + (labels == 1 ? " label" : " labels") + " on " +
+  std::string counts = std::to_string(labels) + (labels == 1 ? " label" : " labels") +
+                       (order.order == PrintOrder::Zip ? " in ZIP order" : "") + " on " +
                        std::to_string(pages) + (pages == 1 ? " page" : " pages");
   return deliver(env, base, request, pdf, counts);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,14 @@ struct PrintRequest {
   bool alignmentPage = false;  // one page of cell edges, numbers and marks, no labels
   std::string output;
   std::string queue;
+  std::string order = "index";  // index or zip
+  std::string breakDigits;      // 3 or 5, with ZIP order
+  bool breakGiven = false;      // no breaks without it
 };
+
+// "1,3" as a flag string from category 1 up to the highest: "TFT"; nothing
+// when the list is not digits 1 to 9 with commas between.
+std::optional<std::string> categoryChoice(const std::string& list);
 
 // "maildeck sheets [WORD]": the sheet templates (those that mention the word).
 int listSheets(BatchEnv& env, const std::string& filter);

@@ -335,5 +335,88 @@ TEST(SheetsCommand, ListsTheTemplatesWithTheirSizesAndCodes) {
   EXPECT_TRUE(b.fs.changes().empty());
 }
 
+// Label n with the ZIP given, in index order as the list has them: two ZIP
+// areas (606, 100) met twice each out of order, one label without a ZIP.
+std::vector<LabelRecord> zipMembers() {
+  auto at = [](int n, const std::string& zip) {
+    LabelRecord label = member(n, "T");
+    label.set(LabelRecord::kZipCode, zip);
+    return label;
+  };
+  return {at(1, "60614-2000"), at(2, "10001"), at(3, ""),          at(4, "60614"),
+          at(5, "60601"),      at(6, "100019999"), at(7, "H2X 1Y4"), at(8, "60614-1000")};
+}
+
+class ZipOrderPrint : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::writeSet(b.fs, zipMembers()); }
+  Batch b;
+};
+
+TEST_F(ZipOrderPrint, PrintsByZipAndLeavesTheIndexAsItWas) {
+  const std::string index = *b.fs.readText(FileSet::indexFileName("DECK"));
+  b.fs.clearLog();
+  ASSERT_EQ(b.run({"print", "--sheet", "letter-30", "--order", "zip", "-o", "zip.pdf"}), kExitOk)
+      << b.err.str();
+  EXPECT_EQ(b.out.str(), "8 labels in ZIP order on 1 page: zip.pdf\n");
+  EXPECT_EQ(printedNumbers(b.outputs["zip.pdf"]), (std::vector<int>{2, 6, 5, 4, 8, 1, 3, 7}));
+  EXPECT_EQ(*b.fs.readText(FileSet::indexFileName("DECK")), index);
+  EXPECT_TRUE(b.fs.changes().empty());
+
+  // Index order, asked for or not, is as before.
+  ASSERT_EQ(b.run({"print", "--sheet", "letter-30", "--order", "index", "-o", "index.pdf"}), kExitOk);
+  EXPECT_EQ(b.out.str(), "8 labels on 1 page: index.pdf\n");
+  EXPECT_EQ(printedNumbers(b.outputs["index.pdf"]), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+TEST_F(ZipOrderPrint, GroupBreaksStartEachZipGroupOnANewSheet) {
+  struct Case {
+    std::vector<std::string> options;
+    int pages;
+    std::vector<int> firstOnPage;  // the label in each page's first cell
+  };
+  const std::vector<Case> cases = {
+      {{}, 1, {2}},
+      // 100, 606, and the two without a ZIP.
+      {{"--break", "3"}, 3, {2, 5, 3}},
+      // 10001 (both), 60601, 60614 (the three), no ZIP.
+      {{"--break", "5"}, 4, {2, 5, 4, 3}},
+      // A partly used sheet: the first group starts in its last cell and
+      // runs over onto the next; the second starts a sheet of its own.
+      {{"--break", "3", "--first-cell", "30"}, 4, {2, 6, 5, 3}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"print", "--sheet", "letter-30", "--order", "zip", "-o", "g.pdf"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ASSERT_EQ(b.run(args), kExitOk) << b.err.str();
+    const testing::PdfText text = testing::readPdfText(b.outputs["g.pdf"]);
+    EXPECT_EQ(text.pages, c.pages) << b.out.str();
+    std::vector<int> first;
+    int page = -1;
+    for (const testing::PdfWord& w : text.words) {
+      if (w.page != page && w.text.rfind("LEE", 0) == 0) {
+        page = w.page;
+        first.push_back(std::stoi(w.text.substr(3)));
+      }
+    }
+    EXPECT_EQ(first, c.firstOnPage) << b.out.str();
+  }
+}
+
+TEST_F(PrintCommand, ABadOrderOrBreakIsAUsageError) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--order", "zipcode"}, {"--order", "zip", "--break", "4"}, {"--order", "zip", "--break", ""},
+      {"--break", "3"},       {"--order", "index", "--break", "5"},
+  };
+  for (const std::vector<std::string>& options : cases) {
+    std::vector<std::string> args = {"print", "--sheet", "letter-30", "-o", "x.pdf"};
+    args.insert(args.end(), options.begin(), options.end());
+    EXPECT_EQ(b.run(args), kExitUsage) << options[1];
+    EXPECT_NE(b.err.str().find("--"), std::string::npos) << b.err.str();
+    EXPECT_EQ(b.outputs.count("x.pdf"), 0u);
+  }
+  expectSetUntouched();
+}
+
 }  // namespace
 }  // namespace maildeck

@@ -49,6 +49,9 @@ bool printerFaultPrompt(Context& ctx, int row) {
 void LinePrinter::print(const PrintUnit& unit) {
   const int row = faultRowFor(unit.kind);
   std::vector<std::string> lines;
+  // A new group starts after a label's height of empty lines (an envelope
+  // is a piece of its own already).
+  if (unit.newSheet && unit.kind != UnitKind::Envelope) lines.assign(unit.lines.size(), "");
   for (const std::string& line : unit.lines) lines.push_back(printableLine(line));
   // The whole unit goes in one write; after a fault only the line the printer
   // did not take and those after it are sent again.

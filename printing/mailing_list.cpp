@@ -39,11 +39,13 @@ IndexRecord entryAt(const std::vector<uint8_t>& block, int i) {
 }
 
 // Hands the units on to `out`, the first marked for the cell the run starts
-// in (the first free one of a partly used sheet).
+// in (the first free one of a partly used sheet), and counts their labels.
 class StartingAtCell : public LabelPrinter {
  public:
   StartingAtCell(LabelPrinter& out, int cell) : out_(out), cell_(cell) {}
+  int labels() const { return labels_; }
   void print(const PrintUnit& unit) override {
+    labels_ += static_cast<int>(unit.labels.size());
     if (cell_ <= 1) return out_.print(unit);
     PrintUnit first = unit;
     first.firstCell = cell_;
@@ -56,6 +58,28 @@ class StartingAtCell : public LabelPrinter {
  private:
   LabelPrinter& out_;
   int cell_;
+  int labels_ = 0;
+};
+
+// Hands the units on to `out`, the first after markNext() marked as the
+// start of a new sheet.
+class MarkingNewSheets : public LabelPrinter {
+ public:
+  explicit MarkingNewSheets(LabelPrinter& out) : out_(out) {}
+  void markNext() { mark_ = true; }
+  void print(const PrintUnit& unit) override {
+    if (!mark_) return out_.print(unit);
+    PrintUnit first = unit;
+    first.newSheet = true;
+    mark_ = false;
+    out_.print(first);
+  }
+  std::string finishDocument() override { return out_.finishDocument(); }
+  bool feedsEnvelopesByHand() const override { return out_.feedsEnvelopesByHand(); }
+
+ private:
+  LabelPrinter& out_;
+  bool mark_ = false;
 };
 
 // --- Screens ----------------------------------------------------------------
@@ -133,9 +157,14 @@ void drawOptionScreen(Context& ctx) {
 void showTestEnd(Context& ctx, LabelPrinter& out) { showDocumentEnd(ctx, out, 23, 28, 51); }
 
 // A document that went to a file or a queue says where before the front menu
-// covers it.
-void showRunEnd(Context& ctx, LabelPrinter& out) {
-  if (!showDocumentEnd(ctx, out, 23, 28, 51)) return;
+// covers it, and a run in ZIP order says so, on any printer.
+void showRunEnd(Context& ctx, LabelPrinter& out, const RunOrder& order, int labels) {
+  const bool inZipOrder = order.order == PrintOrder::Zip;
+  if (inZipOrder) {
+    printAt(ctx.screen(), 22, 28,
+            std::to_string(labels) + (labels == 1 ? " label" : " labels") + " in ZIP order");
+  }
+  if (!showDocumentEnd(ctx, out, 23, 28, 51) && !inZipOrder) return;
   printAt(ctx.screen(), 24, 28, "Press any key to go on              ");
   waitAnyKey(ctx);
 }
@@ -284,8 +313,10 @@ Step prepareAndRun(Context& ctx, LabelPrinter& out, const Selection& selection, 
   screen.print("to cancel printing...          ");
   // Cancelled or not, what was printed is one document.
   StartingAtCell fromCell(out, firstCell);
-  printMailingList(ctx, fromCell, selection);
-  showRunEnd(ctx, out);
+  const PrinterSettings settings = loadPrinterSettings(ctx).settings;
+  const RunOrder order{settings.order, settings.order == PrintOrder::Zip ? settings.breakDigits : 0};
+  printMailingList(ctx, fromCell, selection, order);
+  showRunEnd(ctx, out, order, fromCell.labels());
   return Step::FrontMenu;
 }
 
@@ -317,33 +348,53 @@ bool selects(const Selection& selection, const LabelRecord& label) {
   return false;
 }
 
-RunEnd printMailingList(Context& ctx, LabelPrinter& out, const Selection& selection) {
-  const int indexCount = ctx.files.indexRecordCount();
-  const int labelCount = ctx.files.labelRecordCount();
-  TwoAcrossRun pairs;
-  const bool twoAcross = ctx.state.currentStock == stock::kTwoAcross;
+std::vector<RunLabel> runLabels(FileSet& files, const Selection& selection, PrintOrder order) {
+  const int indexCount = files.indexRecordCount();
+  const int labelCount = files.labelRecordCount();
+  std::vector<RunLabel> labels;
   std::vector<uint8_t> block;
   for (int first = 2; first <= indexCount; first += kIndexBlock) {
     const int count = std::min(kIndexBlock, indexCount - first + 1);
     block.resize(static_cast<size_t>(count) * FileSet::kIndexLength);
-    ctx.files.index().readRecord(first, block);
+    files.index().readRecord(first, block);
     for (int i = 0; i < count; ++i) {
-      ctx.state.currentPosition = RecordNumber{first + i};
       // An index entry naming no record of the label file has no label to print.
       std::optional<RecordNumber> n = entryAt(block, i).recordNumber();
       if (!n || n->value() > labelCount) continue;
-      ctx.state.currentRecord = *n;
-      const LabelRecord label = ctx.files.readLabel(*n);
+      const LabelRecord label = files.readLabel(*n);
       if (label.deleted() || !selects(selection, label)) continue;
-      if (twoAcross) {
-        addToTwoAcross(out, pairs, label);
-      } else if (printOneLabel(ctx, out, label) == PrintResult::Cancelled) {
-        return RunEnd::Cancelled;
-      }
-      if (ctx.console.pollKey()) return RunEnd::Cancelled;
+      labels.push_back(RunLabel{first + i, *n, label, labelZip(label)});
     }
   }
-  if (twoAcross) finishTwoAcross(out, pairs);
+  if (order == PrintOrder::Zip) putInZipOrder(labels);
+  return labels;
+}
+
+RunEnd printMailingList(Context& ctx, LabelPrinter& out, const Selection& selection,
+                        const RunOrder& order) {
+  const std::vector<RunLabel> labels = runLabels(ctx.files, selection, order.order);
+  const bool breaks = order.order == PrintOrder::Zip && order.breakDigits > 0;
+  MarkingNewSheets marked(out);
+  TwoAcrossRun pairs;
+  const bool twoAcross = ctx.state.currentStock == stock::kTwoAcross;
+  for (size_t i = 0; i < labels.size(); ++i) {
+    const RunLabel& at = labels[i];
+    if (breaks && i > 0 &&
+        zipGroup(at.zip, order.breakDigits) != zipGroup(labels[i - 1].zip, order.breakDigits)) {
+      // The group before ends whole, a label left without a partner alone.
+      if (twoAcross) finishTwoAcross(marked, pairs);
+      marked.markNext();
+    }
+    ctx.state.currentPosition = RecordNumber{at.position};
+    ctx.state.currentRecord = at.record;
+    if (twoAcross) {
+      addToTwoAcross(marked, pairs, at.label);
+    } else if (printOneLabel(ctx, marked, at.label) == PrintResult::Cancelled) {
+      return RunEnd::Cancelled;
+    }
+    if (ctx.console.pollKey()) return RunEnd::Cancelled;
+  }
+  if (twoAcross) finishTwoAcross(marked, pairs);
   ctx.state.currentPosition = kHeaderRecord;
   return RunEnd::Finished;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "data/file_set.h"
 #include "data/record.h"
 #include "printing/print_unit.h"
+#include "printing/zip_order.h"
 #include "screen/flow.h"
 
 namespace maildeck {
@@ -27,12 +30,25 @@ bool selects(const Selection& selection, const LabelRecord& label);
 
 enum class RunEnd { Finished, Cancelled };
 
+// The order of a run, and in ZIP order its group breaks: each group of labels
+// sharing the first `breakDigits` ZIP digits (3 or 5; 0: no breaks) starts a
+// new sheet (PrintUnit::newSheet).
+struct RunOrder {
+  PrintOrder order = PrintOrder::Index;
+  int breakDigits = 0;
+};
+
 // Walks the index from position 2, reading the index in blocks and each label
-// it names, skips deleted labels and prints the selected ones on the current
-// stock. A key pressed after a label, or Esc at an envelope prompt, cancels.
-// The review position follows the run: the label being handled when
-// cancelled, position 1 after a finished run.
-RunEnd printMailingList(Context& ctx, LabelPrinter& out, const Selection& selection);
+// it names, and gives the live labels the selection takes, in index order or
+// in ZIP order (putInZipOrder). Reads the files and changes none of them.
+std::vector<RunLabel> runLabels(FileSet& files, const Selection& selection, PrintOrder order);
+
+// Prints the labels runLabels gives on the current stock. A key pressed after
+// a label, or Esc at an envelope prompt, cancels. The review position follows
+// the run: the label being handled when cancelled, position 1 after a
+// finished run.
+RunEnd printMailingList(Context& ctx, LabelPrinter& out, const Selection& selection,
+                        const RunOrder& order = {});
 
 // The printing option screen and everything behind it. Leaving without printing
 // goes back to where the screen was entered from; a run, finished or cancelled,

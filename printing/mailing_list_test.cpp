@@ -435,5 +435,75 @@ TEST(MailingListFirstCell, TheLinePrinterHasNone) {
   EXPECT_EQ(app.tones(), std::vector<Tone>{Tone::Error});
 }
 
+// --- ZIP order ---------------------------------------------------------------
+
+LabelRecord zipLabel(const std::string& name, const std::string& zip) {
+  return freeStyleLabel(name, {name, "YORK NY " + zip});
+}
+
+// The printer setup's order and break go with every run: here the line
+// printer, a blank label between the groups, the index left as it was.
+TEST(MailingListZipOrder, TheRunGoesInZipOrderWithABlankLabelBetweenGroups) {
+  TestApp app;
+  const LabelRecord a = zipLabel("A", "60614"), b = zipLabel("B", "10001-2000"),
+                    c = label("C"), d = zipLabel("D", "60601"), e = zipLabel("E", "10001");
+  seedLabels(app.dir(), {a, b, c, d, e});
+  app.printerSettings().text = "order = zip\nbreak = 3\n";
+  const std::string index = app.dir().bytes("DECK.PND");
+  app.start();
+  app.type("41\r");
+  const Lines blank(labelBodyLines(a, "").size(), "");
+  Lines expected = bodies({e, b});
+  for (const Lines& part : {blank, bodies({d, a}), blank, bodies({c})}) {
+    expected.insert(expected.end(), part.begin(), part.end());
+  }
+  EXPECT_EQ(app.printer().lines(), expected);
+  EXPECT_EQ(app.text(22, 28, 23), "5 labels in ZIP order  ") << app.dump();
+  app.type(" ");
+  EXPECT_TRUE(onFrontMenu(app)) << app.dump();
+  EXPECT_EQ(app.dir().bytes("DECK.PND"), index);
+}
+
+// By categories, onto sheets: the run's labels in ZIP order, each 5-digit
+// group on a sheet of its own, and the closing line says so.
+TEST(MailingListZipOrder, ByCategoriesOntoSheetsEachGroupStartsASheet) {
+  TestApp app;
+  seedLabels(app.dir(), {freeStyleLabel("A", {"A", "X 60614"}, "T"),
+                         freeStyleLabel("B", {"B", "X 10001"}, "F"),
+                         freeStyleLabel("C", {"C", "X 10001"}, "T")});
+  app.printerSettings().text = "output = pdf\norder = zip\nbreak = 5\n";
+  app.start();
+  app.type("421");  // by categories, any of
+  app.type("1\r");
+  app.type("\r");
+  EXPECT_EQ(app.text(22, 28, 21), "2 labels in ZIP order") << app.dump();
+  EXPECT_EQ(app.text(23, 28, 34), "2 labels on 2 pages: DECK-001.pdf ") << app.dump();
+  EXPECT_EQ(filledCells(app.fileBytes("DECK-001.pdf"), 0), std::vector<int>{1});
+  EXPECT_EQ(filledCells(app.fileBytes("DECK-001.pdf"), 1), std::vector<int>{1});
+  const testing::PdfText text = testing::readPdfText(app.fileBytes("DECK-001.pdf"));
+  ASSERT_FALSE(text.words.empty());
+  EXPECT_EQ(text.words.front().text, "C");
+}
+
+// Two Across: a group ends whole, its last label alone when it has no
+// partner, before the next group starts.
+TEST(MailingListZipOrder, TwoAcrossEndsEachGroupBeforeTheNext) {
+  struct Units : LabelPrinter {
+    std::vector<std::pair<UnitKind, bool>> printed;  // kind, newSheet
+    void print(const PrintUnit& unit) override { printed.emplace_back(unit.kind, unit.newSheet); }
+  } units;
+  testing::FlowFixture f;
+  seedLabels(f.dir, {zipLabel("A", "60614"), zipLabel("B", "10001"), zipLabel("C", "60601"),
+                     zipLabel("D", "10002"), zipLabel("E", "10003")});
+  f.reopen();
+  f.ctx.state.currentStock = stock::kTwoAcross;
+  ASSERT_EQ(printMailingList(f.ctx, units, Selection{}, RunOrder{PrintOrder::Zip, 3}),
+            RunEnd::Finished);
+  // B D | E alone | C A (a new group).
+  EXPECT_EQ(units.printed, (std::vector<std::pair<UnitKind, bool>>{{UnitKind::TwoAcrossRow, false},
+                                                                   {UnitKind::LeftOver, false},
+                                                                   {UnitKind::TwoAcrossRow, true}}));
+}
+
 }  // namespace
 }  // namespace maildeck

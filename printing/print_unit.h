@@ -46,6 +46,10 @@ struct PrintUnit {
   // document starts where the sheet's options say). The line printer has no
   // cells.
   int firstCell = 0;
+  // Begins a new group of labels (a bundle of one ZIP area): on sheets its
+  // first label starts a new sheet unless the sheet has none on it yet; the
+  // line printer leaves a blank label before it.
+  bool newSheet = false;
 };
 
 // The one way printed output leaves the program. print returns once every line

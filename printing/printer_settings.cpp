@@ -91,8 +91,36 @@ std::optional<std::string> sheetProblem(const StockSheet& sheet, int stock) {
 
 namespace {
 
+// --- The run's order and group breaks -------------------------------------
+
+bool isOrderKey(std::string_view key) { return key == "order" || key == "break"; }
+
+// "order = index | zip", "break = none | 3 | 5"; the problem, or nothing.
+std::optional<std::string> readOrderSetting(std::string_view key, std::string_view value,
+                                            PrinterSettings& settings) {
+  if (key == "order") {
+    if (value == "index") settings.order = PrintOrder::Index;
+    else if (value == "zip") settings.order = PrintOrder::Zip;
+    else return "order is index or zip";
+    return std::nullopt;
+  }
+  if (value == "none") settings.breakDigits = 0;
+  else if (value == "3") settings.breakDigits = 3;
+  else if (value == "5") settings.breakDigits = 5;
+  else return "break is none, 3 or 5";
+  return std::nullopt;
+}
+
+std::string orderValueText(const PrinterSettings& s, std::string_view key) {
+  if (key == "order") return s.order == PrintOrder::Zip ? "zip" : "index";
+  return s.breakDigits == 0 ? "none" : std::to_string(s.breakDigits);
+}
+
+// ---------------------------------------------------------------------------
+
 bool knownKey(std::string_view key) {
-  return key == "output" || key == "queue" || key == "pdf-folder" || stockNumber(key) != 0;
+  return key == "output" || key == "queue" || key == "pdf-folder" || stockNumber(key) != 0 ||
+         isOrderKey(key);
 }
 
 // The code page 437 bytes of an earlier setup's pdf-folder in UTF-8; UTF-8 as
@@ -142,6 +170,12 @@ LineRead readLine(std::string_view line, bool checkSheets, std::string_view home
     settings.pdfFolder = expandHome(folderText(value), home);
     return {LineRead::Setting, key, ""};
   }
+  if (isOrderKey(key)) {
+    if (std::optional<std::string> problem = readOrderSetting(key, value, settings)) {
+      return notRead(*problem);
+    }
+    return {LineRead::Setting, key, ""};
+  }
   const int stock = stockNumber(key);
   if (stock == 0) return notRead("unknown setting " + key.substr(0, 24));
   if (std::optional<std::string> problem =
@@ -156,6 +190,7 @@ std::string valueText(const PrinterSettings& s, std::string_view key) {
   if (key == "output") return kOutputNames[static_cast<int>(s.output)];
   if (key == "queue") return s.queue;
   if (key == "pdf-folder") return s.pdfFolder;
+  if (isOrderKey(key)) return orderValueText(s, key);
   const StockSheet& sheet = s.sheetFor(stockNumber(key));
   return sheet.templateName + " " + millimetreText(sheet.offsetXMm) + " " +
          millimetreText(sheet.offsetYMm);
@@ -165,6 +200,7 @@ std::string valueText(const PrinterSettings& s, std::string_view key) {
 std::vector<std::string> allKeys() {
   std::vector<std::string> keys = {"output", "queue", "pdf-folder"};
   for (int stock = 1; stock <= stock::kCount; ++stock) keys.emplace_back(stockInfo(stock).key);
+  keys.insert(keys.end(), {"order", "break"});
   return keys;
 }
 
@@ -254,7 +290,9 @@ std::string formatPrinterSettings(const PrinterSettings& s, std::optional<std::s
         "# printing option screen). output: line-printer (LPT1), pdf (a new file each\n"
         "# run, in pdf-folder, else beside the label set) or queue (a print queue).\n"
         "# Each stock: its sheet template, then how far to move the labels right and\n"
-        "# down on the sheet, in millimetres.\n";
+        "# down on the sheet, in millimetres. order: index or zip (by ZIP code, the\n"
+        "# index left as it is); break: none, 3 or 5 (in ZIP order, each group of\n"
+        "# labels sharing that many ZIP digits starts a new sheet).\n";
   }
   for (const std::string& key : allKeys()) {
     if (std::find(written.begin(), written.end(), key) == written.end()) out += setting(key);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "printing/zip_order.h"
 #include "screen/flow.h"
 
 namespace maildeck {
@@ -35,6 +36,10 @@ struct PrinterSettings {
   // By stock, One Across first.
   std::array<StockSheet, 5> sheets{{{"letter-30"}, {"letter-30"}, {"card-8"}, {"envelope-10"},
                                     {"letter-6"}}};
+  // The runs' order, and in ZIP order the group breaks (3 or 5 ZIP digits a
+  // group starting a new sheet; 0: none).
+  PrintOrder order = PrintOrder::Index;
+  int breakDigits = 0;
 
   StockSheet& sheetFor(int stock) { return sheets[static_cast<size_t>(stock - 1)]; }
   const StockSheet& sheetFor(int stock) const { return sheets[static_cast<size_t>(stock - 1)]; }
@@ -55,6 +60,8 @@ struct ParsedSettings {
 //   queue = NAME
 //   pdf-folder = FOLDER          (UTF-8; "~" is `home`)
 //   one-across = TEMPLATE [X Y]    (each stock by its key, printing/stocks.h)
+//   order = index | zip
+//   break = none | 3 | 5           (a new sheet for each group of ZIPs; ZIP order only)
 // Keys left out keep their defaults; of a key given twice the later line
 // counts. A line with an unknown key, a value that cannot be read or a template
 // that is not there is not read, and neither, when `checkSheets`, is a template

@@ -32,6 +32,34 @@ TEST(PrinterSettings, WhatIsWrittenReadsBackTheSame) {
   EXPECT_EQ(back.settings, s);
 }
 
+// The runs' order and group breaks: read, written back, and refused when
+// they are not one of their words.
+TEST(PrinterSettings, OrderAndBreakAreKeptAndOnlyTheirWordsAreRead) {
+  ParsedSettings p = parsePrinterSettings("order = zip\nbreak = 3\n");
+  EXPECT_TRUE(p.whole()) << p.problems[0];
+  EXPECT_EQ(p.settings.order, PrintOrder::Zip);
+  EXPECT_EQ(p.settings.breakDigits, 3);
+  EXPECT_EQ(parsePrinterSettings(formatPrinterSettings(p.settings)).settings, p.settings);
+  EXPECT_NE(formatPrinterSettings(p.settings).find("\norder = zip\nbreak = 3\n"), std::string::npos);
+  EXPECT_EQ(parsePrinterSettings("break = none").settings.breakDigits, 0);
+  EXPECT_EQ(parsePrinterSettings("break = 5").settings.breakDigits, 5);
+  struct Case {
+    const char* text;
+    const char* problem;
+  };
+  for (const Case& c : std::vector<Case>{{"order = zipcode", "order is index or zip"},
+                                         {"order =", "order is index or zip"},
+                                         {"break = 4", "break is none, 3 or 5"},
+                                         {"break = 03", "break is none, 3 or 5"}}) {
+    ParsedSettings bad = parsePrinterSettings(std::string("order = zip\nbreak = 5\n") + c.text);
+    ASSERT_EQ(bad.problems.size(), 1u) << c.text;
+    EXPECT_EQ(bad.problems[0], std::string("line 3: ") + c.problem) << c.text;
+    // The good lines before still count.
+    EXPECT_EQ(bad.settings.order, PrintOrder::Zip);
+    EXPECT_EQ(bad.settings.breakDigits, 5);
+  }
+}
+
 // The file's lines for the stocks, as every earlier settings file has them;
 // each key is also the stock's name on the command line.
 TEST(PrinterSettings, EachStockIsWrittenUnderItsKey) {
@@ -174,7 +202,8 @@ TEST(PrinterSettings, SavingKeepsEachLineThatStillSaysWhatIsInForce) {
   EXPECT_EQ(formatPrinterSettings(s, base, "/home/ann"),
             "# mine\r\noutput=pdf\r\npdf-folder = ~/labels\nrolodex = 5385\nqueue = b\nqueue = b\n"
             "# not read: bad line\nrolodex = card-8 0 0\none-across = letter-30 1.5 0\n"
-            "two-across = letter-30 0 0\nenvelopes = envelope-10 0 0\nshipping = letter-6 0 0\n");
+            "two-across = letter-30 0 0\nenvelopes = envelope-10 0 0\nshipping = letter-6 0 0\n"
+            "order = index\nbreak = none\n");
 }
 
 TEST(PrinterSettings, AFolderInCodePage437IsReadAsTheLettersItShows) {

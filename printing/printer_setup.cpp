@@ -141,6 +141,49 @@ void drawStock(Context& ctx, const PrinterSettings& s, int stock) {
   printAt(ctx.screen(), row, kDownCol, padded(millimetreText(sheet.offsetYMm), kOffsetWidth));
 }
 
+// --- The run's order and group breaks -------------------------------------
+
+constexpr int kOrderRow = 17;
+constexpr int kBreakCol = 43;
+constexpr int kBreakValueCol = 54;
+
+void drawOrder(Context& ctx, const PrinterSettings& s) {
+  printAt(ctx.screen(), kOrderRow, kValueCol,
+          padded(s.order == PrintOrder::Zip ? "ZIP CODE" : "INDEX", kSheetWidth));
+  const std::string breaks =
+      s.order != PrintOrder::Zip || s.breakDigits == 0
+          ? "NONE"
+          : "NEW SHEET: " + std::to_string(s.breakDigits) + " DIGITS";
+  printAt(ctx.screen(), kOrderRow, kBreakValueCol, padded(breaks, 79 - kBreakValueCol));
+}
+
+void drawOrderFields(Context& ctx, const PrinterSettings& s) {
+  printHotPieces(ctx, kOrderRow, 6, {"O", "  Order:"});
+  printHotPieces(ctx, kOrderRow, kBreakCol, {"G", "  Groups:"});
+  drawOrder(ctx, s);
+}
+
+// O: index order, ZIP order, index order... Index order has no groups.
+void nextOrder(Context& ctx, PrinterSettings& s) {
+  s.order = s.order == PrintOrder::Zip ? PrintOrder::Index : PrintOrder::Zip;
+  if (s.order == PrintOrder::Index) s.breakDigits = 0;
+  drawOrder(ctx, s);
+}
+
+// G: no breaks, a new sheet for each 3-digit ZIP area, for each ZIP, none...
+// only in ZIP order.
+void nextBreak(Context& ctx, PrinterSettings& s) {
+  if (s.order != PrintOrder::Zip) {
+    complain(ctx, "Groups of ZIP codes go with ZIP order: press O first.");
+    return;
+  }
+  s.breakDigits = s.breakDigits == 0 ? 3 : s.breakDigits == 3 ? 5 : 0;
+  clearMessage(ctx);
+  drawOrder(ctx, s);
+}
+
+// ---------------------------------------------------------------------------
+
 void drawScreen(Context& ctx, const PrinterSettings& s) {
   Screen& screen = ctx.screen();
   useText(ctx);
@@ -164,6 +207,7 @@ void drawScreen(Context& ctx, const PrinterSettings& s) {
     printHotPieces(ctx, row, 6, {letter, title});
     drawStock(ctx, s, stock);
   }
+  drawOrderFields(ctx, s);
   legend(ctx, 28, "  Enter   ", "   Keep   ");
   legend(ctx, 40, "   Esc    ", "  Leave   ");
   legend(ctx, 52, "    L     ", "Alignment ");
@@ -496,6 +540,10 @@ void runPrinterSetup(Context& ctx) {
       editFolder(ctx, s);
     } else if (k >= 'A' && k < 'A' + stock::kCount) {
       editStock(ctx, s, k - 'A' + 1);
+    } else if (k == 'O') {
+      nextOrder(ctx, s);
+    } else if (k == 'G') {
+      nextBreak(ctx, s);
     } else if (k == 'L') {
       say(ctx, printAlignmentPage(ctx, s));
     } else {

@@ -14,6 +14,11 @@ namespace {
 
 using testing::FlowFixture;
 
+std::string padded(std::string text, size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
 // What the settings file says now.
 PrinterSettings saved(FlowFixture& f) {
   EXPECT_TRUE(f.printerSettings.text.has_value());
@@ -63,6 +68,41 @@ TEST(PrinterSetup, ShowsTheSettingsInForceAndEnterKeepsTheChoice) {
   expected.sheetFor(stock::kRolodex) = {"a4-8", 1.5, -2};
   EXPECT_EQ(saved(f), expected);
   EXPECT_EQ(f.printerSettings.writes, 1);
+}
+
+// O turns ZIP order on and off; G steps through the group breaks, in ZIP
+// order only, and index order has none.
+TEST(PrinterSetup, OrderAndGroupsAreChosenWithOAndG) {
+  struct Case {
+    const char* keys;
+    PrintOrder order;
+    int breakDigits;
+    const char* shown;  // row 17 from column 6
+  };
+  for (const Case& c : std::vector<Case>{
+           {"o", PrintOrder::Zip, 0,
+            "O  Order:        ZIP CODE            G  Groups: NONE"},
+           {"og", PrintOrder::Zip, 3,
+            "O  Order:        ZIP CODE            G  Groups: NEW SHEET: 3 DIGITS"},
+           {"oggg", PrintOrder::Zip, 0,
+            "O  Order:        ZIP CODE            G  Groups: NONE"},
+           {"oggo", PrintOrder::Index, 0,
+            "O  Order:        INDEX               G  Groups: NONE"},
+       }) {
+    FlowFixture f;
+    f.type(std::string(c.keys) + "\r");
+    runPrinterSetup(f.ctx);
+    EXPECT_EQ(f.text(17, 6, 73), padded(c.shown, 73)) << c.keys;
+    EXPECT_EQ(saved(f).order, c.order) << c.keys;
+    EXPECT_EQ(saved(f).breakDigits, c.breakDigits) << c.keys;
+  }
+  FlowFixture refused;
+  refused.type("g\r");
+  refused.terminal.keepScreens = true;
+  runPrinterSetup(refused.ctx);
+  EXPECT_TRUE(said(refused, "Groups of ZIP codes go with ZIP order: press O first."));
+  EXPECT_EQ(refused.tones(), std::vector<Tone>{Tone::Error});
+  EXPECT_EQ(saved(refused).breakDigits, 0);
 }
 
 TEST(PrinterSetup, AStockLineTakesATemplateFromTheListAndGoesBackToTheFieldItRefused) {
@@ -185,7 +225,8 @@ TEST(PrinterSetup, AFileWithALineNotReadIsSavedBackWithItsGoodLines) {
   EXPECT_EQ(f.printerSettings.text,
             "# kept by hand\noutput = pdf\npdf-folder = ~/labels\nrolodex = card-8 0 0\n"
             "# not read: colour = red\nqueue = \none-across = letter-30 0 0\n"
-            "two-across = letter-30 0 0\nenvelopes = envelope-10 0 0\nshipping = letter-6 0 0\n");
+            "two-across = letter-30 0 0\nenvelopes = envelope-10 0 0\nshipping = letter-6 0 0\n"
+            "order = index\nbreak = none\n");
 }
 
 // A settings file that another program rewrites once the screen has read it.
@@ -222,7 +263,8 @@ TEST(PrinterSetup, EnterAsksBeforeWritingOverAFileAnotherProgramChanged) {
     // Written over the other program's file, its lines kept where they can be.
     EXPECT_EQ(file.text, "output = queue\n# the other program's\nqueue = box\npdf-folder = \n"
                          "one-across = letter-30 0 0\ntwo-across = letter-30 0 0\n"
-                         "rolodex = card-8 0 0\nenvelopes = envelope-10 0 0\nshipping = letter-6 0 0\n");
+                         "rolodex = card-8 0 0\nenvelopes = envelope-10 0 0\nshipping = letter-6 0 0\n"
+                         "order = index\nbreak = none\n");
   }
 }
 

@@ -367,10 +367,16 @@ void SheetPrinter::print(const PrintUnit& unit) {
     }
     cell_ = unit.firstCell - 1;
   }
+  if (unit.newSheet) newSheet();
   onCanvas([&] {
     for (const UnitLabel& label : unit.labels) place(label);
     canvas_->check();
   });
+}
+
+void SheetPrinter::newSheet() {
+  // place() turns the page when the cells run out.
+  if (pageOpen_ && cell_ > 0) cell_ = layout_.sheet.cells();
 }
 
 std::string SheetPrinter::finish() {

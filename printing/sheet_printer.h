@@ -108,6 +108,9 @@ class SheetPrinter : public LabelPrinter {
   // lines than its stock has room for (a unit of another stock), rather than
   // cut it, for a first cell not on the sheet, and for drawing that failed.
   void print(const PrintUnit& unit) override;
+  // The next label goes into the first cell of a new sheet, unless the
+  // sheet in hand has no label on it yet.
+  void newSheet();
   // Completes the document: the PDF's bytes. Nothing can be printed after it.
   // Throws SheetError.
   std::string finish();
