@@ -170,6 +170,12 @@ class CairoCanvas : public PdfCanvas {
     cairo_restore(cr);
   }
 
+  void bars(const std::vector<PageRect>& rects) override {
+    cairo_t* cr = cr_.get();
+    for (const PageRect& r : rects) cairo_rectangle(cr, r.x, r.y, r.w, r.h);
+    cairo_fill(cr);
+  }
+
   void nextPage() override { cairo_show_page(cr_.get()); }
 
   void check() override {

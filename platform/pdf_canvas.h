@@ -50,6 +50,9 @@ class PdfCanvas {
   virtual void showText(double x, double y, std::string_view text) = 0;
   // The rectangles' edges in a thin grey line.
   virtual void outline(const std::vector<PageRect>& rects) = 0;
+  // The rectangles filled in black, with no edge around them: the bars of a
+  // barcode, which must stand exactly as wide and tall as they are given.
+  virtual void bars(const std::vector<PageRect>& rects) = 0;
   // Ends the page; what follows goes on a new one.
   virtual void nextPage() = 0;
   // Throws PageError when something drawn so far has failed.
