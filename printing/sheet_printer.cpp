@@ -165,7 +165,11 @@ void makeRoomForBarcode(SheetLayout& l) {
                      decimalText(l.sheet.labelWidthMm, 1) + " mm wide, the bars and their clear zone " +
                      decimalText(needed, 1) + " mm");
   }
-  const double digits = barcode.humanReadable ? mm(kLabelFontLineEm * kBarDigitsPt) : 0;
+  // The digits, under the bars with a hair of a gap (the line's box has room
+  // above its digits besides): letter-20 keeps 6 pt for its addresses.
+  constexpr double kDigitsGapMm = 0.2;
+  const double digits =
+      barcode.humanReadable ? kDigitsGapMm + mm(kLabelFontLineEm * kBarDigitsPt) : 0;
   const double block = kFullBarMm + digits + kBarClearEndMm;
   TextBlock& body = l.plan.body;
   body.h -= block;
@@ -175,7 +179,7 @@ void makeRoomForBarcode(SheetLayout& l) {
   } else {
     l.barsTopMm = body.y + body.h + kBarClearEndMm;
   }
-  l.digitsTopMm = l.barsTopMm + kFullBarMm;
+  l.digitsTopMm = l.barsTopMm + kFullBarMm + kDigitsGapMm;
   const double size = body.h > 0 ? fittingFontSize(body) : 0;
   if (size < kMinFontPt) {
     throw SheetError(l.sheet.name + " has no room for the address and a barcode: " +
