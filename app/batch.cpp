@@ -9,6 +9,7 @@
 #include "platform/ascii.h"
 #include "platform/paths.h"
 #include "platform/posix_files.h"
+#include "platform/settings_file.h"
 #include "platform/shown_text.h"
 #include "printing/stocks.h"
 
@@ -149,10 +150,25 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
   CLI::Option* pdf = print->add_option("-o,--output", request.output, "the PDF file to write");
   CLI::Option* queue = print->add_option("--queue", request.queue, "the print queue to send it to");
   pdf->excludes(queue);
+  // Intelligent Mail barcodes.
+  print->add_flag("--imb", request.imb,
+                  "an Intelligent Mail barcode with each label whose ZIP code is 5 or 9 digits, "
+                  "from the barcode settings kept in printer.conf");
+  print->add_option("--imb-mailer-id", request.imbMailerId,
+                    "the Mailer ID, 6 or 9 digits (kept for the next runs; implies --imb)");
+  print->add_option("--imb-service", request.imbService,
+                    "the service type ID, 3 digits (kept; implies --imb)");
+  print->add_option("--imb-barcode-id", request.imbBarcodeId,
+                    "the barcode ID, 2 digits, the second 0 to 4 (default 00; kept; implies --imb)");
+  print->add_option("--imb-place", request.imbPlace,
+                    "above or below the address (default below; kept; implies --imb)");
+  print->add_flag("--imb-human-readable", request.imbHumanReadable,
+                  "print the barcode's digits under the bars (implies --imb)");
   print->footer(
       "Prints the live labels in index order, one a cell. Exit status: 0 printed (the line\n"
       "says how many labels on how many pages, and where), 1 failed (the message says why),\n"
-      "2 usage error.");
+      "2 usage error. With barcodes each one gets the next serial number; the next free one\n"
+      "is kept in printer.conf after every run, also one that failed.");
 
   // Set last, so that the commands do not take it for their own help.
   app.footer(
@@ -211,7 +227,9 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
   if (sheets->parsed()) return listSheets(env, filter);
   if (print->parsed()) {
     request.categoriesGiven = print->count("--categories") > 0;
-    return runPrint(env, base, request);
+    // The barcodes' serial numbers are kept in the user's settings file.
+    UserSettingsFile settingsFile(printerSettingsPath());
+    return runPrint(env, base, request, &settingsFile);
   }
   if (duplicates->parsed()) {
     dupes.csv = dupesFormat == "csv";

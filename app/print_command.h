@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "exchange/commands.h"
+#include "platform/devices.h"
 
 namespace maildeck {
 
@@ -20,13 +21,28 @@ struct PrintRequest {
   bool alignmentPage = false;  // one page of cell edges, numbers and marks, no labels
   std::string output;
   std::string queue;
+  // --- Intelligent Mail barcodes ---
+  // Any of these prints a barcode with each label; the fields not given come
+  // from the settings file, and those given are kept there.
+  bool imb = false;
+  std::string imbMailerId, imbService, imbBarcodeId, imbPlace;
+  bool imbHumanReadable = false;
+  bool barcodes() const {
+    return imb || imbHumanReadable || !imbMailerId.empty() || !imbService.empty() ||
+           !imbBarcodeId.empty() || !imbPlace.empty();
+  }
+  // --- end of the barcode options ---
 };
 
 // "maildeck sheets [WORD]": the sheet templates (those that mention the word).
 int listSheets(BatchEnv& env, const std::string& filter);
 
 // "maildeck print": the set's labels onto sheets, as a PDF file or to a print
-// queue. Gives the exit status.
-int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request);
+// queue. Gives the exit status. With barcodes, `settings` is the user's settings
+// file: the barcode's fields and the next serial number are read from it and
+// kept in it after the run (also after a run that failed part way, so that
+// the serial numbers it used are never used again).
+int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request,
+             SettingsFile* settings = nullptr);
 
 }  // namespace maildeck
