@@ -39,6 +39,9 @@ class SheetOutput : public LabelPrinter {
   // A document that could not be completed says so instead: "3 labels not
   // printed: ...".
   std::string finishDocument() override;
+  // Keeps the next free barcode serial number in the settings file; what went
+  // wrong, to add to the closing line, or nothing.
+  std::string keepSerials();
   bool feedsEnvelopesByHand() const override { return false; }
 
  private:
