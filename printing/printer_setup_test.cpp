@@ -291,3 +291,75 @@ TEST(PrinterSetup, PFromThePrintingOptionScreenAndBackShowsTheNewChoice) {
 
 }  // namespace
 }  // namespace maildeck
+
+namespace maildeck {
+namespace {
+
+// --- Intelligent Mail barcode row ---
+
+// I walks the barcode's fields; each one that cannot be used is said and
+// asked again, and Enter keeps them all.
+TEST(PrinterSetupBarcode, EachFieldIsAskedAgainUntilItCanBeUsed) {
+  FlowFixture f;
+  f.printerSettings.text = "one-across = letter-20\ntwo-across = letter-20\n";
+  f.type("I");
+  f.press(kF4);
+  f.type("YES\r");  // neither ON nor OFF
+  f.press(kF4);
+  f.type("ON\r");
+  f.press(kF4);
+  f.type("07\r");  // a second digit over 4
+  f.press(kF4);
+  f.type("01\r");
+  f.press(kF4);
+  f.type("40\r");
+  f.press(kF4);
+  f.type("040\r");
+  f.press(kF4);
+  f.type("1234567\r");
+  f.press(kF4);
+  f.type("123456789\r");
+  f.press(kF4);
+  f.type("ABOVE\r\r");
+  f.terminal.keepScreens = true;
+  runPrinterSetup(f.ctx);
+  for (const char* refusal : {"Type ON or OFF.", "The barcode ID is 2 digits",
+                              "The service type ID is 3 digits.", "The Mailer ID is 6 or 9 digits."}) {
+    EXPECT_TRUE(said(f, refusal)) << refusal;
+  }
+  PrinterSettings s = saved(f);
+  EXPECT_TRUE(s.imb);
+  EXPECT_EQ(s.imbBarcodeId, "01");
+  EXPECT_EQ(s.imbService, "040");
+  EXPECT_EQ(s.imbMailerId, "123456789");
+  EXPECT_TRUE(s.imbAbove);
+  EXPECT_EQ(f.text(17, 6, 69),
+            "I  Barcode:      ON    ID 01  Service 040  Mailer ID 123456789  ABOVE");
+}
+
+// A sheet that cannot hold the address and the bars is named, and the row
+// goes back to its first field; Esc leaves the row as it was. The serial
+// numbers a batch run gave out meanwhile are never written back down.
+TEST(PrinterSetupBarcode, ASheetWithoutRoomIsNamedAndEscLeavesTheRow) {
+  FlowFixture f;
+  f.printerSettings.text = "imb-next-serial = 9\n";
+  f.type("I");
+  f.press(kF4);
+  f.type("ON\r\r");
+  f.press(kF4);
+  f.type("040\r");
+  f.press(kF4);
+  f.type("123456\r\r");
+  f.press(kEsc);
+  f.type("\r");
+  f.terminal.keepScreens = true;
+  runPrinterSetup(f.ctx);
+  EXPECT_TRUE(saidAnywhere(f, "letter-30 cannot hold an Intelligent Mail barcode"));
+  PrinterSettings s = saved(f);
+  EXPECT_FALSE(s.imb);
+  EXPECT_EQ(s.imbMailerId, "");
+  EXPECT_EQ(s.imbNextSerial, 9);
+}
+
+}  // namespace
+}  // namespace maildeck
