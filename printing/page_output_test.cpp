@@ -448,3 +448,30 @@ TEST(SheetOutputFiles, AFolderThatCouldNotBeFlushedAfterAWholeFileIsSaidSoWithNo
 
 }  // namespace
 }  // namespace maildeck
+
+namespace maildeck {
+namespace {
+
+// --- Intelligent Mail barcodes ---
+
+// A run with barcodes says how many labels have one, and the next free
+// serial number is in the settings file after it: the next run goes on from
+// there.
+TEST(SheetOutputBarcodes, TheClosingLineCountsThemAndTheNextRunGoesOnNumbering) {
+  TestApp app;
+  seedLabels(app.dir(), {person("LEE"), person("MOORE"), person("NASH")});
+  app.printerSettings().text =
+      "output = pdf\none-across = letter-20\nimb = on\nimb-service = 040\n"
+      "imb-mailer-id = 123456\nimb-next-serial = 5\n";
+  app.start();
+  app.type("41\r");
+  EXPECT_EQ(app.text(23, 28, 49), "3 labels on 1 page, 3 with barcodes: DECK-001.pdf");
+  EXPECT_EQ(parsePrinterSettings(*app.printerSettings().text).settings.imbNextSerial, 8);
+  app.type(" ");
+  app.type("41\r");
+  EXPECT_EQ(app.text(23, 28, 49), "3 labels on 1 page, 3 with barcodes: DECK-002.pdf");
+  EXPECT_EQ(parsePrinterSettings(*app.printerSettings().text).settings.imbNextSerial, 11);
+}
+
+}  // namespace
+}  // namespace maildeck
