@@ -346,7 +346,7 @@ class FailingCanvas : public PdfCanvas {
   std::pair<double, double> measure(std::string_view) override { return {0, 0}; }
   void showText(double, double, std::string_view) override { throw PageError("cairo gave up"); }
   void outline(const std::vector<PageRect>&) override {}
-  void bars(const std::vector<PageRect>&) override {}
+  void fourStateBars(double, double, std::string_view, const FourStateBarSize&) override {}
   void nextPage() override {}
   void check() override {}
   std::string finish() override { throw PageError("cairo gave up"); }

@@ -76,6 +76,11 @@ std::string barLetters(const std::vector<PdfBar>& bars) {
 // The digits under the bars begin with the barcode ID and service type.
 bool isDigitsLine(const testing::PdfLine& line) { return line.text.rfind("00 040 ", 0) == 0; }
 
+// The bars are glyphs whose text is their letters.
+bool isBarsLine(const testing::PdfLine& line) {
+  return line.text.size() >= 65 && line.text.find_first_not_of("ADFT ") == std::string::npos;
+}
+
 // The words of a cell's digits line under the bars: the tracking code's
 // fields and the routing code.
 std::string digitsUnder(const testing::PdfText& text, double x, double y, double w, double h) {
@@ -108,6 +113,7 @@ TEST(SheetBarcodes, TheBarsOnThePageAreTheLibrarysForTheDigitsUnderThem) {
       std::vector<testing::PdfLine> all = testing::linesIn(text, 0, x, y, t.labelWidthMm, t.labelHeightMm);
       double digitsTop = -1, bandTop = y;
       for (const testing::PdfLine& line : all) {
+        if (isBarsLine(line)) continue;
         if (isDigitsLine(line)) {
           EXPECT_NEAR(line.fontSize, kBarDigitsPt, 0.05);
           digitsTop = line.topMm;
@@ -149,7 +155,7 @@ TEST(SheetBarcodes, TheBarsOnThePageAreTheLibrarysForTheDigitsUnderThem) {
       std::vector<testing::PdfLine> lines = testing::linesIn(text, 0, x, y, t.labelWidthMm, t.labelHeightMm);
       ASSERT_FALSE(lines.empty());
       for (const testing::PdfLine& line : lines) {
-        if (isDigitsLine(line)) continue;
+        if (isDigitsLine(line) || isBarsLine(line)) continue;
         const double foot = line.topMm + line.fontSize * kLabelFontLineEm * 25.4 / 72;
         if (place == BarcodePlace::Below) {
           EXPECT_LE(foot, bars.front().top - 0.028 * 25.4 + 0.05) << line.text;

@@ -484,18 +484,8 @@ void SheetPrinter::drawBarcode(const UnitLabel& label, double cellX, double cell
   ++nextSerial_;
   ++barcodes_;
   const double left = cellX + (layout_.sheet.labelWidthMm - kBarcodeLengthMm) / 2;
-  const double top = cellY + layout_.barsTopMm;
-  const double trackerTop = top + (kFullBarMm - kTrackerMm) / 2;
-  const double trackerBottom = trackerTop + kTrackerMm;
-  std::vector<PageRect> rects;
-  rects.reserve(bars->size());
-  for (size_t i = 0; i < bars->size(); ++i) {
-    const char bar = (*bars)[i];
-    const double y0 = bar == 'F' || bar == 'A' ? top : trackerTop;
-    const double y1 = bar == 'F' || bar == 'D' ? top + kFullBarMm : trackerBottom;
-    rects.push_back(pageRect(left + static_cast<double>(i) * kBarPitchMm, y0, kBarWidthMm, y1 - y0));
-  }
-  canvas_->bars(rects);
+  canvas_->fourStateBars(pt(left), pt(cellY + layout_.barsTopMm), *bars,
+                         {pt(kBarPitchMm), pt(kBarWidthMm), pt(kFullBarMm), pt(kTrackerMm)});
   if (b.humanReadable) {
     const std::string digits = b.barcodeId + " " + b.serviceType + " " + b.mailerId + " " +
                                serial + " " + *routing;
