@@ -129,6 +129,16 @@ TEST_F(PrintBarcodes, AFailedRunKeepsTheNumbersItUsed) {
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
+// A barcode line of the settings file that cannot be read would start the
+// numbers again: the run is refused, saying which line.
+TEST_F(PrintBarcodes, AnUnreadableSerialNumberInTheSettingsFileIsRefused) {
+  settings.text = "output = pdf\nimb-next-serial = many\n";
+  EXPECT_EQ(print(barcodes()), kExitFailed);
+  EXPECT_EQ(err.str(), "maildeck: " + settings.path() + ": line 2: not a serial number\n");
+  EXPECT_TRUE(outputs.empty());
+  EXPECT_EQ(settings.writes, 0);
+}
+
 // Bad fields are usage errors, said in one line, before anything is read or
 // written; so is a template whose cells have no room for the bars.
 TEST_F(PrintBarcodes, BadFieldsAndTemplatesAreRefusedBeforeTheRun) {

@@ -171,11 +171,25 @@ std::optional<std::string> readBarcodeSettings(SettingsFile& file, const PrintRe
                                                BarcodeRun& run) {
   run.text = file.read();
   if (run.text) {
-    ParsedSettings parsed = parsePrinterSettings(*run.text, false, file.homeFolder());
-    for (const std::string& problem : parsed.problems) {
-      if (problem.find("imb") != std::string::npos) return file.path() + ": " + problem;
+    // A barcode line that cannot be read would number from 0 again: refused.
+    // The file's other lines are the full-screen program's business.
+    int number = 0;
+    for (size_t start = 0; start < run.text->size();) {
+      size_t end = std::min(run.text->find('\n', start), run.text->size());
+      const std::string line = run.text->substr(start, end - start);
+      start = end + 1;
+      ++number;
+      if (line.find_first_not_of(" \t") == std::string::npos ||
+          line.compare(line.find_first_not_of(" \t"), 3, "imb") != 0) {
+        continue;
+      }
+      ParsedSettings alone = parsePrinterSettings(line, false);
+      if (!alone.whole()) {
+        return file.path() + ": line " + std::to_string(number) +
+               alone.problems.front().substr(alone.problems.front().find(':'));
+      }
     }
-    run.settings = parsed.settings;
+    run.settings = parsePrinterSettings(*run.text, false, file.homeFolder()).settings;
   }
   // Whether the full-screen program prints barcodes stays the file's to say.
   PrinterSettings& s = run.settings;
