@@ -473,5 +473,21 @@ TEST(SheetOutputBarcodes, TheClosingLineCountsThemAndTheNextRunGoesOnNumbering) 
   EXPECT_EQ(parsePrinterSettings(*app.printerSettings().text).settings.imbNextSerial, 11);
 }
 
+// A document given up at the fault prompt keeps the numbers its barcodes
+// took as used: the next run does not print them again.
+TEST(SheetOutputBarcodes, ADocumentGivenUpKeepsItsSerialNumbersUsed) {
+  TestApp app;
+  seedLabels(app.dir(), {person("LEE"), person("MOORE"), person("NASH")});
+  app.printerSettings().text = "output = pdf\npdf-folder = " + (app.dir().path() / "gone").string() +
+                               "\none-across = letter-20\nimb = on\nimb-service = 040\n"
+                               "imb-mailer-id = 123456\nimb-next-serial = 5\n";
+  app.start();
+  app.type("41\r");
+  EXPECT_EQ(app.text(22, 26, 51), kPrompt);
+  app.type("\x1b");
+  EXPECT_EQ(app.text(23, 28, 22), "3 labels not printed: ");
+  EXPECT_EQ(parsePrinterSettings(*app.printerSettings().text).settings.imbNextSerial, 8);
+}
+
 }  // namespace
 }  // namespace maildeck
