@@ -10,6 +10,7 @@
 #include "platform/ascii.h"
 #include "platform/paths.h"
 #include "platform/posix_files.h"
+#include "platform/settings_file.h"
 #include "platform/shown_text.h"
 #include "printing/stocks.h"
 
@@ -156,10 +157,26 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
   print->add_option("--break", request.breakDigits,
                     "3 or 5, with --order zip: each group of labels sharing that many ZIP digits "
                     "starts a new sheet");
+  // Intelligent Mail barcodes.
+  print->add_flag("--imb", request.imb,
+                  "an Intelligent Mail barcode with each label whose ZIP code is 5 or 9 digits, "
+                  "from the barcode settings kept in printer.conf");
+  print->add_option("--imb-mailer-id", request.imbMailerId,
+                    "the Mailer ID, 6 or 9 digits (kept for the next runs; implies --imb)");
+  print->add_option("--imb-service", request.imbService,
+                    "the service type ID, 3 digits (kept; implies --imb)");
+  print->add_option("--imb-barcode-id", request.imbBarcodeId,
+                    "the barcode ID, 2 digits, the second 0 to 4 (default 00; kept; implies --imb)");
+  print->add_option("--imb-place", request.imbPlace,
+                    "above or below the address (default below; kept; implies --imb)");
+  print->add_flag("--imb-human-readable", request.imbHumanReadable,
+                  "print the barcode's digits under the bars (implies --imb)");
   print->footer(
       "Prints the live labels in index order (or ZIP order), one a cell; the index is left as\n"
       "it is. Exit status: 0 printed (the line says how many labels on how many pages, and\n"
-      "where), 1 failed (the message says why), 2 usage error.");
+      "where), 1 failed (the message says why), 2 usage error. With barcodes each one gets the\n"
+      "next serial number; the next free one is kept in printer.conf after every run, also\n"
+      "one that failed.");
 
   // Set last, so that the commands do not take it for their own help.
   app.footer(
@@ -236,7 +253,9 @@ int runBatch(const std::vector<std::string>& args, BatchEnv& env) {
   if (print->parsed()) {
     request.categoriesGiven = print->count("--categories") > 0;
     request.breakGiven = print->count("--break") > 0;
-    return runPrint(env, base, request);
+    // The barcodes' serial numbers are kept in the user's settings file.
+    UserSettingsFile settingsFile(printerSettingsPath());
+    return runPrint(env, base, request, &settingsFile);
   }
   if (zips->parsed()) {
     zipsRequest.categoriesGiven = zips->count("--categories") > 0;

@@ -15,6 +15,7 @@
 #include "platform/shown_text.h"
 #include "printing/alignment_page.h"
 #include "printing/mailing_list.h"
+#include "printing/printer_settings.h"
 #include "printing/sheet_printer.h"
 #include "printing/stocks.h"
 
@@ -156,7 +157,65 @@ std::optional<std::string> categoryChoice(const std::string& list) {
   return flags;
 }
 
-int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request) {
+namespace {
+
+// The barcode settings of a run: the settings file's, with what the command
+// line gives over them. The file as it was read comes back in `text`.
+struct BarcodeRun {
+  PrinterSettings settings;
+  std::optional<std::string> text;
+};
+
+std::optional<std::string> readBarcodeSettings(SettingsFile& file, const PrintRequest& request,
+                                               BarcodeRun& run) {
+  run.text = file.read();
+  if (run.text) {
+    // A barcode line that cannot be read would number from 0 again: refused.
+    // The file's other lines are the full-screen program's business.
+    int number = 0;
+    for (size_t start = 0; start < run.text->size();) {
+      size_t end = std::min(run.text->find('\n', start), run.text->size());
+      const std::string line = run.text->substr(start, end - start);
+      start = end + 1;
+      ++number;
+      if (line.find_first_not_of(" \t") == std::string::npos ||
+          line.compare(line.find_first_not_of(" \t"), 3, "imb") != 0) {
+        continue;
+      }
+      ParsedSettings alone = parsePrinterSettings(line, false);
+      if (!alone.whole()) {
+        return file.path() + ": line " + std::to_string(number) +
+               alone.problems.front().substr(alone.problems.front().find(':'));
+      }
+    }
+    run.settings = parsePrinterSettings(*run.text, false, file.homeFolder()).settings;
+  }
+  // Whether the full-screen program prints barcodes stays the file's to say.
+  PrinterSettings& s = run.settings;
+  if (!request.imbMailerId.empty()) s.imbMailerId = request.imbMailerId;
+  if (!request.imbService.empty()) s.imbService = request.imbService;
+  if (!request.imbBarcodeId.empty()) s.imbBarcodeId = request.imbBarcodeId;
+  if (!request.imbPlace.empty()) s.imbAbove = request.imbPlace == "above";
+  return std::nullopt;
+}
+
+// Keeps the settings with the next free serial number; the problem, or nothing.
+std::optional<std::string> keepBarcodeSettings(SettingsFile& file, BarcodeRun& run,
+                                               long long nextSerial) {
+  run.settings.imbNextSerial = nextSerial;
+  try {
+    file.write(formatPrinterSettings(run.settings, run.text, file.homeFolder()));
+  } catch (const IoError& e) {
+    return "cannot keep the next serial number " + std::to_string(nextSerial) + " in " +
+           file.path() + ": " + describe(e);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request,
+             SettingsFile* settingsFile) {
   auto usage = [&](const std::string& message) {
     env.err << "maildeck: " << shownText(message, kShown)
             << "\nRun 'maildeck print --help' for usage.\n";
@@ -202,6 +261,45 @@ int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request
   if (!request.queue.empty() && !plausibleQueueName(request.queue)) {
     return usage("--queue: '" + request.queue + "' cannot be the name of a print queue");
   }
+  // --- Intelligent Mail barcodes: their fields checked before the run ---
+  BarcodeRun barcodeRun;
+  const bool barcodes = request.barcodes() && !request.alignmentPage;
+  if (barcodes) {
+    if (!request.imbPlace.empty() && request.imbPlace != "above" && request.imbPlace != "below") {
+      return usage("--imb-place: above or below");
+    }
+    if (!settingsFile) {
+      env.err << "maildeck: no settings file to keep the barcodes' serial numbers in\n";
+      return kExitFailed;
+    }
+    std::optional<std::string> problem;
+    try {
+      problem = readBarcodeSettings(*settingsFile, request, barcodeRun);
+    } catch (const IoError& e) {
+      problem = "cannot read " + settingsFile->path() + ": " + describe(e);
+    }
+    if (problem) {
+      env.err << "maildeck: " << shownText(*problem, kShown) << '\n';
+      return kExitFailed;
+    }
+    const PrinterSettings& s = barcodeRun.settings;
+    if (s.imbMailerId.empty() || s.imbService.empty()) {
+      return usage("barcodes need --imb-mailer-id and --imb-service (once; they are kept in " +
+                   settingsFile->path() + ")");
+    }
+    options.barcode = barcodeOptionsOf(s);
+    options.barcode.enabled = true;
+    options.barcode.humanReadable = request.imbHumanReadable;
+    if (std::optional<std::string> wrong = barcodeProblem(options.barcode)) {
+      // Numbers used up is no mistake of the command line's.
+      if (s.imbNextSerial > lastImbSerial(s.imbMailerId)) {
+        env.err << "maildeck: " << shownText(*wrong, kShown) << '\n';
+        return kExitFailed;
+      }
+      return usage(*wrong);
+    }
+  }
+  // --- end of the barcode checks ---
   const int stock = stockNumber(request.stock);
   try {
     layOutSheet(options, stock);
@@ -250,11 +348,27 @@ int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request
               noStates};
   state.baseName = base;
   selectStock(state, stock);
+  // The serial numbers the run gave out are kept as used whatever becomes
+  // of it, before its document goes anywhere.
+  auto keepSerials = [&]() -> bool {
+    if (!barcodes || sheet->nextSerial() == barcodeRun.settings.imbNextSerial) return true;
+    if (std::optional<std::string> problem =
+            keepBarcodeSettings(*settingsFile, barcodeRun, sheet->nextSerial())) {
+      env.err << "maildeck: " << shownText(*problem, kShown) << '\n';
+      return false;
+    }
+    return true;
+  };
   try {
     // The labels and return address the program would print, with nothing
     // written to the set (what opening repairs is repaired in memory only).
     openFileSetForReading(env.fs, files, state);
-    printMailingList(ctx, *sheet, selection, order);
+    try {
+      printMailingList(ctx, *sheet, selection, order);
+    } catch (...) {
+      keepSerials();
+      throw;
+    }
     // Everything is read: the set is let go before the PDF is handed over,
     // which may wait for its reader (a named pipe, a print service).
     files.close();
@@ -276,6 +390,7 @@ int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request
     env.err << "maildeck: no labels selected\n";
     return kExitFailed;
   }
+  if (!keepSerials()) return kExitFailed;
   const int labels = sheet->labels();
   const int pages = sheet->pages();
   std::string pdf;
@@ -288,6 +403,13 @@ int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request
   std::string counts = std::to_string(labels) + (labels == 1 ? " label" : " labels") +
                        (order.order == PrintOrder::Zip ? " in ZIP order" : "") + " on " +
                        std::to_string(pages) + (pages == 1 ? " page" : " pages");
+  if (barcodes) {
+    counts += ", " + std::to_string(sheet->barcodes()) + " with barcodes";
+    if (sheet->withoutBarcode() > 0) {
+      counts += ", " + std::to_string(sheet->withoutBarcode()) +
+                " without (no 5- or 9-digit ZIP code)";
+    }
+  }
   return deliver(env, base, request, pdf, counts);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "exchange/commands.h"
+#include "platform/devices.h"
 
 namespace maildeck {
 
@@ -24,6 +25,17 @@ struct PrintRequest {
   std::string order = "index";  // index or zip
   std::string breakDigits;      // 3 or 5, with ZIP order
   bool breakGiven = false;      // no breaks without it
+  // --- Intelligent Mail barcodes ---
+  // Any of these prints a barcode with each label; the fields not given come
+  // from the settings file, and those given are kept there.
+  bool imb = false;
+  std::string imbMailerId, imbService, imbBarcodeId, imbPlace;
+  bool imbHumanReadable = false;
+  bool barcodes() const {
+    return imb || imbHumanReadable || !imbMailerId.empty() || !imbService.empty() ||
+           !imbBarcodeId.empty() || !imbPlace.empty();
+  }
+  // --- end of the barcode options ---
 };
 
 // "1,3" as a flag string from category 1 up to the highest: "TFT"; nothing
@@ -34,7 +46,11 @@ std::optional<std::string> categoryChoice(const std::string& list);
 int listSheets(BatchEnv& env, const std::string& filter);
 
 // "maildeck print": the set's labels onto sheets, as a PDF file or to a print
-// queue. Gives the exit status.
-int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request);
+// queue. Gives the exit status. With barcodes, `settings` is the user's settings
+// file: the barcode's fields and the next serial number are read from it and
+// kept in it after the run (also after a run that failed part way, so that
+// the serial numbers it used are never used again).
+int runPrint(BatchEnv& env, const std::string& base, const PrintRequest& request,
+             SettingsFile* settings = nullptr);
 
 }  // namespace maildeck

@@ -124,6 +124,29 @@ void BM_SheetPrinter(benchmark::State& state) {
 }
 BENCHMARK(BM_SheetPrinter)->Apply(growingCounts);
 
+// A full set with and without Intelligent Mail barcodes (each label's bars
+// from zint, drawn as 65 rectangles): with them at most 1.5 times the time
+// without. On letter-20, since the cells of letter-30 are narrower than the
+// bars and their clear zone.
+void BM_SheetBarcodes(benchmark::State& state) {
+  const bool barcodes = state.range(0) != 0;
+  const std::vector<LabelRecord>& labels = benchLabels();
+  SheetOptions options{.templateName = "letter-20"};
+  if (barcodes) {
+    options.barcode = {.enabled = true, .serviceType = "040", .mailerId = "123456"};
+  }
+  int withBars = 0;
+  for (auto _ : state) {
+    SheetPrinter sheet(options, 1);
+    for (const LabelRecord& label : labels) printLabelBody(sheet, label, "");
+    withBars = sheet.barcodes();
+    benchmark::DoNotOptimize(sheet.finish());
+  }
+  state.counters["barcodes"] = withBars;
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(labels.size()));
+}
+BENCHMARK(BM_SheetBarcodes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // The same strings at the same places with cairo's own text calls: no
 // template, no units, no Pango.
 void BM_CairoBaseline(benchmark::State& state) {

@@ -170,7 +170,41 @@ class CairoCanvas : public PdfCanvas {
     cairo_restore(cr);
   }
 
-  void nextPage() override { cairo_show_page(cr_.get()); }
+  // The bars are the glyphs of a font of their own, drawn as rectangles (a
+  // PDF Type 3 font, outlines and no bitmap): a barcode is then one run of
+  // glyphs in the page, where 65 rectangles of their own would be 65 paths,
+  // which made a run with barcodes many times as long as one without.
+  void fourStateBars(double x, double y, std::string_view bars,
+                     const FourStateBarSize& size) override {
+    if (!barFont_ || !(barSize_ == size)) {
+      drawPendingBars();
+      makeBarFont(size);
+    }
+    // Each glyph is a run of up to kBarsPerGlyph bars: glyph n * 256 + v
+    // holds n bars, their states the base-4 digits of v, the first the
+    // highest. Fewer glyphs a barcode is less for the PDF to say.
+    for (size_t first = 0; first < bars.size(); first += kBarsPerGlyph) {
+      const size_t n = std::min(kBarsPerGlyph, bars.size() - first);
+      unsigned long value = 0;
+      for (size_t i = first; i < first + n; ++i) {
+        const size_t state = std::string_view(kBarStates).find(bars[i]);
+        if (state == std::string_view::npos) {
+          throw PageError("no bar state " + std::string(1, bars[i]));
+        }
+        value = value * 4 + state;
+      }
+      pendingBars_.push_back(
+          {n * 256 + value, x + static_cast<double>(first) * size.pitch, y + size.full});
+      pendingClusters_.push_back({static_cast<int>(n), 1});
+    }
+    // The bars' letters are the text a reader of the PDF finds there.
+    pendingText_ += bars;
+  }
+
+  void nextPage() override {
+    drawPendingBars();
+    cairo_show_page(cr_.get());
+  }
 
   void check() override {
     cairo_status_t status = cairo_status(cr_.get());
@@ -178,6 +212,8 @@ class CairoCanvas : public PdfCanvas {
   }
 
   std::string finish() override {
+    drawPendingBars();
+    barFont_.reset();
     scaledFont_.reset();
     layout_.reset();
     context_.reset();
@@ -191,6 +227,79 @@ class CairoCanvas : public PdfCanvas {
   }
 
  private:
+  static constexpr const char* kBarStates = "FADT";  // base-4 digits 0 to 3
+  static constexpr size_t kBarsPerGlyph = 4;
+
+  // The bars' font, its unit one point: each glyph a few bars side by side,
+  // its baseline at the full bars' foot.
+  static cairo_status_t drawBar(cairo_scaled_font_t* font, unsigned long glyph, cairo_t* cr,
+                                cairo_text_extents_t* extents) {
+    const auto* size = static_cast<const FourStateBarSize*>(
+        cairo_font_face_get_user_data(cairo_scaled_font_get_font_face(font), &barSizeKey));
+    const unsigned long n = glyph / 256, value = glyph % 256;
+    if (!size || n < 1 || n > kBarsPerGlyph) return CAIRO_STATUS_USER_FONT_ERROR;
+    const double trackerTop = -(size->full + size->tracker) / 2;
+    const double trackerFoot = -(size->full - size->tracker) / 2;
+    for (unsigned long i = 0; i < n; ++i) {
+      const char state = kBarStates[(value >> (2 * (n - 1 - i))) & 3];
+      const double top = state == 'F' || state == 'A' ? -size->full : trackerTop;
+      const double foot = state == 'F' || state == 'D' ? 0 : trackerFoot;
+      cairo_rectangle(cr, static_cast<double>(i) * size->pitch, top, size->width, foot - top);
+    }
+    cairo_fill(cr);
+    extents->x_advance = static_cast<double>(n) * size->pitch;
+    return CAIRO_STATUS_SUCCESS;
+  }
+
+  // A page's bars are drawn together when it ends: one change of font a
+  // page rather than two a label.
+  void drawPendingBars() {
+    if (pendingBars_.empty()) return;
+    cairo_set_scaled_font(cr_.get(), barFont_.get());
+    cairo_show_text_glyphs(cr_.get(), pendingText_.data(), static_cast<int>(pendingText_.size()),
+                           pendingBars_.data(), static_cast<int>(pendingBars_.size()),
+                           pendingClusters_.data(), static_cast<int>(pendingClusters_.size()),
+                           cairo_text_cluster_flags_t{});
+    pendingBars_.clear();
+    pendingClusters_.clear();
+    pendingText_.clear();
+    if (scaledFont_) cairo_set_scaled_font(cr_.get(), scaledFont_.get());
+  }
+
+  void makeBarFont(const FourStateBarSize& size) {
+    barSize_ = size;
+    cairo_font_face_t* face = cairo_user_font_face_create();
+    cairo_user_font_face_set_render_glyph_func(face, drawBar);
+    // The font's box holds the bars: a reader clips each glyph to it.
+    cairo_user_font_face_set_init_func(
+        face, [](cairo_scaled_font_t* font, cairo_t*, cairo_font_extents_t* extents) {
+          const auto* size = static_cast<const FourStateBarSize*>(
+              cairo_font_face_get_user_data(cairo_scaled_font_get_font_face(font), &barSizeKey));
+          if (!size) return CAIRO_STATUS_USER_FONT_ERROR;
+          extents->ascent = size->full;
+          extents->descent = 0;
+          extents->height = size->full;
+          extents->max_x_advance = static_cast<double>(kBarsPerGlyph) * size->pitch;
+          return CAIRO_STATUS_SUCCESS;
+        });
+    auto* kept = new FourStateBarSize(size);
+    cairo_font_face_set_user_data(face, &barSizeKey, kept,
+                                  [](void* p) { delete static_cast<FourStateBarSize*>(p); });
+    cairo_matrix_t unit, identity;
+    cairo_matrix_init_identity(&unit);
+    cairo_matrix_init_identity(&identity);
+    FontOptions options(cairo_font_options_create());
+    cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
+    barFont_.reset(cairo_scaled_font_create(face, &unit, &identity, options.get()));
+    cairo_font_face_destroy(face);  // the scaled font holds it
+    if (cairo_scaled_font_status(barFont_.get()) != CAIRO_STATUS_SUCCESS) {
+      failed(cairo_scaled_font_status(barFont_.get()));
+    }
+  }
+
+  static inline cairo_user_data_key_t barSizeKey;
+
   // One line, its baseline at y, kept as text in the PDF (a reader can find
   // and copy it).
   void showLine(double x, double y, std::string_view line) {
@@ -227,6 +336,13 @@ class CairoCanvas : public PdfCanvas {
   PangoCtx context_;
   Layout layout_;
   ScaledFont scaledFont_;
+  ScaledFont barFont_;
+  FourStateBarSize barSize_;
+  // The open page's bars, drawn when it ends: glyphs, their letters, and
+  // which letters each glyph stands for.
+  std::vector<cairo_glyph_t> pendingBars_;
+  std::string pendingText_;
+  std::vector<cairo_text_cluster_t> pendingClusters_;
   double baseline_ = 0;    // from a line's top to its baseline
   double lineHeight_ = 0;  // from one line's baseline to the next
 };

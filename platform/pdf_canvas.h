@@ -21,6 +21,13 @@ struct PageRect {
   double x = 0, y = 0, w = 0, h = 0;
 };
 
+// The measures of a postal barcode's bars, in points: from one bar's left
+// edge to the next one's, a bar's width, a full bar's height and a tracker's.
+struct FourStateBarSize {
+  double pitch = 0, width = 0, full = 0, tracker = 0;
+  friend bool operator==(const FourStateBarSize&, const FourStateBarSize&) = default;
+};
+
 // The one font a document is set in, and how its file is found: the face
 // fontconfig matches for the family, when it is that face (its PostScript
 // name tells the regular face from the bold one of the same family), else the
@@ -50,6 +57,12 @@ class PdfCanvas {
   virtual void showText(double x, double y, std::string_view text) = 0;
   // The rectangles' edges in a thin grey line.
   virtual void outline(const std::vector<PageRect>& rects) = 0;
+  // Bars of four states side by side, filled black, one for each letter of
+  // `bars`: F full, A ascender (from the top to the tracker's foot), D
+  // descender (from the tracker's top to the foot), T the tracker alone, in
+  // the middle. The first bar's left edge is at x, the full bars' top at y.
+  virtual void fourStateBars(double x, double y, std::string_view bars,
+                             const FourStateBarSize& size) = 0;
   // Ends the page; what follows goes on a new one.
   virtual void nextPage() = 0;
   // Throws PageError when something drawn so far has failed.

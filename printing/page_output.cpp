@@ -104,15 +104,20 @@ void SheetOutput::print(const PrintUnit& unit) {
         // The stock may have changed since the last document.
         const int stock = ctx_.state.currentStock;
         const StockSheet& sheet = settings_.sheetFor(stock);
-        sheet_ = std::make_unique<SheetPrinter>(
-            SheetOptions{sheet.templateName, 1, sheet.offsetXMm, sheet.offsetYMm, false}, stock,
-            makeCanvas_);
+        SheetOptions options{sheet.templateName, 1, sheet.offsetXMm, sheet.offsetYMm, false};
+        // Barcodes go on label sheets, numbered on from the settings.
+        const SheetTemplate* t = findSheetTemplate(sheet.templateName);
+        if (settings_.imb && t && !t->envelope) options.barcode = barcodeOptionsOf(settings_);
+        sheet_ = std::make_unique<SheetPrinter>(options, stock, makeCanvas_);
       }
       sheet_->print(unit);
+      settings_.imbNextSerial = sheet_->nextSerial();
       return;
     } catch (const SheetError& e) {
       fault = e.what();
     }
+    // The numbers the labels drawn so far took stay taken.
+    if (sheet_) settings_.imbNextSerial = sheet_->nextSerial();
     if (!faultPrompt(fault)) {
       givenUp_ = fault;
       givenUpLabels_ = (sheet_ ? sheet_->labels() : 0) + static_cast<int>(unit.labels.size());
@@ -123,8 +128,9 @@ void SheetOutput::print(const PrintUnit& unit) {
 }
 
 std::string SheetOutput::finishDocument() {
+  const std::string serialsNotKept = keepSerials();
   if (givenUp_) {
-    const std::string said = counted(givenUpLabels_, "label") + " not printed: " + *givenUp_;
+    const std::string said = counted(givenUpLabels_, "label") + " not printed: " + *givenUp_ + serialsNotKept;
     givenUp_.reset();
     givenUpLabels_ = 0;
     return said;
@@ -138,13 +144,37 @@ std::string SheetOutput::finishDocument() {
     pdf = sheet->finish();
   } catch (const SheetError& e) {
     // Nothing is left to try again: the document is lost, and said so.
-    return counted(labels, "label") + " not printed: " + e.what();
+    return counted(labels, "label") + " not printed: " + e.what() + serialsNotKept;
   }
   std::string why;
   if (std::optional<std::string> where = deliver(pdf, why)) {
-    return counted(labels, "label") + " on " + counted(pages, "page") + ": " + *where;
+    std::string barcodes;
+    if (settings_.imb && sheet->barcodes() + sheet->withoutBarcode() > 0) {
+      barcodes = ", " + std::to_string(sheet->barcodes()) + " with barcodes";
+      if (sheet->withoutBarcode() > 0) {
+        barcodes += " (" + std::to_string(sheet->withoutBarcode()) + " without: no 5- or 9-digit ZIP)";
+      }
+    }
+    return counted(labels, "label") + " on " + counted(pages, "page") + barcodes + ": " + *where +
+           serialsNotKept;
   }
-  return counted(labels, "label") + " not printed: " + why;
+  return counted(labels, "label") + " not printed: " + why + serialsNotKept;
+}
+
+std::string SheetOutput::keepSerials() {
+  // The next free serial number goes into the settings file after every
+  // document, a failed one too, so that no two barcodes share one.
+  if (!settings_.imb) return "";
+  try {
+    LoadedSettings now = loadPrinterSettings(ctx_);
+    if (now.text && !now.keepLines) return "; serial numbers not kept: " + now.notice;
+    if (now.settings.imbNextSerial >= settings_.imbNextSerial) return "";
+    now.settings.imbNextSerial = settings_.imbNextSerial;
+    savePrinterSettings(ctx_, now.settings, now.keepLines ? now.text : std::nullopt);
+    return "";
+  } catch (const std::exception& e) {
+    return "; serial numbers not kept: " + std::string(e.what());
+  }
 }
 
 bool SheetOutput::faultPrompt(const std::string& fault) {

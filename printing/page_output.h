@@ -34,7 +34,8 @@ class SheetOutput : public LabelPrinter {
   SheetOutput(Context& ctx, PrinterSettings settings, CanvasMaker makeCanvas = {});
   ~SheetOutput() override;
   void print(const PrintUnit& unit) override;
-  // "12 labels on 1 page: DECK-001.pdf", "1 label on 1 page: queue office, job 7";
+  // "12 labels on 1 page: DECK-001.pdf", "1 label on 1 page: queue office, job 7",
+  // "30 labels on 1 page, 28 with barcodes (2 without: no 5- or 9-digit ZIP): ...";
   // nothing when nothing was printed.
   // A document that could not be completed says so instead: "3 labels not
   // printed: ...".
@@ -42,6 +43,9 @@ class SheetOutput : public LabelPrinter {
   bool feedsEnvelopesByHand() const override { return false; }
 
  private:
+  // Keeps the next free barcode serial number in the settings file; what went
+  // wrong, to add to the closing line, or nothing.
+  std::string keepSerials();
   // Where the document went; nothing, with the reason in `why`, when it was
   // given up.
   std::optional<std::string> deliver(const std::string& pdf, std::string& why);

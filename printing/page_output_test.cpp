@@ -346,6 +346,7 @@ class FailingCanvas : public PdfCanvas {
   std::pair<double, double> measure(std::string_view) override { return {0, 0}; }
   void showText(double, double, std::string_view) override { throw PageError("cairo gave up"); }
   void outline(const std::vector<PageRect>&) override {}
+  void fourStateBars(double, double, std::string_view, const FourStateBarSize&) override {}
   void nextPage() override {}
   void check() override {}
   std::string finish() override { throw PageError("cairo gave up"); }
@@ -443,6 +444,49 @@ TEST(SheetOutputFiles, AFolderThatCouldNotBeFlushedAfterAWholeFileIsSaidSoWithNo
             "1 label on 1 page: DECK-001.pdf (written; its folder could not be flushed)");
   EXPECT_EQ(firstLines(fs.bytes("DECK-001.pdf")), std::vector<std::string>{"ANN LEE"});
   EXPECT_FALSE(fs.exists("DECK-002.pdf"));
+}
+
+}  // namespace
+}  // namespace maildeck
+
+namespace maildeck {
+namespace {
+
+// --- Intelligent Mail barcodes ---
+
+// A run with barcodes says how many labels have one, and the next free
+// serial number is in the settings file after it: the next run goes on from
+// there.
+TEST(SheetOutputBarcodes, TheClosingLineCountsThemAndTheNextRunGoesOnNumbering) {
+  TestApp app;
+  seedLabels(app.dir(), {person("LEE"), person("MOORE"), person("NASH")});
+  app.printerSettings().text =
+      "output = pdf\none-across = letter-20\nimb = on\nimb-service = 040\n"
+      "imb-mailer-id = 123456\nimb-next-serial = 5\n";
+  app.start();
+  app.type("41\r");
+  EXPECT_EQ(app.text(23, 28, 49), "3 labels on 1 page, 3 with barcodes: DECK-001.pdf");
+  EXPECT_EQ(parsePrinterSettings(*app.printerSettings().text).settings.imbNextSerial, 8);
+  app.type(" ");
+  app.type("41\r");
+  EXPECT_EQ(app.text(23, 28, 49), "3 labels on 1 page, 3 with barcodes: DECK-002.pdf");
+  EXPECT_EQ(parsePrinterSettings(*app.printerSettings().text).settings.imbNextSerial, 11);
+}
+
+// A document given up at the fault prompt keeps the numbers its barcodes
+// took as used: the next run does not print them again.
+TEST(SheetOutputBarcodes, ADocumentGivenUpKeepsItsSerialNumbersUsed) {
+  TestApp app;
+  seedLabels(app.dir(), {person("LEE"), person("MOORE"), person("NASH")});
+  app.printerSettings().text = "output = pdf\npdf-folder = " + (app.dir().path() / "gone").string() +
+                               "\none-across = letter-20\nimb = on\nimb-service = 040\n"
+                               "imb-mailer-id = 123456\nimb-next-serial = 5\n";
+  app.start();
+  app.type("41\r");
+  EXPECT_EQ(app.text(22, 26, 51), kPrompt);
+  app.type("\x1b");
+  EXPECT_EQ(app.text(23, 28, 22), "3 labels not printed: ");
+  EXPECT_EQ(parsePrinterSettings(*app.printerSettings().text).settings.imbNextSerial, 8);
 }
 
 }  // namespace

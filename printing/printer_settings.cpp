@@ -80,6 +80,15 @@ std::optional<double> readMillimetres(std::string_view s) {
   return value;
 }
 
+BarcodeOptions barcodeOptionsOf(const PrinterSettings& s) {
+  return {.enabled = s.imb,
+          .barcodeId = s.imbBarcodeId,
+          .serviceType = s.imbService,
+          .mailerId = s.imbMailerId,
+          .firstSerial = s.imbNextSerial,
+          .place = s.imbAbove ? BarcodePlace::Above : BarcodePlace::Below};
+}
+
 std::optional<std::string> sheetProblem(const StockSheet& sheet, int stock) {
   try {
     layOutSheet(SheetOptions{sheet.templateName, 1, sheet.offsetXMm, sheet.offsetYMm, false}, stock);
@@ -118,9 +127,66 @@ std::string orderValueText(const PrinterSettings& s, std::string_view key) {
 
 // ---------------------------------------------------------------------------
 
+// --- Intelligent Mail barcode keys ---
+constexpr const char* kImbKeys[] = {"imb",         "imb-barcode-id",  "imb-service",
+                                    "imb-mailer-id", "imb-next-serial", "imb-place"};
+
+bool imbKey(std::string_view key) {
+  return std::find(std::begin(kImbKeys), std::end(kImbKeys), key) != std::end(kImbKeys);
+}
+
+bool digitsOnly(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A barcode key's value into the settings; the problem in words, or nothing.
+// An empty service type or Mailer ID is one not set yet.
+std::optional<std::string> readImbSetting(std::string_view key, std::string_view value,
+                                          PrinterSettings& s) {
+  if (key == "imb" || key == "imb-place") {
+    const bool on = key == "imb" ? value == "on" : value == "above";
+    if (value != (key == "imb" ? "on" : "above") && value != (key == "imb" ? "off" : "below")) {
+      return key == "imb" ? "imb is on or off" : "imb-place is above or below";
+    }
+    (key == "imb" ? s.imb : s.imbAbove) = on;
+    return std::nullopt;
+  }
+  if (key == "imb-barcode-id") {
+    if (value.size() != 2 || !digitsOnly(value) || value[1] > '4') {
+      return "a barcode ID is 2 digits, the second 0 to 4";
+    }
+    s.imbBarcodeId = value;
+  } else if (key == "imb-service") {
+    if (!value.empty() && (value.size() != 3 || !digitsOnly(value))) {
+      return "a service type ID is 3 digits";
+    }
+    s.imbService = value;
+  } else if (key == "imb-mailer-id") {
+    if (!value.empty() && ((value.size() != 6 && value.size() != 9) || !digitsOnly(value))) {
+      return "a Mailer ID is 6 or 9 digits";
+    }
+    s.imbMailerId = value;
+  } else {
+    // Up to one past the last serial number: a range used up.
+    if (value.empty() || value.size() > 10 || !digitsOnly(value)) return "not a serial number";
+    s.imbNextSerial = std::stoll(std::string(value));
+  }
+  return std::nullopt;
+}
+
+std::string imbValueText(const PrinterSettings& s, std::string_view key) {
+  if (key == "imb") return s.imb ? "on" : "off";
+  if (key == "imb-barcode-id") return s.imbBarcodeId;
+  if (key == "imb-service") return s.imbService;
+  if (key == "imb-mailer-id") return s.imbMailerId;
+  if (key == "imb-next-serial") return std::to_string(s.imbNextSerial);
+  return s.imbAbove ? "above" : "below";
+}
+// --- end of the barcode keys ---
+
 bool knownKey(std::string_view key) {
   return key == "output" || key == "queue" || key == "pdf-folder" || stockNumber(key) != 0 ||
-         isOrderKey(key);
+         isOrderKey(key) || imbKey(key);
 }
 
 // The code page 437 bytes of an earlier setup's pdf-folder in UTF-8; UTF-8 as
@@ -176,6 +242,12 @@ LineRead readLine(std::string_view line, bool checkSheets, std::string_view home
     }
     return {LineRead::Setting, key, ""};
   }
+  if (imbKey(key)) {
+    if (std::optional<std::string> problem = readImbSetting(key, value, settings)) {
+      return notRead(*problem);
+    }
+    return {LineRead::Setting, key, ""};
+  }
   const int stock = stockNumber(key);
   if (stock == 0) return notRead("unknown setting " + key.substr(0, 24));
   if (std::optional<std::string> problem =
@@ -191,6 +263,7 @@ std::string valueText(const PrinterSettings& s, std::string_view key) {
   if (key == "queue") return s.queue;
   if (key == "pdf-folder") return s.pdfFolder;
   if (isOrderKey(key)) return orderValueText(s, key);
+  if (imbKey(key)) return imbValueText(s, key);
   const StockSheet& sheet = s.sheetFor(stockNumber(key));
   return sheet.templateName + " " + millimetreText(sheet.offsetXMm) + " " +
          millimetreText(sheet.offsetYMm);
@@ -201,6 +274,7 @@ std::vector<std::string> allKeys() {
   std::vector<std::string> keys = {"output", "queue", "pdf-folder"};
   for (int stock = 1; stock <= stock::kCount; ++stock) keys.emplace_back(stockInfo(stock).key);
   keys.insert(keys.end(), {"order", "break"});
+  keys.insert(keys.end(), std::begin(kImbKeys), std::end(kImbKeys));
   return keys;
 }
 
@@ -292,9 +366,18 @@ std::string formatPrinterSettings(const PrinterSettings& s, std::optional<std::s
         "# Each stock: its sheet template, then how far to move the labels right and\n"
         "# down on the sheet, in millimetres. order: index or zip (by ZIP code, the\n"
         "# index left as it is); break: none, 3 or 5 (in ZIP order, each group of\n"
-        "# labels sharing that many ZIP digits starts a new sheet).\n";
+        "# labels sharing that many ZIP digits starts a new sheet).\n"
+        "# imb: an Intelligent Mail barcode on each sheet label (on or off), from\n"
+        "# imb-barcode-id, imb-service and imb-mailer-id; imb-next-serial is the\n"
+        "# serial number the next barcode gets; imb-place: above or below the address.\n";
   }
+  // The barcode's keys join a file once a barcode setting is made: a file
+  // of someone who prints no barcodes stays as it was.
+  const bool imbUnset = s.imb == PrinterSettings{}.imb && s.imbBarcodeId == PrinterSettings{}.imbBarcodeId &&
+                        s.imbService.empty() && s.imbMailerId.empty() && s.imbNextSerial == 0 &&
+                        s.imbAbove == PrinterSettings{}.imbAbove;
   for (const std::string& key : allKeys()) {
+    if (imbUnset && imbKey(key)) continue;
     if (std::find(written.begin(), written.end(), key) == written.end()) out += setting(key);
   }
   return out;

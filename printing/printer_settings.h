@@ -41,6 +41,15 @@ struct PrinterSettings {
   PrintOrder order = PrintOrder::Index;
   int breakDigits = 0;
 
+  // --- Intelligent Mail barcodes on sheet labels ---
+  bool imb = false;                // imb = on | off
+  std::string imbBarcodeId = "00"; // imb-barcode-id: 2 digits, the second 0 to 4
+  std::string imbService;          // imb-service: the service type ID, 3 digits
+  std::string imbMailerId;         // imb-mailer-id: 6 or 9 digits
+  long long imbNextSerial = 0;     // imb-next-serial: the next run's first serial number
+  bool imbAbove = false;           // imb-place = above | below the address
+  // --- end of the barcode settings ---
+
   StockSheet& sheetFor(int stock) { return sheets[static_cast<size_t>(stock - 1)]; }
   const StockSheet& sheetFor(int stock) const { return sheets[static_cast<size_t>(stock - 1)]; }
   friend bool operator==(const PrinterSettings&, const PrinterSettings&) = default;
@@ -62,6 +71,8 @@ struct ParsedSettings {
 //   one-across = TEMPLATE [X Y]    (each stock by its key, printing/stocks.h)
 //   order = index | zip
 //   break = none | 3 | 5           (a new sheet for each group of ZIPs; ZIP order only)
+//   imb = on | off, imb-barcode-id = NN, imb-service = NNN, imb-mailer-id = N...,
+//   imb-next-serial = N, imb-place = above | below   (the Intelligent Mail barcode)
 // Keys left out keep their defaults; of a key given twice the later line
 // counts. A line with an unknown key, a value that cannot be read or a template
 // that is not there is not read, and neither, when `checkSheets`, is a template
@@ -80,6 +91,11 @@ ParsedSettings parsePrinterSettings(std::string_view text, bool checkSheets = tr
 std::string formatPrinterSettings(const PrinterSettings& settings,
                                   std::optional<std::string_view> base = std::nullopt,
                                   std::string_view home = "");
+
+// The barcode options of a sheet run from the settings: a barcode with each
+// label when `imb` is on, numbered from imbNextSerial.
+struct BarcodeOptions;
+BarcodeOptions barcodeOptionsOf(const PrinterSettings& settings);
 
 // "~" and "~/..." in the home folder; any other path, or any path when there
 // is no home folder, as it is.

@@ -237,3 +237,44 @@ TEST(PrinterSettings, AShortenedTextKeepsItsStartAndItsEnd) {
 
 }  // namespace
 }  // namespace maildeck
+
+namespace maildeck {
+namespace {
+
+// --- Intelligent Mail barcode keys ---
+
+TEST(PrinterSettingsBarcode, KeysReadBackAndBadValuesAreNotRead) {
+  ParsedSettings read = parsePrinterSettings(
+      "imb = on\nimb-barcode-id = 04\nimb-service = 040\nimb-mailer-id = 123456789\n"
+      "imb-next-serial = 1000\nimb-place = above\n");
+  ASSERT_TRUE(read.whole()) << read.problems.front();
+  EXPECT_TRUE(read.settings.imb);
+  EXPECT_EQ(read.settings.imbBarcodeId, "04");
+  EXPECT_EQ(read.settings.imbService, "040");
+  EXPECT_EQ(read.settings.imbMailerId, "123456789");
+  EXPECT_EQ(read.settings.imbNextSerial, 1000);
+  EXPECT_TRUE(read.settings.imbAbove);
+  EXPECT_EQ(parsePrinterSettings(formatPrinterSettings(read.settings)).settings, read.settings);
+
+  for (const char* line : {"imb = yes", "imb-barcode-id = 05", "imb-barcode-id = 1",
+                           "imb-service = 40", "imb-mailer-id = 1234567", "imb-next-serial = -1",
+                           "imb-next-serial = 12345678901", "imb-place = left"}) {
+    ParsedSettings bad = parsePrinterSettings(line);
+    EXPECT_FALSE(bad.whole()) << line;
+    EXPECT_EQ(bad.settings, PrinterSettings{}) << line;
+  }
+}
+
+// A file written without barcode settings gains no barcode keys; once the
+// next serial number moves, the file keeps it.
+TEST(PrinterSettingsBarcode, KeysAreWrittenOnceABarcodeSettingIsMade) {
+  EXPECT_EQ(formatPrinterSettings(PrinterSettings{}).find("\nimb"), std::string::npos);
+  PrinterSettings s;
+  s.imbNextSerial = 31;
+  const std::string text = formatPrinterSettings(s, std::string("output = pdf\n"));
+  EXPECT_NE(text.find("imb-next-serial = 31\n"), std::string::npos) << text;
+  EXPECT_EQ(parsePrinterSettings(text).settings.imbNextSerial, 31);
+}
+
+}  // namespace
+}  // namespace maildeck

@@ -7,6 +7,7 @@
 #include "platform/print_queue.h"
 #include "printing/alignment_page.h"
 #include "printing/printer_settings.h"
+#include "printing/sheet_printer.h"
 #include "printing/sheet_templates.h"
 #include "printing/stocks.h"
 #include "screen/field_editor.h"
@@ -29,6 +30,14 @@ constexpr int kSheetWidth = 19;
 constexpr int kRightCol = 43;
 constexpr int kDownCol = 54;
 constexpr int kOffsetWidth = 7;
+// --- Intelligent Mail barcode fields: one row under the stocks ---
+constexpr int kBarcodeRow = 17;
+constexpr int kImbOnCol = 23;
+constexpr int kImbIdCol = 32;
+constexpr int kImbServiceCol = 44;
+constexpr int kImbMailerCol = 59;
+constexpr int kImbPlaceCol = 70;
+// --- end of the barcode fields ---
 constexpr int kMessageRow = 19;  // three rows: a message
 constexpr int kMessageRows = 3;
 constexpr int kMessageCol = 4;
@@ -143,7 +152,7 @@ void drawStock(Context& ctx, const PrinterSettings& s, int stock) {
 
 // --- The run's order and group breaks -------------------------------------
 
-constexpr int kOrderRow = 17;
+constexpr int kOrderRow = 10;  // between the folder and the stocks
 constexpr int kBreakCol = 43;
 constexpr int kBreakValueCol = 54;
 
@@ -183,6 +192,23 @@ void nextBreak(Context& ctx, PrinterSettings& s) {
 }
 
 // ---------------------------------------------------------------------------
+// --- Intelligent Mail barcode fields ---
+void drawBarcode(Context& ctx, const PrinterSettings& s) {
+  Screen& screen = ctx.screen();
+  printAt(screen, kBarcodeRow, kImbOnCol, padded(s.imb ? "ON" : "OFF", 3));
+  printAt(screen, kBarcodeRow, kImbIdCol, padded(s.imbBarcodeId, 2));
+  printAt(screen, kBarcodeRow, kImbServiceCol, padded(s.imbService, 3));
+  printAt(screen, kBarcodeRow, kImbMailerCol, padded(s.imbMailerId, 9));
+  printAt(screen, kBarcodeRow, kImbPlaceCol, padded(s.imbAbove ? "ABOVE" : "BELOW", 5));
+}
+
+void drawBarcodeTitles(Context& ctx) {
+  printHotPieces(ctx, kBarcodeRow, 6, {"I", "  Barcode:"});
+  printAt(ctx.screen(), kBarcodeRow, kImbIdCol - 3, "ID");
+  printAt(ctx.screen(), kBarcodeRow, kImbServiceCol - 8, "Service");
+  printAt(ctx.screen(), kBarcodeRow, kImbMailerCol - 10, "Mailer ID");
+}
+// --- end of the barcode fields ---
 
 void drawScreen(Context& ctx, const PrinterSettings& s) {
   Screen& screen = ctx.screen();
@@ -208,6 +234,8 @@ void drawScreen(Context& ctx, const PrinterSettings& s) {
     drawStock(ctx, s, stock);
   }
   drawOrderFields(ctx, s);
+  drawBarcodeTitles(ctx);
+  drawBarcode(ctx, s);
   legend(ctx, 28, "  Enter   ", "   Keep   ");
   legend(ctx, 40, "   Esc    ", "  Leave   ");
   legend(ctx, 52, "    L     ", "Alignment ");
@@ -403,6 +431,110 @@ void editStock(Context& ctx, PrinterSettings& s, int stock) {
   clearMessage(ctx);
 }
 
+// --- Intelligent Mail barcode fields ---
+
+// The sheets the barcodes are printed on that cannot hold them beside the
+// address, or nothing. Envelopes are printed without them.
+std::optional<std::string> barcodeSheetProblem(const PrinterSettings& s) {
+  for (int stock = 1; stock <= stock::kCount; ++stock) {
+    const StockSheet& sheet = s.sheetFor(stock);
+    const SheetTemplate* t = findSheetTemplate(sheet.templateName);
+    if (!t || t->envelope) continue;
+    SheetOptions options{sheet.templateName, 1, sheet.offsetXMm, sheet.offsetYMm, false,
+                         barcodeOptionsOf(s)};
+    try {
+      layOutSheet(options, stock);
+    } catch (const SheetError& e) {
+      return std::string(e.what()) + " (" + static_cast<char>('A' + stock - 1) +
+             " changes the sheet).";
+    }
+  }
+  return std::nullopt;
+}
+
+// The barcode's row, field by field: on or off, then (when on) the barcode
+// ID, the service type, the Mailer ID and above or below. A field that cannot
+// be used is said and edited again; Esc leaves the row as it was.
+void editBarcode(Context& ctx, PrinterSettings& kept) {
+  PrinterSettings s = kept;
+  enum class Step { On, Id, Service, Mailer, Place, Check } step = Step::On;
+  say(ctx, "ON or OFF: an Intelligent Mail barcode above or below the address on sheet labels.");
+  auto field = [&](int col, int width, const std::string& text) {
+    return editAt(ctx, ActiveField{kBarcodeRow, col, width, FieldCharacters::Ascii}, text);
+  };
+  auto digits = [](const std::string& t, size_t a, size_t b) {
+    return (t.size() == a || t.size() == b) &&
+           std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  for (;;) {
+    std::optional<std::string> typed;
+    if (step == Step::On) {
+      if (!(typed = field(kImbOnCol, 3, s.imb ? "ON" : "OFF"))) break;
+      const std::string v = lowered(*typed);
+      if (v != "on" && v != "off") {
+        complain(ctx, "Type ON or OFF.");
+        continue;
+      }
+      s.imb = v == "on";
+      if (!s.imb) {
+        kept = s;
+        break;
+      }
+      step = Step::Id;
+    }
+    if (step == Step::Id) {
+      if (!(typed = field(kImbIdCol, 2, s.imbBarcodeId))) break;
+      if (!digits(*typed, 2, 2) || (*typed)[1] > '4') {
+        complain(ctx, "The barcode ID is 2 digits, the second 0 to 4 (00 for most mail).");
+        continue;
+      }
+      s.imbBarcodeId = *typed;
+      step = Step::Service;
+    }
+    if (step == Step::Service) {
+      if (!(typed = field(kImbServiceCol, 3, s.imbService))) break;
+      if (!digits(*typed, 3, 3)) {
+        complain(ctx, "The service type ID is 3 digits.");
+        continue;
+      }
+      s.imbService = *typed;
+      step = Step::Mailer;
+    }
+    if (step == Step::Mailer) {
+      if (!(typed = field(kImbMailerCol, 9, s.imbMailerId))) break;
+      if (!digits(*typed, 6, 9)) {
+        complain(ctx, "The Mailer ID is 6 or 9 digits.");
+        continue;
+      }
+      s.imbMailerId = *typed;
+      if (std::optional<std::string> problem = barcodeProblem(barcodeOptionsOf(s))) {
+        complain(ctx, "The " + problem->substr(4) + ".");
+        continue;
+      }
+      step = Step::Place;
+    }
+    if (step == Step::Place) {
+      if (!(typed = field(kImbPlaceCol, 5, s.imbAbove ? "ABOVE" : "BELOW"))) break;
+      const std::string v = lowered(*typed);
+      if (v != "above" && v != "below") {
+        complain(ctx, "Type ABOVE or BELOW: where the barcode goes beside the address.");
+        continue;
+      }
+      s.imbAbove = v == "above";
+    }
+    if (std::optional<std::string> problem = barcodeSheetProblem(s)) {
+      complain(ctx, *problem);
+      step = Step::On;
+      continue;
+    }
+    kept = s;
+    break;
+  }
+  drawBarcode(ctx, kept);
+  clearMessage(ctx);
+}
+// --- end of the barcode fields ---
+
 // The queues the print service lists; none when it cannot be reached or does
 // not answer, and the name is then typed and kept as it is.
 PrintQueues listedQueues(Context& ctx) {
@@ -516,6 +648,13 @@ void runPrinterSetup(Context& ctx) {
                           " Esc: leave it as that program left it.");
         continue;
       }
+      // A serial number given out since the screen read the file (a batch
+      // run's) is never handed out again.
+      if (now) {
+        s.imbNextSerial = std::max(
+            s.imbNextSerial, parsePrinterSettings(*now, false, ctx.printerSettingsFile.homeFolder())
+                                 .settings.imbNextSerial);
+      }
       try {
         // Over the file as it is now, so that the other program's lines stay.
         const bool changed = now != loaded.text;
@@ -544,6 +683,8 @@ void runPrinterSetup(Context& ctx) {
       nextOrder(ctx, s);
     } else if (k == 'G') {
       nextBreak(ctx, s);
+    } else if (k == 'I') {
+      editBarcode(ctx, s);
     } else if (k == 'L') {
       say(ctx, printAlignmentPage(ctx, s));
     } else {

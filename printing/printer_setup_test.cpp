@@ -77,7 +77,7 @@ TEST(PrinterSetup, OrderAndGroupsAreChosenWithOAndG) {
     const char* keys;
     PrintOrder order;
     int breakDigits;
-    const char* shown;  // row 17 from column 6
+    const char* shown;  // row 10 from column 6
   };
   for (const Case& c : std::vector<Case>{
            {"o", PrintOrder::Zip, 0,
@@ -92,7 +92,7 @@ TEST(PrinterSetup, OrderAndGroupsAreChosenWithOAndG) {
     FlowFixture f;
     f.type(std::string(c.keys) + "\r");
     runPrinterSetup(f.ctx);
-    EXPECT_EQ(f.text(17, 6, 73), padded(c.shown, 73)) << c.keys;
+    EXPECT_EQ(f.text(10, 6, 73), padded(c.shown, 73)) << c.keys;
     EXPECT_EQ(saved(f).order, c.order) << c.keys;
     EXPECT_EQ(saved(f).breakDigits, c.breakDigits) << c.keys;
   }
@@ -329,6 +329,78 @@ TEST(PrinterSetup, PFromThePrintingOptionScreenAndBackShowsTheNewChoice) {
   EXPECT_EQ(f.text(6, 6, 27), "P  PRINTER SETUP: PDF FILES");
   EXPECT_EQ(f.text(2, 6, 34), "Select a PRINTING OPTION by number");
   EXPECT_EQ(saved(f).output, OutputKind::PdfFile);
+}
+
+}  // namespace
+}  // namespace maildeck
+
+namespace maildeck {
+namespace {
+
+// --- Intelligent Mail barcode row ---
+
+// I walks the barcode's fields; each one that cannot be used is said and
+// asked again, and Enter keeps them all.
+TEST(PrinterSetupBarcode, EachFieldIsAskedAgainUntilItCanBeUsed) {
+  FlowFixture f;
+  f.printerSettings.text = "one-across = letter-20\ntwo-across = letter-20\n";
+  f.type("I");
+  f.press(kF4);
+  f.type("YES\r");  // neither ON nor OFF
+  f.press(kF4);
+  f.type("ON\r");
+  f.press(kF4);
+  f.type("07\r");  // a second digit over 4
+  f.press(kF4);
+  f.type("01\r");
+  f.press(kF4);
+  f.type("40\r");
+  f.press(kF4);
+  f.type("040\r");
+  f.press(kF4);
+  f.type("1234567\r");
+  f.press(kF4);
+  f.type("123456789\r");
+  f.press(kF4);
+  f.type("ABOVE\r\r");
+  f.terminal.keepScreens = true;
+  runPrinterSetup(f.ctx);
+  for (const char* refusal : {"Type ON or OFF.", "The barcode ID is 2 digits",
+                              "The service type ID is 3 digits.", "The Mailer ID is 6 or 9 digits."}) {
+    EXPECT_TRUE(said(f, refusal)) << refusal;
+  }
+  PrinterSettings s = saved(f);
+  EXPECT_TRUE(s.imb);
+  EXPECT_EQ(s.imbBarcodeId, "01");
+  EXPECT_EQ(s.imbService, "040");
+  EXPECT_EQ(s.imbMailerId, "123456789");
+  EXPECT_TRUE(s.imbAbove);
+  EXPECT_EQ(f.text(17, 6, 69),
+            "I  Barcode:      ON    ID 01  Service 040  Mailer ID 123456789  ABOVE");
+}
+
+// A sheet that cannot hold the address and the bars is named, and the row
+// goes back to its first field; Esc leaves the row as it was. The serial
+// numbers a batch run gave out meanwhile are never written back down.
+TEST(PrinterSetupBarcode, ASheetWithoutRoomIsNamedAndEscLeavesTheRow) {
+  FlowFixture f;
+  f.printerSettings.text = "imb-next-serial = 9\n";
+  f.type("I");
+  f.press(kF4);
+  f.type("ON\r\r");
+  f.press(kF4);
+  f.type("040\r");
+  f.press(kF4);
+  f.type("123456\r\r");
+  f.press(kEsc);
+  f.type("\r");
+  f.terminal.keepScreens = true;
+  runPrinterSetup(f.ctx);
+  EXPECT_TRUE(saidAnywhere(f, "letter-30 cannot hold an Intelligent Mail barcode"));
+  PrinterSettings s = saved(f);
+  EXPECT_FALSE(s.imb);
+  EXPECT_EQ(s.imbMailerId, "");
+  EXPECT_EQ(s.imbNextSerial, 9);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/cp437.h"
+#include "platform/imb.h"
 #include "printing/line_printer.h"
 #include "printing/stocks.h"
 
@@ -149,6 +150,45 @@ void partShippingCell(SheetLayout& l) {
                  kLongestLine};
 }
 
+// A label cell with a barcode: the bars and their clear zone across the cell,
+// above or below the address block, which has the rest of the cell. The
+// padding is the clear zone at the cell's edge; between bars and address
+// there is the clear zone again.
+void makeRoomForBarcode(SheetLayout& l) {
+  const BarcodeOptions& barcode = l.options.barcode;
+  if (l.sheet.envelope) {
+    throw SheetError(l.sheet.name + " is an envelope: barcodes are printed on label sheets");
+  }
+  const double needed = kBarcodeLengthMm + 2 * kBarClearSideMm;
+  if (l.sheet.labelWidthMm < needed) {
+    throw SheetError(l.sheet.name + " cannot hold an Intelligent Mail barcode: its cells are " +
+                     decimalText(l.sheet.labelWidthMm, 1) + " mm wide, the bars and their clear zone " +
+                     decimalText(needed, 1) + " mm");
+  }
+  // The digits, under the bars with a hair of a gap (the line's box has room
+  // above its digits besides): letter-20 keeps 6 pt for its addresses.
+  constexpr double kDigitsGapMm = 0.2;
+  const double digits =
+      barcode.humanReadable ? kDigitsGapMm + mm(kLabelFontLineEm * kBarDigitsPt) : 0;
+  const double block = kFullBarMm + digits + kBarClearEndMm;
+  TextBlock& body = l.plan.body;
+  body.h -= block;
+  if (barcode.place == BarcodePlace::Above) {
+    l.barsTopMm = body.y;
+    body.y += block;
+  } else {
+    l.barsTopMm = body.y + body.h + kBarClearEndMm;
+  }
+  l.digitsTopMm = l.barsTopMm + kFullBarMm + kDigitsGapMm;
+  const double size = body.h > 0 ? fittingFontSize(body) : 0;
+  if (size < kMinFontPt) {
+    throw SheetError(l.sheet.name + " has no room for the address and a barcode: " +
+                     std::to_string(body.lines) + " lines beside the bars would be " +
+                     decimalText(size, 1) + " pt, less than " + decimalText(kMinFontPt, 1) +
+                     " pt");
+  }
+}
+
 // The sizes of the run: each block's lines as large as the block allows, up
 // to the bound of its kind, never below the least that reads well.
 void chooseFontSizes(SheetLayout& l) {
@@ -268,6 +308,12 @@ SheetLayout layOutSheet(const SheetOptions& options, int stock) {
   }
   SheetLayout layout{*sheet, options, stock, planCell(*sheet, stock)};
   checkOnPage(layout);
+  if (options.barcode.enabled) {
+    if (std::optional<std::string> problem = barcodeProblem(options.barcode)) {
+      throw SheetError(*problem);
+    }
+    makeRoomForBarcode(layout);
+  }
   chooseFontSizes(layout);
   return layout;
 }
@@ -288,8 +334,69 @@ std::string sheetLineText(std::string_view cp437Line, std::string_view typed) {
   return out;
 }
 
+namespace {
+
+bool allDigits(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+long long lastImbSerial(const std::string& mailerId) {
+  return mailerId.size() == 9 ? 999'999 : 999'999'999;
+}
+
+std::optional<std::string> barcodeProblem(const BarcodeOptions& b) {
+  if (b.barcodeId.size() != 2 || !allDigits(b.barcodeId)) {
+    return "the barcode ID '" + b.barcodeId + "' is not 2 digits";
+  }
+  if (b.barcodeId[1] > '4') {
+    return "the barcode ID " + b.barcodeId + " has a second digit over 4";
+  }
+  if (b.serviceType.size() != 3 || !allDigits(b.serviceType)) {
+    return "the service type ID '" + b.serviceType + "' is not 3 digits";
+  }
+  if ((b.mailerId.size() != 6 && b.mailerId.size() != 9) || !allDigits(b.mailerId)) {
+    return "the Mailer ID '" + b.mailerId + "' is not 6 or 9 digits";
+  }
+  if (b.firstSerial < 0) return "the serial number " + std::to_string(b.firstSerial) + " is below 0";
+  if (b.firstSerial > lastImbSerial(b.mailerId)) {
+    return "the serial numbers of Mailer ID " + b.mailerId + " are used up (the last is " +
+           std::to_string(lastImbSerial(b.mailerId)) + ")";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> routingCodeOf(const UnitLabel& label) {
+  auto last = std::find_if(label.lines.rbegin(), label.lines.rend(), [](const std::string& line) {
+    return line.find_first_not_of(' ') != std::string::npos;
+  });
+  if (last == label.lines.rend()) return std::nullopt;
+  std::string_view line(*last);
+  line = line.substr(0, line.find_last_not_of(' ') + 1);
+  // The digits, blanks and hyphens the line ends in, in groups of digits.
+  size_t start = line.find_last_not_of("0123456789 -");
+  std::string_view tail = line.substr(start == std::string_view::npos ? 0 : start + 1);
+  if (start != std::string_view::npos && !tail.empty() && tail.front() != ' ') return std::nullopt;
+  std::vector<std::string> groups;
+  bool inGroup = false;
+  for (char c : tail) {
+    const bool digit = c >= '0' && c <= '9';
+    if (digit && !inGroup) groups.emplace_back();
+    if (digit) groups.back() += c;
+    inGroup = digit;
+  }
+  if (groups.size() == 1 && (groups[0].size() == 5 || groups[0].size() == 9)) return groups[0];
+  if (groups.size() == 2 && groups[0].size() == 5 && groups[1].size() == 4) {
+    return groups[0] + groups[1];
+  }
+  return std::nullopt;
+}
+
 SheetPrinter::SheetPrinter(const SheetOptions& options, int stock, const CanvasMaker& makeCanvas)
-    : layout_(layOutSheet(options, stock)), cell_(options.firstCell - 1) {
+    : layout_(layOutSheet(options, stock)),
+      cell_(options.firstCell - 1),
+      nextSerial_(options.barcode.firstSerial) {
   const double widthPt = pt(layout_.sheet.pageWidthMm), heightPt = pt(layout_.sheet.pageHeightMm);
   onCanvas([&] {
     canvas_ = makeCanvas ? makeCanvas(widthPt, heightPt)
@@ -353,8 +460,39 @@ void SheetPrinter::place(const UnitLabel& label) {
     all.insert(all.end(), body.begin(), body.end());
     setLines(all, plan.body, layout_.fontPt, layout_.centred, x, y);
   }
+  if (layout_.options.barcode.enabled) drawBarcode(label, x, y);
   ++cell_;
   ++labels_;
+}
+
+void SheetPrinter::drawBarcode(const UnitLabel& label, double cellX, double cellY) {
+  const BarcodeOptions& b = layout_.options.barcode;
+  std::optional<std::string> routing = routingCodeOf(label);
+  if (!routing) {
+    ++withoutBarcode_;
+    return;
+  }
+  if (nextSerial_ > lastImbSerial(b.mailerId)) {
+    throw SheetError("the serial numbers of Mailer ID " + b.mailerId + " ran out after " +
+                     std::to_string(barcodes_) + " barcodes");
+  }
+  std::string serial = std::to_string(nextSerial_);
+  serial.insert(0, 15 - b.mailerId.size() - serial.size(), '0');
+  const std::string tracking = b.barcodeId + b.serviceType + b.mailerId + serial;
+  std::optional<std::string> bars = imbBars(tracking, *routing);
+  if (!bars) throw SheetError("no barcode for the tracking code " + tracking + " and ZIP " + *routing);
+  ++nextSerial_;
+  ++barcodes_;
+  const double left = cellX + (layout_.sheet.labelWidthMm - kBarcodeLengthMm) / 2;
+  canvas_->fourStateBars(pt(left), pt(cellY + layout_.barsTopMm), *bars,
+                         {pt(kBarPitchMm), pt(kBarWidthMm), pt(kFullBarMm), pt(kTrackerMm)});
+  if (b.humanReadable) {
+    const std::string digits = b.barcodeId + " " + b.serviceType + " " + b.mailerId + " " +
+                               serial + " " + *routing;
+    if (sizeSet_ != kBarDigitsPt) canvas_->setFontSize(kBarDigitsPt);
+    sizeSet_ = kBarDigitsPt;
+    canvas_->showText(pt(left), pt(cellY + layout_.digitsTopMm), digits);
+  }
 }
 
 void SheetPrinter::print(const PrintUnit& unit) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -11,11 +12,38 @@
 
 namespace maildeck {
 
+// The Intelligent Mail barcode printed with each label whose ZIP code is 5 or
+// 9 digits: the tracking code's fields (digits as text) and the serial number
+// the run's first barcode gets; each barcode after it takes the next one.
+enum class BarcodePlace { Above, Below };  // the address block
+struct BarcodeOptions {
+  bool enabled = false;
+  std::string barcodeId = "00";  // 2 digits, the second 0 to 4
+  std::string serviceType;       // 3 digits
+  std::string mailerId;          // 6 or 9 digits
+  long long firstSerial = 0;     // 9 digits beside a 6-digit Mailer ID, 6 beside a 9-digit one
+  BarcodePlace place = BarcodePlace::Below;
+  bool humanReadable = false;  // the digits under the bars
+};
+
+// The serial numbers a Mailer ID leaves room for: 0 to this.
+long long lastImbSerial(const std::string& mailerId);
+// What is wrong with the barcode's fields, in one line, or nothing: a barcode
+// ID that is not 2 digits or whose second is over 4, a service type that is
+// not 3 digits, a Mailer ID that is not 6 or 9 digits, a first serial number
+// past the last its Mailer ID has (the range used up).
+std::optional<std::string> barcodeProblem(const BarcodeOptions& barcode);
+// The routing code of a label: its last line's ZIP code (12345, 12345-6789 or
+// 12345 6789, or the 9 digits together) as 5 or 9 digits, hyphen and blanks
+// dropped; nothing when the last line ends in anything else.
+std::optional<std::string> routingCodeOf(const UnitLabel& label);
+
 struct SheetOptions {
   std::string templateName;
   int firstCell = 1;  // the first free cell of a partly used sheet, from 1
   double offsetXMm = 0, offsetYMm = 0;  // shifts every cell: the printer's calibration
   bool outline = false;                 // draws the cells' edges
+  BarcodeOptions barcode{};
 };
 
 class SheetError : public std::runtime_error {
@@ -61,7 +89,25 @@ struct SheetLayout {
   // a label; on an envelope they start at the block's top, where an
   // envelope's address goes).
   bool centred = false;
+  // With barcodes: where the bars' top edge is, and the digits' top under
+  // them, in mm from the cell's top (the bars stand in the middle across).
+  double barsTopMm = 0;
+  double digitsTopMm = 0;
 };
+
+// The barcode's measures, in mm: the bars at 22 an inch, each 0.02 in wide;
+// a full bar 0.145 in, a tracker 0.048 in in the middle of it, an ascender or
+// descender from its end to the tracker's far edge; the clear zone left and
+// right, and above and below.
+inline constexpr double kBarPitchMm = 25.4 / 22;
+inline constexpr double kBarWidthMm = 0.02 * 25.4;
+inline constexpr double kFullBarMm = 0.145 * 25.4;
+inline constexpr double kTrackerMm = 0.048 * 25.4;
+inline constexpr double kBarcodeLengthMm = 64 * kBarPitchMm + kBarWidthMm;
+inline constexpr double kBarClearSideMm = 0.125 * 25.4;
+inline constexpr double kBarClearEndMm = 0.028 * 25.4;
+// The digits under the bars are set at this size.
+inline constexpr double kBarDigitsPt = 6;
 
 // The layout of the stock on the options' sheet, found by arithmetic alone
 // (nothing is drawn). Throws SheetError with a one-line message: unknown
@@ -118,6 +164,11 @@ class SheetPrinter : public LabelPrinter {
   // Cells filled, and pages begun, so far.
   int labels() const { return labels_; }
   int pages() const { return pages_; }
+  // With barcodes: the labels printed with one and without one (their ZIP
+  // code is not 5 or 9 digits), and the serial number the next would get.
+  int barcodes() const { return barcodes_; }
+  int withoutBarcode() const { return withoutBarcode_; }
+  long long nextSerial() const { return nextSerial_; }
 
   const SheetTemplate& sheet() const { return layout_.sheet; }
   // The type size of the run's addresses, and of its return addresses, in
@@ -130,6 +181,7 @@ class SheetPrinter : public LabelPrinter {
   void setLines(const std::vector<std::string>& lines, const TextBlock& block, double sizePt,
                 bool centred, double cellX, double cellY);
   void place(const UnitLabel& label);
+  void drawBarcode(const UnitLabel& label, double cellX, double cellY);
   std::pair<double, double> cellCorner(int index) const;
 
   SheetLayout layout_;
@@ -140,6 +192,9 @@ class SheetPrinter : public LabelPrinter {
   int pages_ = 0;
   bool finished_ = false;
   double sizeSet_ = 0;  // the canvas's type size
+  int barcodes_ = 0;
+  int withoutBarcode_ = 0;
+  long long nextSerial_ = 0;
 };
 
 // A printed line as a page shows it: what the line printer would send (control

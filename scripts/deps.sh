@@ -10,11 +10,11 @@ set -euo pipefail
 # fuzzing checks.
 # cairo, Pango, pugixml and the DejaVu fonts make label sheets; poppler reads
 # them back in the tests and the smoke test; glabels-data brings the template
-# files of many more sheets.
+# files of many more sheets; libzint-dev encodes the Intelligent Mail barcodes.
 packages=(cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev
           libbenchmark-dev libcli11-dev libcsv-dev libcups2-dev cups tmux clang libclang-rt-dev
           libcairo2-dev libpango1.0-dev libpugixml-dev fonts-dejavu-core libpoppler-cpp-dev
-          poppler-utils glabels-data)
+          poppler-utils glabels-data libzint-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -103,4 +103,54 @@ int darkestIn(std::string_view pdf, int page, double xMm, double yMm, double wMm
   return darkest;
 }
 
+std::vector<PdfBar> barsIn(std::string_view pdf, int page, double xMm, double yMm, double wMm,
+                           double hMm) {
+  constexpr double kDpi = 1200;
+  std::vector<PdfBar> bars;
+  std::unique_ptr<poppler::document> doc(
+      poppler::document::load_from_raw_data(pdf.data(), static_cast<int>(pdf.size())));
+  if (!doc) return bars;
+  std::unique_ptr<poppler::page> p(doc->create_page(page));
+  if (!p) return bars;
+  poppler::page_renderer renderer;
+  renderer.set_image_format(poppler::image::format_gray8);
+  auto px = [](double mm) { return static_cast<int>(std::lround(mm / 25.4 * kDpi)); };
+  auto toMm = [](int dots) { return dots * 25.4 / kDpi; };
+  const int left = px(xMm), top = px(yMm);
+  poppler::image image = renderer.render_page(p.get(), kDpi, kDpi, left, top,
+                                              std::max(1, px(wMm)), std::max(1, px(hMm)));
+  if (!image.is_valid()) return bars;
+  auto dark = [&](int x, int y) {
+    const auto* row = reinterpret_cast<const unsigned char*>(image.const_data()) +
+                      static_cast<size_t>(y) * static_cast<size_t>(image.bytes_per_row());
+    return row[x] < 128;
+  };
+  bool inBar = false;
+  int highest = 0, lowest = 0;
+  for (int x = 0; x <= image.width(); ++x) {
+    int first = -1, last = -1;
+    for (int y = 0; x < image.width() && y < image.height(); ++y) {
+      if (!dark(x, y)) continue;
+      if (first < 0) first = y;
+      last = y;
+    }
+    if (first >= 0) {
+      if (!inBar) {
+        bars.push_back({toMm(left + x) + 0, 0, 0, 0});
+        highest = first;
+        lowest = last;
+      }
+      highest = std::min(highest, first);
+      lowest = std::max(lowest, last);
+      inBar = true;
+    } else if (inBar) {
+      bars.back().x1 = toMm(left + x);
+      bars.back().top = toMm(top + highest);
+      bars.back().bottom = toMm(top + lowest + 1);
+      inBar = false;
+    }
+  }
+  return bars;
+}
+
 }  // namespace maildeck::testing

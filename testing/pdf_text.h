@@ -50,4 +50,16 @@ std::vector<PdfLine> linesIn(const PdfText& text, int page, double xMm, double y
 // 144 dots an inch; -1 when the page cannot be drawn.
 int darkestIn(std::string_view pdf, int page, double xMm, double yMm, double wMm, double hMm);
 
+// A dark bar on a page drawn to grey (at 1,200 dots an inch): its edges in
+// millimetres from the page's top-left corner.
+struct PdfBar {
+  double x0 = 0, x1 = 0, top = 0, bottom = 0;
+};
+
+// The bars in a rectangle of a page, left to right: each run of columns that
+// hold a dark dot, from its highest dark dot to its lowest. Empty when the
+// page cannot be drawn.
+std::vector<PdfBar> barsIn(std::string_view pdf, int page, double xMm, double yMm, double wMm,
+                           double hMm);
+
 }  // namespace maildeck::testing
