@@ -736,8 +736,8 @@ const char* const kCards[] = {
     "CARD\r\n"
     "LABEL:Season's greetings\\n\\n   to all at No. 7\r\nNOTE:Send early\r\nCATEGORIES:Family\r\n"
     "X-MAILDECK-CATEGORY-NUMBERS:1\r\nX-MAILDECK-CATEGORY-NAMES:1 Family\r\nEND:VCARD\r\n",
-    "BEGIN:VCARD\r\nVERSION:3.0\r\nX-MAILDECK-KIND:address\r\nN:;;;;\r\nFN:Café Ñ\r\nORG:Café Ñ\r\n"
-    "X-MAILDECK-CATEGORY-NAMES:\r\nEND:VCARD\r\n",
+    ("BEGIN:VCARD\r\nVERSION:3.0\r\nX-MAILDECK-KIND:address\r\nN:;;;;\r\nFN:Café Ñ\r\nORG:Café Ñ\r\n"
+     "X-MAILDECK-CATEGORY-NAMES:\r\nEND:VCARD\r\n"),
 };
 
 TEST(BatchRoundTrip, VcardSetVcardGivesTheSameFile) {
