@@ -5,7 +5,7 @@
 namespace maildeck {
 namespace {
 
-// The worked example of the postal service's barcode specification: barcode ID
+// The postal service's published worked example of the barcode: barcode ID
 // 01, service type 234, Mailer ID 567094, serial 987654321, and the routing
 // code as 11, 9, 5 digits and none, with the bars it gives for each.
 TEST(ImbBars, ThePostalServiceExample) {
