@@ -26,6 +26,13 @@ using testing::readPdfText;
 using testing::seedLabels;
 using testing::TestApp;
 
+// Settings that send each document to a new PDF file.
+PrinterSettings pdfSettings() {
+  PrinterSettings s;
+  s.output = OutputKind::PdfFile;
+  return s;
+}
+
 const std::string kPrompt = "Printer fault: fix, hit a key. <S> setup <Esc> menu";
 
 LabelRecord person(const std::string& last) {
@@ -302,7 +309,7 @@ class SheetOutputAlone : public ::testing::Test {
   TimedScript terminal;
   testing::TestContext t{terminal, fs};
   const double start = t.clock.now();
-  PrinterSettings settings{.output = OutputKind::PdfFile};
+  PrinterSettings settings = pdfSettings();
 };
 
 TEST_F(SheetOutputAlone, AFolderFullOfNumberedPdfsIsAFaultAndNoneIsWrittenOver) {
@@ -387,7 +394,8 @@ TEST_F(SheetOutputAlone, APageErrorGivesTheFaultPromptAndAKeyTriesAgain) {
 // second, without a fault prompt; with no Esc the wait ends when the service's
 // time is up, at the fault prompt.
 TEST_F(SheetOutputAlone, EscEndsTheWaitForAQueueAtOnce) {
-  settings = PrinterSettings{.output = OutputKind::Queue, .queue = "office"};
+  settings.output = OutputKind::Queue;
+  settings.queue = "office";
   SheetOutput out(t.ctx, settings);
   t.spooler.stallNext(t.clock, 30);
   typeAt(2, "x\x1b");
@@ -438,7 +446,7 @@ TEST(SheetOutputFiles, AFolderThatCouldNotBeFlushedAfterAWholeFileIsSaidSoWithNo
   testing::TestContext t{terminal, fs};
   t.state.baseName = "DECK";
   t.state.currentStock = stock::kOneAcross;
-  SheetOutput out(t.ctx, PrinterSettings{.output = OutputKind::PdfFile});
+  SheetOutput out(t.ctx, pdfSettings());
   printLabelBody(out, person("LEE"), "");
   EXPECT_EQ(out.finishDocument(),
             "1 label on 1 page: DECK-001.pdf (written; its folder could not be flushed)");

@@ -14,9 +14,10 @@ namespace {
 
 using testing::FlowFixture;
 
-std::string padded(std::string text, size_t width) {
-  text.resize(width, ' ');
-  return text;
+std::string padded(std::string_view text, size_t width) {
+  std::string out(text.substr(0, width));
+  out.append(width - out.size(), ' ');
+  return out;
 }
 
 // What the settings file says now.

@@ -127,7 +127,9 @@ TEST(SheetBarcodes, TheBarsOnThePageAreTheLibrarysForTheDigitsUnderThem) {
       ASSERT_EQ(bars.size(), 65u);
       for (size_t i = 0; i < bars.size(); ++i) {
         EXPECT_NEAR(bars[i].x1 - bars[i].x0, 0.02 * 25.4, 0.05);
-        if (i > 0) EXPECT_NEAR(bars[i].x0 - bars[i - 1].x0, 25.4 / 22, 0.05);
+        if (i > 0) {
+          EXPECT_NEAR(bars[i].x0 - bars[i - 1].x0, 25.4 / 22, 0.05);
+        }
       }
       double shortest = 1e9, tallest = 0;
       for (const PdfBar& b : bars) {
