@@ -9,7 +9,8 @@
 #include "data/read_only_set.h"
 #include "dedupe/finder.h"
 #include "dedupe/merge.h"
-#include "platform/cp437.h"
+#include "exchange/text.h"
+#include "exchange/writers.h"
 #include "platform/shown_text.h"
 #include "review/duplicates_walk.h"
 
@@ -25,13 +26,8 @@ bool setExists(FileSystem& fs, const std::string& base) {
   return fs.readText(FileSet::labelFileName(base), 1).has_value();
 }
 
-// A field of a label as UTF-8 text, without its padding: code page 437 bytes
-// as the characters the screen shows for them.
-std::string textOf(const LabelRecord& label, FieldSpec f) {
-  std::string out;
-  for (char c : rtrim(label.get(f))) appendUtf8(out, cp437Glyph(static_cast<uint8_t>(c)));
-  return out;
-}
+// A field of a label as UTF-8 text, without its padding.
+std::string textOf(const LabelRecord& label, FieldSpec f) { return fromCp437(rtrim(label.get(f))); }
 
 // Words joined by one space, the empty ones left out.
 std::string joined(std::initializer_list<std::string> parts, const char* between = " ") {
@@ -73,22 +69,6 @@ std::string scoreText(double score) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", score);
   return text;
-}
-
-// A CSV field, quoted where it must be; one that a spreadsheet would take for
-// a formula is quoted with an apostrophe before it.
-std::string csvField(const std::string& v) {
-  const bool formula = !v.empty() && (v[0] == '=' || v[0] == '+' || v[0] == '-' || v[0] == '@');
-  if (!formula && v.find_first_of(",\"\r\n;\t") == std::string::npos &&
-      (v.empty() || (v.front() != ' ' && v.back() != ' '))) {
-    return v;
-  }
-  std::string out = formula ? "\"'" : "\"";
-  for (char c : v) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + '"';
 }
 
 // The live labels of the set, both kinds, in record order.

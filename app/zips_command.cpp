@@ -5,7 +5,8 @@
 #include "app/print_command.h"
 #include "data/file_set.h"
 #include "data/read_only_set.h"
-#include "platform/cp437.h"
+#include "exchange/text.h"
+#include "exchange/writers.h"
 #include "platform/shown_text.h"
 #include "printing/mailing_list.h"
 
@@ -14,35 +15,6 @@ namespace maildeck {
 namespace {
 
 constexpr size_t kShown = 120;
-
-// A title as UTF-8 text, without its padding.
-std::string titleOf(const LabelRecord& label) {
-  std::string out;
-  for (char c : rtrim(label.get(LabelRecord::kTitle))) {
-    appendUtf8(out, cp437Glyph(static_cast<uint8_t>(c)));
-  }
-  return out;
-}
-
-// A CSV field, quoted where it must be; one a spreadsheet would take for a
-// formula gets an apostrophe first.
-std::string csvField(const std::string& v) {
-  const bool formula = !v.empty() && (v[0] == '=' || v[0] == '+' || v[0] == '-' || v[0] == '@');
-  if (!formula && v.find_first_of(",\"\r\n;\t") == std::string::npos &&
-      (v.empty() || (v.front() != ' ' && v.back() != ' '))) {
-    return v;
-  }
-  std::string out = formula ? "\"'" : "\"";
-  for (char c : v) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + '"';
-}
-
-std::string plural(int n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
 
 void listText(BatchEnv& env, const ZipCounts& counts) {
   if (!counts.prefixes.empty()) env.out << "PREFIX  ZIP     LABELS\n";
@@ -61,12 +33,13 @@ void listText(BatchEnv& env, const ZipCounts& counts) {
     }
   }
   const int withZip = counts.labels - static_cast<int>(counts.withoutZip.size());
-  env.out << (counts.labels > 0 ? "\n" : "") << "Total: " << plural(counts.labels, "label", "labels")
-          << "; " << withZip << " with a ZIP in " << plural(counts.zipCodes, "ZIP", "ZIPs")
-          << " and " << plural(static_cast<int>(counts.prefixes.size()), "prefix", "prefixes")
-          << ", " << counts.withoutZip.size() << " without\n";
-  env.out << "* a bundle of " << kBundleLabels << " or more: "
-          << plural(counts.bundles, "ZIP", "ZIPs") << ", "
+  env.out << (counts.labels > 0 ? "\n" : "")
+          << "Total: " << plural(counts.labels, "label", "labels") << "; " << withZip
+          << " with a ZIP in " << plural(counts.zipCodes, "ZIP", "ZIPs") << " and "
+          << plural(static_cast<int>(counts.prefixes.size()), "prefix", "prefixes") << ", "
+          << counts.withoutZip.size() << " without\n";
+  env.out << "* a bundle of " << kBundleLabels
+          << " or more: " << plural(counts.bundles, "ZIP", "ZIPs") << ", "
           << plural(counts.bundledLabels, "label", "labels") << '\n';
 }
 
@@ -79,7 +52,8 @@ void listCsv(BatchEnv& env, const ZipCounts& counts) {
               << (z.labels >= kBundleLabels ? "yes" : "no") << '\n';
     }
   }
-  for (const std::string& title : counts.withoutZip) env.out << "no-zip," << csvField(title) << ",1,\n";
+  for (const std::string& title : counts.withoutZip)
+    env.out << "no-zip," << csvField(title) << ",1,\n";
   const int withZip = counts.labels - static_cast<int>(counts.withoutZip.size());
   env.out << "total-with-zip,," << withZip << ',' << counts.bundledLabels << '\n';
   env.out << "total-without-zip,," << counts.withoutZip.size() << ",\n";
@@ -93,7 +67,7 @@ ZipCounts countZips(const std::vector<RunLabel>& inZipOrder) {
   for (const RunLabel& l : inZipOrder) {
     ++counts.labels;
     if (!l.zip) {
-      counts.withoutZip.push_back(titleOf(l.label));
+      counts.withoutZip.push_back(fromCp437(rtrim(l.label.get(LabelRecord::kTitle))));
       continue;
     }
     const std::string prefix = zipGroup(l.zip, 3);

@@ -11,10 +11,6 @@ namespace maildeck {
 
 namespace {
 
-std::string plural(int n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 // Text from the file itself, in a problem line, the dry run's listing or the
 // summary, is cut to this many characters.
 constexpr size_t kShownDetail = 80;

@@ -95,9 +95,9 @@ constexpr PlainForm kPlainForms[] = {
 // Letters that code page 437 holds with their accent, by their plain letter:
 // plain ASCII text (category names) takes them without it.
 constexpr PlainLetter kAccentedCp437Letters[] = {
-    {'A', U"ÄÅ"}, {'C', U"Ç"},    {'E', U"É"},    {'N', U"Ñ"},  {'O', U"Ö"},
+    {'A', U"ÄÅ"}, {'C', U"Ç"},     {'E', U"É"},    {'N', U"Ñ"},    {'O', U"Ö"},
     {'U', U"Ü"},  {'a', U"âäàåá"}, {'c', U"ç"},    {'e', U"éêëè"}, {'i', U"ïîìí"},
-    {'n', U"ñ"},  {'o', U"ôöòó"},  {'u', U"üûùú"}, {'y', U"ÿ"},  {'f', U"ƒ"},
+    {'n', U"ñ"},  {'o', U"ôöòó"},  {'u', U"üûùú"}, {'y', U"ÿ"},    {'f', U"ƒ"},
 };
 constexpr PlainForm kCp437Ligatures[] = {{U'ß', "ss"}, {U'Æ', "AE"}, {U'æ', "ae"}};
 
@@ -160,8 +160,8 @@ class AsciiFolder {
         for (char32_t c : p.letters) plain_[c] = std::string(1, p.plain);
       }
     }
-    for (const auto& table : {std::span<const PlainForm>(kPlainForms),
-                              std::span<const PlainForm>(kCp437Ligatures)}) {
+    for (const auto& table :
+         {std::span<const PlainForm>(kPlainForms), std::span<const PlainForm>(kCp437Ligatures)}) {
       for (const PlainForm& p : table) plain_[p.c] = p.plain;
     }
   }
@@ -282,7 +282,8 @@ void InputDecoder::take(std::string_view bytes, std::string& out, bool last) {
     // beyond it.
     size_t at = 0;
     while (at < bytes.size() && static_cast<uint8_t>(bytes[at]) < 0x80) ++at;
-    line_ += static_cast<int>(std::count(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(at), '\n'));
+    line_ += static_cast<int>(
+        std::count(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(at), '\n'));
     out.append(bytes.substr(0, at));
     bytes.remove_prefix(at);
     if (bytes.empty()) return;
@@ -365,6 +366,10 @@ std::string fromCp437(std::string_view cp437) {
     i = run + 1;
   }
   return out;
+}
+
+std::string plural(int n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 }  // namespace maildeck

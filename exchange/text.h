@@ -80,4 +80,7 @@ class InputDecoder {
 // for it; a zero byte is a blank.
 std::string fromCp437(std::string_view cp437);
 
+// "1 label", "3 labels": a count and the word that goes with it.
+std::string plural(int n, const char* one, const char* many);
+
 }  // namespace maildeck

@@ -14,11 +14,10 @@ namespace {
 constexpr size_t kPiece = 64 * 1024;
 
 constexpr const char* kColumns[] = {
-    "Label Kind", "Label Title", "First Name", "Initial",    "Last Name",
-    "Company",    "Address 1",   "Address 2",  "City",       "State",
-    "Zip Code",   "Phone 1",     "Phone 2",    "Date 1",     "Date 2",
-    "Associate",  "Comment 1",   "Comment 2",  "Categories", "Category Numbers",
-    "Category Names", "Address Block",
+    "Label Kind", "Label Title",      "First Name",     "Initial",       "Last Name", "Company",
+    "Address 1",  "Address 2",        "City",           "State",         "Zip Code",  "Phone 1",
+    "Phone 2",    "Date 1",           "Date 2",         "Associate",     "Comment 1", "Comment 2",
+    "Categories", "Category Numbers", "Category Names", "Address Block",
 };
 
 bool formulaLead(char c) { return c == '=' || c == '+' || c == '-' || c == '@'; }
@@ -64,6 +63,12 @@ std::string_view withoutLeadingBlanks(std::string_view v) {
 }
 
 }  // namespace
+
+std::string csvField(std::string_view v) {
+  std::string out;
+  appendCsvField(out, v);
+  return out;
+}
 
 void ContactWriter::written() {
   if (text_.size() < kPiece) return;

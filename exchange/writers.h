@@ -69,4 +69,9 @@ class VcardWriter : public ContactWriter {
   bool first_ = true;
 };
 
+// A value as one CSV field: quoted where a separator, a quote, a line break
+// or a blank at either end needs it, and with an apostrophe first where a
+// spreadsheet would take it for a formula (=, +, -, @).
+std::string csvField(std::string_view v);
+
 }  // namespace maildeck
