@@ -32,15 +32,7 @@ struct Batch {
   int runOn(FileSystem& fs, std::vector<std::string> args) {
     out.str("");
     err.str("");
-    BatchEnv env{fs,
-                 [](const std::string& path) -> std::unique_ptr<ByteSource> {
-                   throw IoError(ioerr::kPathNotFound, path, "no " + path);
-                 },
-                 [](const std::string& path) -> std::unique_ptr<ByteSink> {
-                   throw IoError(ioerr::kPathNotFound, path, "no " + path);
-                 },
-                 out,
-                 err};
+    BatchEnv env = testing::setOnlyEnv(fs, out, err);
     env.setStateFiles = &marks;
     return runBatch(args, env);
   }
@@ -59,19 +51,51 @@ struct Batch {
 // at the same address, and a woman entered twice across the country.
 std::vector<LabelRecord> family() {
   return {
-      addressLabel({.title = "SMITHJON", .first = "Jon", .last = "Smith", .address1 = "12 Oak St",
-                    .city = "Springfield", .state = "IL", .zip = "62704", .flags = "T"}),
-      addressLabel({.title = "SMITHJOH", .first = "John", .last = "Smith", .company = "Acme",
-                    .address1 = "12 Oak Street", .city = "Springfield", .state = "IL",
-                    .zip = "62704-1234", .phone1 = "217-555-0134", .flags = "FFT"}),
-      addressLabel({.title = "SMITHROB", .first = "Robert", .last = "Smith", .address1 = "12 Oak Street",
-                    .city = "Springfield", .state = "IL", .zip = "62704"}),
-      addressLabel({.title = "LEEMAR", .first = "Mary", .last = "Lee", .address1 = "3 Elm Rd",
-                    .city = "Portland", .state = "OR", .zip = "97201"}),
-      addressLabel({.title = "LEEMARY", .first = "Mary", .last = "Lee", .address1 = "3 Elm Road",
-                    .address2 = "", .city = "Portland", .state = "OR", .zip = "97201",
+      addressLabel({.title = "SMITHJON",
+                    .first = "Jon",
+                    .last = "Smith",
+                    .address1 = "12 Oak St",
+                    .city = "Springfield",
+                    .state = "IL",
+                    .zip = "62704",
+                    .flags = "T"}),
+      addressLabel({.title = "SMITHJOH",
+                    .first = "John",
+                    .last = "Smith",
+                    .company = "Acme",
+                    .address1 = "12 Oak Street",
+                    .city = "Springfield",
+                    .state = "IL",
+                    .zip = "62704-1234",
+                    .phone1 = "217-555-0134",
+                    .flags = "FFT"}),
+      addressLabel({.title = "SMITHROB",
+                    .first = "Robert",
+                    .last = "Smith",
+                    .address1 = "12 Oak Street",
+                    .city = "Springfield",
+                    .state = "IL",
+                    .zip = "62704"}),
+      addressLabel({.title = "LEEMAR",
+                    .first = "Mary",
+                    .last = "Lee",
+                    .address1 = "3 Elm Rd",
+                    .city = "Portland",
+                    .state = "OR",
+                    .zip = "97201"}),
+      addressLabel({.title = "LEEMARY",
+                    .first = "Mary",
+                    .last = "Lee",
+                    .address1 = "3 Elm Road",
+                    .address2 = "",
+                    .city = "Portland",
+                    .state = "OR",
+                    .zip = "97201",
                     .phone2 = "503-555-0199"}),
-      addressLabel({.title = "SMYTHJ", .first = "J.", .last = "Smyth", .address1 = "12 Oak St.",
+      addressLabel({.title = "SMYTHJ",
+                    .first = "J.",
+                    .last = "Smyth",
+                    .address1 = "12 Oak St.",
                     .zip = "62704"}),
   };
 }
@@ -87,16 +111,22 @@ TEST(DuplicatesCommand, ListsTheGroupsMostCertainFirstAndWritesNothing) {
   EXPECT_NE(text.find("Group 1, score "), std::string::npos) << text;
   EXPECT_NE(text.find(", 3 labels\n"), std::string::npos) << text;
   EXPECT_NE(text.find(", 2 labels\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("      5  LEEMAR        Mary Lee, 3 Elm Rd, Portland OR 97201\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("      3  SMITHJOH      John Smith, 12 Oak Street, Springfield IL 62704-1234\n"),
-            std::string::npos) << text;
+  EXPECT_NE(text.find("      5  LEEMAR        Mary Lee, 3 Elm Rd, Portland OR 97201\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(
+      text.find("      3  SMITHJOH      John Smith, 12 Oak Street, Springfield IL 62704-1234\n"),
+      std::string::npos)
+      << text;
   EXPECT_EQ(text.find("SMITHROB"), std::string::npos) << text;
-  EXPECT_NE(text.find("2 groups of duplicates, 5 labels, among 6 live labels\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("2 groups of duplicates, 5 labels, among 6 live labels\n"), std::string::npos)
+      << text;
 
   ASSERT_EQ(b.run({"duplicates", "--format", "csv"}), kExitOk) << b.err.str();
   const std::string csv = b.out.str();
   EXPECT_EQ(csv.rfind("group,score,record,title,name,street,city,state,zip\r\n", 0), 0u) << csv;
-  EXPECT_NE(csv.find(",5,LEEMAR,Mary Lee,3 Elm Rd,Portland,OR,97201\r\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",5,LEEMAR,Mary Lee,3 Elm Rd,Portland,OR,97201\r\n"), std::string::npos)
+      << csv;
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 5);
   EXPECT_TRUE(b.disk.changes().empty());
 }
@@ -106,7 +136,8 @@ TEST(DuplicatesCommand, HouseholdsGroupTheFamily) {
   testing::writeSet(b.disk, family());
   ASSERT_EQ(b.run({"duplicates", "--household", "--format", "csv"}), kExitOk) << b.err.str();
   const std::string csv = b.out.str();
-  for (const char* record : {",2,SMITHJON", ",3,SMITHJOH", ",4,SMITHROB", ",7,SMYTHJ", ",5,LEEMAR", ",6,LEEMARY"})
+  for (const char* record :
+       {",2,SMITHJON", ",3,SMITHJOH", ",4,SMITHROB", ",7,SMYTHJ", ",5,LEEMAR", ",6,LEEMARY"})
     EXPECT_NE(csv.find(record), std::string::npos) << record << "\n" << csv;
   EXPECT_NE(b.err.str().find("2 groups of one household"), std::string::npos) << b.err.str();
 }
@@ -134,10 +165,13 @@ TEST(DuplicatesCommand, MergeKeepsTheFullestAndDeletesTheOthers) {
   const std::vector<LabelRecord> before = family();
   testing::writeSet(b.disk, before);
   ASSERT_EQ(b.run({"duplicates", "--merge"}), kExitOk) << b.err.str();
-  EXPECT_NE(b.out.str().find("kept 3 (SMITHJOH), deleted 2 (SMITHJON), 7 (SMYTHJ)\n"), std::string::npos)
+  EXPECT_NE(b.out.str().find("kept 3 (SMITHJOH), deleted 2 (SMITHJON), 7 (SMYTHJ)\n"),
+            std::string::npos)
       << b.out.str();
-  EXPECT_NE(b.out.str().find("kept 6 (LEEMARY), deleted 5 (LEEMAR)\n"), std::string::npos) << b.out.str();
-  EXPECT_NE(b.out.str().find("merged 2 groups: kept 2, deleted 3\n"), std::string::npos) << b.out.str();
+  EXPECT_NE(b.out.str().find("kept 6 (LEEMARY), deleted 5 (LEEMAR)\n"), std::string::npos)
+      << b.out.str();
+  EXPECT_NE(b.out.str().find("merged 2 groups: kept 2, deleted 3\n"), std::string::npos)
+      << b.out.str();
   std::vector<LabelRecord> after = b.labels();
   ASSERT_EQ(after.size(), before.size());
   EXPECT_EQ(after[1], mergedLabel({before[0], before[1], before[5]}, 1));
@@ -158,7 +192,8 @@ TEST(DuplicatesCommand, MergeKeepsTheFullestAndDeletesTheOthers) {
   }
   // A second run finds nothing more.
   ASSERT_EQ(b.run({"duplicates"}), kExitOk);
-  EXPECT_NE(b.out.str().find("0 groups of duplicates, 0 labels, among 3 live labels"), std::string::npos)
+  EXPECT_NE(b.out.str().find("0 groups of duplicates, 0 labels, among 3 live labels"),
+            std::string::npos)
       << b.out.str();
 }
 
@@ -166,7 +201,8 @@ TEST(DuplicatesCommand, RefusesWhatTheOtherCommandsRefuse) {
   {
     Batch b;
     EXPECT_EQ(b.run({"duplicates"}), kExitFailed);
-    EXPECT_NE(b.err.str().find("there is no label file set DECK"), std::string::npos) << b.err.str();
+    EXPECT_NE(b.err.str().find("there is no label file set DECK"), std::string::npos)
+        << b.err.str();
     EXPECT_TRUE(b.disk.changes().empty());
   }
   for (const std::vector<std::string>& args :
@@ -221,7 +257,8 @@ void expectNothingLost(Batch& b, const std::vector<LabelRecord>& before, const s
         std::find(g.members.begin(), g.members.end(), g.kept) - g.members.begin());
     const LabelRecord merged = mergedLabel(labels, keptAt);
     const bool keptMerged = after[static_cast<size_t>(g.kept)] == merged;
-    EXPECT_TRUE(keptMerged || after[static_cast<size_t>(g.kept)] == before[static_cast<size_t>(g.kept)]);
+    EXPECT_TRUE(keptMerged ||
+                after[static_cast<size_t>(g.kept)] == before[static_cast<size_t>(g.kept)]);
     for (int m : g.members) {
       if (m == g.kept) continue;
       const LabelRecord& now = after[static_cast<size_t>(m)];
@@ -246,12 +283,15 @@ TEST(DuplicatesCommand, APowerCutAtAnyWriteOfAMergeLosesNoLabel) {
       testing::writeSet(b.disk, before);
       FaultyFileSystem fs(b.disk);
       fs.cutAfter(cut, [&](const FaultyFileSystem::HeldWrite& w) {
-        return disk == Disk::WroteAll || (disk == Disk::WroteLastOnly && (w.record == 2 || w.record == 5 || w.record == 7));
+        return disk == Disk::WroteAll ||
+               (disk == Disk::WroteLastOnly && (w.record == 2 || w.record == 5 || w.record == 7));
       });
       const int status = b.runOn(fs, {"duplicates", "--merge"});
       done = !fs.poweredOff();
       EXPECT_EQ(status, done ? kExitOk : kExitFailed) << b.err.str();
-      expectNothingLost(b, before, "disk " + std::to_string(static_cast<int>(disk)) + ", cut " + std::to_string(cut));
+      expectNothingLost(
+          b, before,
+          "disk " + std::to_string(static_cast<int>(disk)) + ", cut " + std::to_string(cut));
     }
   }
 }
@@ -265,13 +305,17 @@ TEST(DuplicatesCommand, AFullDiskStopsTheMergeWithEveryLabelKept) {
       FaultyFileSystem fs(b.disk);
       fs.fail(op, ioerr::kDiskFull, "DECK.PPU", skip, -1);
       const int status = b.runOn(fs, {"duplicates", "--merge"});
-      const std::string when = "skip " + std::to_string(skip) + (op == FaultyFileSystem::Op::Write ? " write" : " flush");
+      const std::string when = "skip " + std::to_string(skip) +
+                               (op == FaultyFileSystem::Op::Write ? " write" : " flush");
       if (status == kExitFailed) {
         // The opening writes too (the header made right): a failure there
         // stops it before anything is merged.
-        const bool opening = b.err.str().find("cannot open the label file set DECK: Disk is full") != std::string::npos;
-        const bool merging = b.err.str().find("the merge stopped: Disk is full") != std::string::npos &&
-                             b.err.str().find("left as they were") != std::string::npos;
+        const bool opening =
+            b.err.str().find("cannot open the label file set DECK: Disk is full") !=
+            std::string::npos;
+        const bool merging =
+            b.err.str().find("the merge stopped: Disk is full") != std::string::npos &&
+            b.err.str().find("left as they were") != std::string::npos;
         EXPECT_TRUE(opening || merging) << when << b.err.str();
       } else {
         EXPECT_EQ(status, kExitOk) << when;

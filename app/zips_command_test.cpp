@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/batch.h"
+#include "testing/exchange_helpers.h"
 #include "testing/memory_files.h"
 #include "testing/printing_helpers.h"
 #include "testing/sheet_helpers.h"
@@ -21,15 +22,7 @@ struct Zips {
   int run(std::vector<std::string> args) {
     out.str("");
     err.str("");
-    BatchEnv env{fs,
-                 [](const std::string& path) -> std::unique_ptr<ByteSource> {
-                   throw IoError(ioerr::kPathNotFound, path, "no " + path);
-                 },
-                 [](const std::string& path) -> std::unique_ptr<ByteSink> {
-                   throw IoError(ioerr::kPermissionDenied, path, "creating " + path);
-                 },
-                 out,
-                 err};
+    BatchEnv env = testing::setOnlyEnv(fs, out, err);
     return runBatch(args, env);
   }
 };

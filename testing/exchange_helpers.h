@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "exchange/commands.h"
 #include "exchange/reader.h"
 #include "platform/files.h"
 #include "platform/streams.h"
@@ -57,6 +58,19 @@ class StringSink : public ByteSink {
   std::string& into_;
   std::string pending_;
 };
+
+// What the batch commands work with when they have no file to read and none
+// to write but the set's own: opening one fails, as a missing file does.
+inline BatchEnv setOnlyEnv(FileSystem& fs, std::ostream& out, std::ostream& err) {
+  return BatchEnv{fs,
+                  [](const std::string& path) -> std::unique_ptr<ByteSource> {
+                    throw IoError(ioerr::kPathNotFound, path, "no " + path);
+                  },
+                  [](const std::string& path) -> std::unique_ptr<ByteSink> {
+                    throw IoError(ioerr::kPathNotFound, path, "no " + path);
+                  },
+                  out, err};
+}
 
 // A file written whole whose folder then cannot be flushed.
 class UnflushedSink : public StringSink {
